@@ -1,0 +1,24 @@
+// Member notices: for each lapse or warning, an ANSI ".CLR" and a plain ".BBS" file addressed to
+// the member by name, named OutputDir + RecordNumber. The .CLR file is written and closed before
+// the .BBS file is created.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "input/settings.h"
+#include "rules/calendar.h"
+#include "run/failure.h"
+
+namespace bulletins {
+
+run::Status WriteExpiredNotice(int16_t record_number, std::string_view name,
+                               const input::RunSettings& settings);
+
+// `expiry` holds the month, day and year of the member's end date as ComputeDaysLeft unpacked
+// them.
+run::Status WriteWarningNotice(int16_t record_number, std::string_view name,
+                               const rules::DateRecord& expiry, int16_t days_left,
+                               const input::RunSettings& settings);
+
+}  // namespace bulletins

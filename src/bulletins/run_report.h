@@ -1,0 +1,33 @@
+// The run report: an ANSI/CP437 display file listing every free grant and lapse of the run and
+// the run's totals, written to OutputDir + ReportName + ".CLR" and replaced on every run.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/file.h"
+#include "run/failure.h"
+
+namespace bulletins {
+
+// The member's name followed by 15 dots, cut to 16 characters (an empty name gives 15 dots).
+std::string DisplayName(std::string_view name);
+
+// The report's file name: `output_dir` + `report_name` + ".CLR", joined as they stand.
+std::string RunReportName(std::string_view output_dir, std::string_view report_name);
+
+// Creates the report, replacing any file of its name, and writes its header.
+run::Status BeginRunReport(std::string_view output_dir, std::string_view report_name,
+                           platform::File* report);
+
+run::Status ReportFreeGrant(platform::File& report, std::string_view display_name,
+                            int16_t free_days);
+run::Status ReportLapse(platform::File& report, std::string_view display_name,
+                        int16_t expired_level);
+
+// Writes the totals; the run sequence closes the report afterwards.
+run::Status FinishRunReport(platform::File& report, int16_t free_given, int16_t expired_count,
+                            int16_t record_count);
+
+}  // namespace bulletins

@@ -1,0 +1,46 @@
+#include "input/member_file.h"
+
+#include "platform/dos_error.h"
+#include "run/run_state.h"
+
+namespace input {
+
+using run::Guard;
+using run::Status;
+using run::Where;
+
+uint16_t OpenMemberFile(platform::File* file) {
+  return platform::OpenExisting(kMemberFileName, platform::Access::kReadWrite, file);
+}
+
+Status CountRecords(platform::File& file, int16_t* count) {
+  uint32_t length = 0;
+  Status status = Guard(platform::Length(file, &length), Where::kMemberCount);
+  if (!status.ok()) return status;
+  uint32_t records = length / kRecordSize;
+  if (records > static_cast<uint32_t>(run::kMaxRecords)) {
+    return Guard(platform::kRangeError, Where::kMemberTooMany);
+  }
+  *count = static_cast<int16_t>(records);
+  return run::Ok();
+}
+
+Status ReadRecord(platform::File& file, int16_t index, MemberRecord* record) {
+  Status status = Guard(platform::Seek(file, static_cast<uint32_t>(index) * kRecordSize),
+                        Where::kMemberReadSeek);
+  if (!status.ok()) return status;
+  return Guard(platform::ReadBytes(file, record->bytes.data(), kRecordSize), Where::kMemberRead);
+}
+
+Status WriteBack(platform::File& file, const MemberRecord& record) {
+  // The record's place comes from the file's position, one record past it after the read.
+  uint32_t position = 0;
+  Status status = Guard(platform::Tell(file, &position), Where::kMemberWriteTell);
+  if (!status.ok()) return status;
+  uint32_t index = position / kRecordSize - 1;
+  status = Guard(platform::Seek(file, index * kRecordSize), Where::kMemberWriteSeek);
+  if (!status.ok()) return status;
+  return Guard(platform::WriteBytes(file, record.bytes.data(), kRecordSize), Where::kMemberWrite);
+}
+
+}  // namespace input

@@ -1,0 +1,29 @@
+// Access to the member file "LKUSERS.DAT": opened for reading and writing, never created,
+// truncated or resized; one record in memory at a time, each read and written back in place.
+#pragma once
+
+#include <cstdint>
+
+#include "input/member_record.h"
+#include "platform/file.h"
+#include "run/failure.h"
+
+namespace input {
+
+constexpr char kMemberFileName[] = "LKUSERS.DAT";
+
+// Opens the member file for reading and writing; returns 0 or the DOS error of the open.
+uint16_t OpenMemberFile(platform::File* file);
+
+// The number of whole records; a part-record at the end is not counted. Fails with 201 when the
+// file holds more records than the run's counters can (32,767).
+run::Status CountRecords(platform::File& file, int16_t* count);
+
+// One positioning and one read of the record at `index`.
+run::Status ReadRecord(platform::File& file, int16_t index, MemberRecord* record);
+
+// Writes `record` back where the last read took it from: one position query, one positioning
+// and one write.
+run::Status WriteBack(platform::File& file, const MemberRecord& record);
+
+}  // namespace input

@@ -1,0 +1,179 @@
+#include "input/settings.h"
+
+#include "platform/dos_error.h"
+
+namespace input {
+namespace {
+
+using run::Status;
+using run::Where;
+
+constexpr int kEndOfData = -1;
+constexpr uint8_t kCtrlZ = 26;
+constexpr uint8_t kCr = 13;
+constexpr uint8_t kLf = 10;
+constexpr size_t kTokenLimit = 32;
+
+// Reads the configuration file through a small buffer, with a position that only moves forward.
+// The data ends at the end of the file or at the first byte 26.
+struct Reader {
+  platform::File& file;
+  uint8_t buffer[128] = {};
+  uint32_t size = 0;
+  uint32_t next = 0;
+  bool at_eof = false;
+  uint16_t error = 0;  // a failed read of the file; the data then ends there
+};
+
+int Peek(Reader& r) {
+  if (r.next == r.size && !r.at_eof && r.error == 0) {
+    r.next = 0;
+    r.size = 0;
+    r.error = platform::ReadSome(r.file, r.buffer, sizeof r.buffer, &r.size);
+    if (r.size == 0) r.at_eof = true;
+  }
+  if (r.next == r.size) return kEndOfData;
+  uint8_t byte = r.buffer[r.next];
+  return byte == kCtrlZ ? kEndOfData : byte;
+}
+
+void Advance(Reader& r) { ++r.next; }
+
+// Converts a whole token: an optional sign, then decimal digits or "$" and hexadecimal digits.
+// A decimal magnitude must stay below 2^31 and a hexadecimal value within 32 bits.
+bool ConvertNumber(const std::string& token, uint32_t* value) {
+  size_t i = 0;
+  bool negative = false;
+  if (i < token.size() && (token[i] == '+' || token[i] == '-')) {
+    negative = token[i] == '-';
+    ++i;
+  }
+  uint64_t magnitude = 0;
+  if (i < token.size() && token[i] == '$') {
+    ++i;
+    if (i == token.size()) return false;
+    for (; i < token.size(); ++i) {
+      char c = token[i];
+      int digit = (c >= '0' && c <= '9')   ? c - '0'
+                  : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                  : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+                                           : -1;
+      if (digit < 0) return false;
+      magnitude = magnitude * 16 + static_cast<uint64_t>(digit);
+      if (magnitude > 0xFFFFFFFFull) return false;
+    }
+  } else {
+    if (i == token.size()) return false;
+    for (; i < token.size(); ++i) {
+      char c = token[i];
+      if (c < '0' || c > '9') return false;
+      magnitude = magnitude * 10 + static_cast<uint64_t>(c - '0');
+      if (magnitude >= 0x80000000ull) return false;
+    }
+  }
+  auto bits = static_cast<uint32_t>(magnitude);
+  // The sign negates the 32-bit value; unsigned arithmetic wraps as the 32-bit machine would.
+  *value = negative ? 0u - bits : bits;
+  return true;
+}
+
+uint16_t ReadNumber(Reader& r, int16_t* value) {
+  int byte = Peek(r);
+  while (byte != kEndOfData && byte <= ' ') {
+    Advance(r);
+    byte = Peek(r);
+  }
+  if (byte == kEndOfData) {
+    *value = 0;
+    return r.error;
+  }
+  std::string token;
+  while (byte != kEndOfData && byte > ' ') {
+    if (token.size() < kTokenLimit) token += static_cast<char>(byte);
+    Advance(r);
+    byte = Peek(r);
+  }
+  if (r.error != 0) return r.error;
+  uint32_t converted = 0;
+  if (!ConvertNumber(token, &converted)) return platform::kInvalidNumber;
+  // The setting takes the low 16 bits, read as a signed number: 65535 gives -1, 65536 gives 0.
+  *value = static_cast<int16_t>(converted);
+  return 0;
+}
+
+uint16_t ReadText(Reader& r, size_t capacity, std::string* text) {
+  text->clear();
+  int byte = Peek(r);
+  while (byte != kEndOfData && byte != kCr && text->size() < capacity) {
+    *text += static_cast<char>(byte);
+    Advance(r);
+    byte = Peek(r);
+  }
+  return r.error;
+}
+
+uint16_t FinishLine(Reader& r) {
+  int byte = Peek(r);
+  while (byte != kEndOfData && byte != kCr) {
+    Advance(r);
+    byte = Peek(r);
+  }
+  if (byte == kCr) {
+    Advance(r);
+    if (Peek(r) == kLf) Advance(r);
+  }
+  return r.error;
+}
+
+Where LineLocation(int line) {
+  return static_cast<Where>(static_cast<uint32_t>(Where::kSettingsLine1) +
+                            static_cast<uint32_t>(line - 1));
+}
+
+// The reads of one line: `numbers` number reads, or a text read of `capacity` into `text`, then
+// the line finish.
+Status ReadNumberLine(Reader& r, int line, std::initializer_list<int16_t*> numbers) {
+  for (int16_t* number : numbers) {
+    Status status = run::Guard(ReadNumber(r, number), LineLocation(line));
+    if (!status.ok()) return status;
+  }
+  return run::Guard(FinishLine(r), LineLocation(line));
+}
+
+Status ReadTextLine(Reader& r, int line, size_t capacity, std::string* text) {
+  Status status = run::Guard(ReadText(r, capacity, text), LineLocation(line));
+  if (!status.ok()) return status;
+  return run::Guard(FinishLine(r), LineLocation(line));
+}
+
+}  // namespace
+
+Status LoadSettings(platform::File& file, RunSettings* settings) {
+  Reader r{file};
+  RunSettings& s = *settings;
+  auto& exempt = s.exempt_levels;
+  Status status = ReadNumberLine(r, 1, {&s.expired_level});
+  if (status.ok()) status = ReadNumberLine(r, 2, {&s.free_level, &s.free_days});
+  if (status.ok()) status = ReadNumberLine(r, 3, {&s.warn_days});
+  if (status.ok()) {
+    status = ReadNumberLine(r, 4, {&s.highlight_colour, &s.message_colour, &s.text_colour});
+  }
+  if (status.ok()) {
+    status = ReadNumberLine(r, 5, {&exempt[0], &exempt[1], &exempt[2], &exempt[3], &exempt[4]});
+  }
+  if (status.ok()) status = ReadTextLine(r, 6, kOutputDirCapacity, &s.output_dir);
+  if (status.ok()) status = ReadTextLine(r, 7, kReportNameCapacity, &s.report_name);
+  if (status.ok()) status = ReadTextLine(r, 8, kLineCapacity, &s.clear_on_expiry);
+  if (status.ok()) status = ReadTextLine(r, 9, kLineCapacity, &s.warning_message);
+  if (status.ok()) status = ReadTextLine(r, 10, kLineCapacity, &s.expired_message);
+  if (!status.ok()) return status;
+  status = run::Guard(platform::Close(file), Where::kSettingsClose);
+  if (!status.ok()) return status;
+  // Every output name is OutputDir followed by a file name, so it must end with a separator;
+  // the appended one falls away when the value already fills its capacity.
+  if (s.output_dir.empty() || s.output_dir.back() != '\\') s.output_dir += '\\';
+  if (s.output_dir.size() > kOutputDirCapacity) s.output_dir.resize(kOutputDirCapacity);
+  return run::Ok();
+}
+
+}  // namespace input

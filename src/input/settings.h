@@ -1,0 +1,44 @@
+// The operator's settings, read once from the configuration file "LKEEP.CFG" at the start of a
+// run and fixed from then on.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "platform/file.h"
+#include "run/failure.h"
+
+namespace input {
+
+constexpr char kSettingsFileName[] = "LKEEP.CFG";
+
+// Capacities of the three kinds of text setting; longer lines are cut.
+constexpr size_t kOutputDirCapacity = 40;
+constexpr size_t kReportNameCapacity = 12;
+constexpr size_t kLineCapacity = 79;
+
+// Numbers are signed 16-bit and texts are CP437 bytes as they stand in the file; no value is
+// tested against a range.
+struct RunSettings {
+  int16_t expired_level = 0;
+  int16_t free_level = 0;
+  int16_t free_days = 0;
+  int16_t warn_days = 0;
+  int16_t highlight_colour = 0;
+  int16_t message_colour = 0;
+  int16_t text_colour = 0;
+  std::array<int16_t, 5> exempt_levels{};
+  std::string output_dir;   // ends with "\" once loaded, unless cut at its capacity
+  std::string report_name;
+  std::string clear_on_expiry;
+  std::string warning_message;
+  std::string expired_message;
+};
+
+// Reads lines 1 to 10 of the open configuration file into `settings`, closes the file and makes
+// `output_dir` end with a backslash. A malformed number fails with 106, at the location of its
+// line; a failing read or close with the system's error.
+run::Status LoadSettings(platform::File& file, RunSettings* settings);
+
+}  // namespace input

@@ -1,0 +1,58 @@
+// The text console of the platform layer: an 80 x 25 grid of cells, each a character and a PC
+// colour, with a cursor, on the standard error stream. On a terminal the grid is drawn live; on
+// anything else it is written once, as plain text, when the program ends.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace platform::console {
+
+constexpr int kColumns = 80;
+constexpr int kRows = 25;
+
+// The colour of a cell that has only seen the terminal's own default colour.
+constexpr uint8_t kDefaultColour = 0xFF;
+
+struct Cell {
+  uint8_t character = ' ';
+  uint8_t colour = kDefaultColour;
+};
+
+struct Screen {
+  std::array<Cell, kColumns * kRows> cells{};
+  int column = 1;  // the cursor, counted from 1
+  int row = 1;
+  uint8_t colour = kDefaultColour;  // the current colour: a PC colour 0 to 15, or the default
+};
+
+// Sets the console up at program start: a fresh grid, live drawing when standard error is a
+// terminal, Ctrl-Break (SIGINT) noticed at the next Flush.
+void Start();
+
+// Blanks every cell in the current colour and homes the cursor.
+void Clear();
+
+// Makes `colour` (0 to 15) the current colour.
+void SetColour(uint8_t colour);
+
+// Puts the cursor at `column`, `row`, counted from 1.
+void MoveTo(int column, int row);
+
+// Writes `text` at the cursor in the current colour. CR and LF move the cursor as on the PC
+// screen, byte 7 sounds the bell and takes no cell. Skipped while a closing failure is pending.
+void Put(std::string_view text);
+
+// Sends what the operations since the last Flush drew to the terminal in one write. Returns 0,
+// a DOS error number, or kInterrupted when Ctrl-Break was pressed (after showing "^C").
+uint16_t Flush();
+
+// At program end, however it ends: on a terminal, restores its attributes and leaves the cursor
+// where the grid has it; otherwise writes the grid to standard error as plain text.
+void Finish();
+
+// The grid as it stands, for tests.
+const Screen& View();
+
+}  // namespace platform::console

@@ -1,0 +1,168 @@
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/dos_error.h"
+#include "platform/file.h"
+#include "platform/syscalls.h"
+
+namespace platform::console {
+namespace {
+
+constexpr int kConsoleFd = 2;
+
+Screen g_screen;
+bool g_live = false;
+std::string g_to_terminal;  // what the operations since the last Flush drew
+volatile sig_atomic_t g_break = 0;
+
+void NoteBreak(int) { g_break = 1; }
+
+// PC colour numbers are not in ANSI order: PC 1 is blue and 4 red.
+constexpr int kAnsiForeground[16] = {30, 34, 32, 36, 31, 35, 33, 37,
+                                     90, 94, 92, 96, 91, 95, 93, 97};
+
+std::string ColourSequence(uint8_t colour) {
+  if (colour == kDefaultColour) return "\x1b[0m";
+  return "\x1b[" + std::to_string(kAnsiForeground[colour & 0x0F]) + "m";
+}
+
+Cell& CellAt(int column, int row) {
+  return g_screen.cells[static_cast<size_t>((row - 1) * kColumns + (column - 1))];
+}
+
+// The PC screen scrolls up a row when the cursor goes past the last one.
+void NextRow() {
+  if (g_screen.row < kRows) {
+    ++g_screen.row;
+    return;
+  }
+  for (int row = 1; row < kRows; ++row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      CellAt(column, row) = CellAt(column, row + 1);
+    }
+  }
+  for (int column = 1; column <= kColumns; ++column) CellAt(column, kRows) = {' ', g_screen.colour};
+}
+
+uint16_t WriteToConsole(const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t put = sys::Write(kConsoleFd, bytes.data() + done, bytes.size() - done);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return DosErrorFromErrno(errno, Op::kWrite);
+    }
+    if (put == 0) return kDiskWriteError;
+    done += static_cast<size_t>(put);
+  }
+  return 0;
+}
+
+std::string PlainText() {
+  int last_row = 0;
+  for (int row = 1; row <= kRows; ++row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      if (CellAt(column, row).character != ' ') last_row = row;
+    }
+  }
+  std::string text;
+  for (int row = 1; row <= last_row; ++row) {
+    std::string line;
+    for (int column = 1; column <= kColumns; ++column) {
+      line += static_cast<char>(CellAt(column, row).character);
+    }
+    line.erase(line.find_last_not_of(' ') + 1);
+    text += line + "\n";
+  }
+  return text;
+}
+
+}  // namespace
+
+void Start() {
+  g_screen = Screen{};
+  g_to_terminal.clear();
+  g_live = isatty(kConsoleFd) == 1;
+  g_break = 0;
+  struct sigaction action{};
+  action.sa_handler = NoteBreak;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &action, nullptr);
+}
+
+void Clear() {
+  for (Cell& cell : g_screen.cells) cell = {' ', g_screen.colour};
+  g_screen.column = 1;
+  g_screen.row = 1;
+  if (g_live) g_to_terminal += ColourSequence(g_screen.colour) + "\x1b[2J\x1b[H";
+}
+
+void SetColour(uint8_t colour) {
+  g_screen.colour = static_cast<uint8_t>(colour & 0x0F);
+  if (g_live) g_to_terminal += ColourSequence(g_screen.colour);
+}
+
+void MoveTo(int column, int row) {
+  g_screen.column = column;
+  g_screen.row = row;
+  if (g_live) {
+    g_to_terminal += "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+  }
+}
+
+void Put(std::string_view text) {
+  if (ClosingFailurePending()) return;
+  for (char c : text) {
+    if (c == '\r') {
+      g_screen.column = 1;
+    } else if (c == '\n') {
+      NextRow();
+    } else if (c == '\a') {
+      // The bell is heard, not shown: it takes no cell.
+    } else {
+      CellAt(g_screen.column, g_screen.row) = {static_cast<uint8_t>(c), g_screen.colour};
+      if (++g_screen.column > kColumns) {
+        g_screen.column = 1;
+        NextRow();
+      }
+    }
+  }
+  if (g_live) g_to_terminal.append(text);
+}
+
+uint16_t Flush() {
+  std::string bytes;
+  bytes.swap(g_to_terminal);
+  if (g_live && !bytes.empty()) {
+    if (uint16_t err = WriteToConsole(bytes); err != 0) return err;
+  }
+  if (g_break != 0) {
+    g_break = 0;
+    Put("^C\r\n");
+    if (g_live) WriteToConsole(g_to_terminal);
+    g_to_terminal.clear();
+    return kInterrupted;
+  }
+  return 0;
+}
+
+void Finish() {
+  if (g_live) {
+    // Give the shell back its own colours, with the cursor where the run left it.
+    g_to_terminal += "\x1b[0m\x1b[" + std::to_string(g_screen.row) + ";" +
+                     std::to_string(g_screen.column) + "H";
+    WriteToConsole(g_to_terminal);
+  } else {
+    WriteToConsole(PlainText());
+  }
+  g_to_terminal.clear();
+}
+
+const Screen& View() { return g_screen; }
+
+}  // namespace platform::console

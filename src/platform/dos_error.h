@@ -1,0 +1,31 @@
+// DOS error numbers, the numbers a run-time error report and the exit status carry, and the one
+// table that turns a POSIX errno into them.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+constexpr uint16_t kFileNotFound = 2;
+constexpr uint16_t kPathNotFound = 3;
+constexpr uint16_t kTooManyOpenFiles = 4;
+constexpr uint16_t kAccessDenied = 5;
+constexpr uint16_t kDiskReadError = 100;   // fewer bytes read than asked
+constexpr uint16_t kDiskWriteError = 101;  // fewer bytes written than given
+constexpr uint16_t kInvalidNumber = 106;
+constexpr uint16_t kWriteProtected = 150;
+constexpr uint16_t kWriteFault = 160;
+constexpr uint16_t kReadFault = 161;
+constexpr uint16_t kGeneralFailure = 162;
+constexpr uint16_t kRangeError = 201;  // a member file of more records than the counters hold
+
+// Not a DOS error: a console write noticed Ctrl-Break. The run ends without an error report.
+constexpr uint16_t kInterrupted = 0xFFFF;
+
+// What the failed call was doing; the same errno means different things for each.
+enum class Op { kOpen, kCreate, kRead, kWrite, kOther };
+
+// Maps errno `err` from a call doing `op` to its DOS error number. Never returns 0.
+uint16_t DosErrorFromErrno(int err, Op op);
+
+}  // namespace platform

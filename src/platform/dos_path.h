@@ -1,0 +1,16 @@
+// DOS names on a POSIX file system: "\" and "/" both separate the parts of a name, a leading
+// separator starts at the root, and each part is found on disk without regard to case.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Finds the file `name` on disk and sets `*host_path` to the path that names it there. Every
+// directory on the way must exist (3 otherwise). The last part must exist too (2 otherwise),
+// unless `creating`: then a missing file keeps the name it was given.
+uint16_t ResolveDosPath(std::string_view name, bool creating, std::string* host_path);
+
+}  // namespace platform

@@ -1,0 +1,70 @@
+// File services of the platform layer: the DOS file calls the run makes, on POSIX. Names are DOS
+// names: "\" and "/" both separate the parts, and each part is matched against the disk without
+// regard to case. Every call returns 0 or a DOS error number (platform/dos_error.h).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// An open file. A text output file keeps up to kTextBufferSize bytes in `buffer` before they go
+// to the disk; whatever it holds is written out when the file is closed, and also when the File
+// is destroyed still open (a run that ends early keeps every byte it wrote).
+struct File {
+  static constexpr size_t kTextBufferSize = 4096;
+
+  int fd = -1;
+  bool text_output = false;
+  std::string buffer;
+
+  File() = default;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File();
+};
+
+enum class Access { kRead, kReadWrite };
+
+// Opens the existing file `name`; never creates or truncates it. A directory is refused with 5,
+// and so is a read-only file (owner write bit clear) for kReadWrite, even for root.
+uint16_t OpenExisting(std::string_view name, Access access, File* file);
+
+// Creates `name` empty for text output, replacing any file of that name whatever the case of its
+// letters. A read-only file or a directory of that name is refused with 5; a missing directory
+// gives 3.
+uint16_t CreateText(std::string_view name, File* file);
+
+// Reads exactly `size` bytes; 100 when fewer come back.
+uint16_t ReadBytes(File& file, void* data, uint32_t size);
+
+// Reads up to `size` bytes into `data`, setting `*got`; 0 bytes at the end of the file.
+uint16_t ReadSome(File& file, void* data, uint32_t size, uint32_t* got);
+
+// Writes `size` bytes at the position, unbuffered; 101 when fewer are stored.
+uint16_t WriteBytes(File& file, const void* data, uint32_t size);
+
+// Appends `text` to a text output file through its buffer. A failure while the buffer is written
+// out is reported here. Skipped, returning 0, while a closing failure is pending.
+uint16_t WriteText(File& file, std::string_view text);
+
+uint16_t Seek(File& file, uint32_t position);
+uint16_t Tell(File& file, uint32_t* position);
+
+// The length of the file in bytes (at most 0xFFFFFFFF); the position is left where it was.
+uint16_t Length(File& file, uint32_t* length);
+
+// Writes out a text file's buffer and closes the file; returns what failed.
+uint16_t Close(File& file);
+
+// Closes like Close, but an error is not returned: it stays pending until the next error test
+// takes it (TakeClosingFailure), and meanwhile text writes, console lines included, are skipped.
+void CloseLater(File& file);
+
+bool ClosingFailurePending();
+
+// Returns the pending closing failure, or 0, and clears it.
+uint16_t TakeClosingFailure();
+
+}  // namespace platform

@@ -1,0 +1,169 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <limits>
+
+#include "platform/dos_error.h"
+#include "platform/dos_path.h"
+#include "platform/file.h"
+#include "platform/syscalls.h"
+
+namespace platform {
+namespace {
+
+// A closing failure waiting for the next error test, as DOS keeps it until it is asked for.
+uint16_t g_closing_failure = 0;
+
+// Writes all of `size` bytes, going on after a partial write; a write that stores nothing more
+// is a short write.
+uint16_t WriteAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    ssize_t put = sys::Write(fd, data, size);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return DosErrorFromErrno(errno, Op::kWrite);
+    }
+    if (put == 0) return kDiskWriteError;
+    data += put;
+    size -= static_cast<size_t>(put);
+  }
+  return 0;
+}
+
+uint16_t FlushBuffer(File& file) {
+  if (file.buffer.empty()) return 0;
+  uint16_t err = WriteAll(file.fd, file.buffer.data(), file.buffer.size());
+  // Whether or not it got out, the buffer is done with: a failure ends the run.
+  file.buffer.clear();
+  return err;
+}
+
+// Opens `host_path` and refuses what DOS would: a directory always, a read-only file for
+// writing.
+uint16_t OpenChecked(const std::string& host_path, int flags, bool writing, File* file) {
+  int fd = sys::Open(host_path.c_str(), flags | O_CLOEXEC, 0666);
+  if (fd < 0) return DosErrorFromErrno(errno, (flags & O_CREAT) ? Op::kCreate : Op::kOpen);
+  struct stat info{};
+  if (sys::Fstat(fd, &info) != 0) {
+    uint16_t err = DosErrorFromErrno(errno, Op::kOther);
+    sys::Close(fd);
+    return err;
+  }
+  if (S_ISDIR(info.st_mode) || (writing && (info.st_mode & S_IWUSR) == 0)) {
+    sys::Close(fd);
+    return kAccessDenied;
+  }
+  file->fd = fd;
+  return 0;
+}
+
+}  // namespace
+
+File::~File() {
+  if (fd < 0) return;
+  // The run ended without closing this file: keep what was written to it.
+  if (text_output) FlushBuffer(*this);
+  sys::Close(fd);
+}
+
+uint16_t OpenExisting(std::string_view name, Access access, File* file) {
+  std::string host_path;
+  if (uint16_t err = ResolveDosPath(name, false, &host_path); err != 0) return err;
+  const bool writing = access == Access::kReadWrite;
+  file->text_output = false;
+  return OpenChecked(host_path, writing ? O_RDWR : O_RDONLY, writing, file);
+}
+
+uint16_t CreateText(std::string_view name, File* file) {
+  std::string host_path;
+  if (uint16_t err = ResolveDosPath(name, true, &host_path); err != 0) return err;
+  // A read-only file or a directory of that name is refused before anything is truncated.
+  struct stat info{};
+  if (sys::Stat(host_path.c_str(), &info) == 0 &&
+      (S_ISDIR(info.st_mode) || (info.st_mode & S_IWUSR) == 0)) {
+    return kAccessDenied;
+  }
+  file->text_output = true;
+  file->buffer.clear();
+  file->buffer.reserve(File::kTextBufferSize);
+  return OpenChecked(host_path, O_WRONLY | O_CREAT | O_TRUNC, true, file);
+}
+
+uint16_t ReadSome(File& file, void* data, uint32_t size, uint32_t* got) {
+  ssize_t read;
+  do {
+    read = sys::Read(file.fd, data, size);
+  } while (read < 0 && errno == EINTR);
+  if (read < 0) return DosErrorFromErrno(errno, Op::kRead);
+  *got = static_cast<uint32_t>(read);
+  return 0;
+}
+
+uint16_t ReadBytes(File& file, void* data, uint32_t size) {
+  auto* bytes = static_cast<char*>(data);
+  uint32_t total = 0;
+  while (total < size) {
+    uint32_t got = 0;
+    if (uint16_t err = ReadSome(file, bytes + total, size - total, &got); err != 0) return err;
+    if (got == 0) return kDiskReadError;
+    total += got;
+  }
+  return 0;
+}
+
+uint16_t WriteBytes(File& file, const void* data, uint32_t size) {
+  return WriteAll(file.fd, static_cast<const char*>(data), size);
+}
+
+uint16_t WriteText(File& file, std::string_view text) {
+  if (g_closing_failure != 0) return 0;
+  file.buffer.append(text);
+  if (file.buffer.size() >= File::kTextBufferSize) return FlushBuffer(file);
+  return 0;
+}
+
+uint16_t Seek(File& file, uint32_t position) {
+  if (sys::Seek(file.fd, static_cast<off_t>(position), SEEK_SET) < 0) {
+    return DosErrorFromErrno(errno, Op::kOther);
+  }
+  return 0;
+}
+
+uint16_t Tell(File& file, uint32_t* position) {
+  off_t at = sys::Seek(file.fd, 0, SEEK_CUR);
+  if (at < 0) return DosErrorFromErrno(errno, Op::kOther);
+  *position = static_cast<uint32_t>(at);
+  return 0;
+}
+
+uint16_t Length(File& file, uint32_t* length) {
+  struct stat info{};
+  if (sys::Fstat(file.fd, &info) != 0) return DosErrorFromErrno(errno, Op::kOther);
+  constexpr off_t kMost = std::numeric_limits<uint32_t>::max();
+  *length = static_cast<uint32_t>(info.st_size > kMost ? kMost : info.st_size);
+  return 0;
+}
+
+uint16_t Close(File& file) {
+  if (file.fd < 0) return 0;
+  uint16_t err = file.text_output ? FlushBuffer(file) : 0;
+  if (sys::Close(file.fd) != 0 && err == 0) err = DosErrorFromErrno(errno, Op::kWrite);
+  file.fd = -1;
+  return err;
+}
+
+void CloseLater(File& file) {
+  uint16_t err = Close(file);
+  if (err != 0 && g_closing_failure == 0) g_closing_failure = err;
+}
+
+bool ClosingFailurePending() { return g_closing_failure != 0; }
+
+uint16_t TakeClosingFailure() {
+  uint16_t err = g_closing_failure;
+  g_closing_failure = 0;
+  return err;
+}
+
+}  // namespace platform

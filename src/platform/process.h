@@ -1,0 +1,16 @@
+// The process around the run: its start and the two standard streams beside the console.
+#pragma once
+
+#include <string_view>
+
+namespace platform {
+
+// Ignores SIGPIPE, so that a write to a closed pipe fails and is reported like any other write.
+void PrepareProcess();
+
+// Writes `text` to standard output or standard error as it stands; a failure cannot be reported
+// anywhere, so it is not.
+void WriteStandardOutput(std::string_view text);
+void WriteStandardError(std::string_view text);
+
+}  // namespace platform

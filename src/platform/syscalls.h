@@ -1,0 +1,23 @@
+// The C library calls the platform layer makes for files and the console, in one place. The
+// shipped program calls the C library straight through (syscalls_posix.cc); the test build links
+// a version that can make a chosen call fail.
+#pragma once
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+namespace platform::sys {
+
+int Open(const char* path, int flags, mode_t mode);
+ssize_t Read(int fd, void* data, size_t size);
+ssize_t Write(int fd, const void* data, size_t size);
+off_t Seek(int fd, off_t offset, int whence);
+int Fstat(int fd, struct stat* info);
+int Stat(const char* path, struct stat* info);
+int Close(int fd);
+DIR* OpenDir(const char* path);
+struct dirent* ReadDir(DIR* dir);
+int CloseDir(DIR* dir);
+
+}  // namespace platform::sys

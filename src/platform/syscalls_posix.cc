@@ -1,0 +1,19 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/syscalls.h"
+
+namespace platform::sys {
+
+int Open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+ssize_t Read(int fd, void* data, size_t size) { return ::read(fd, data, size); }
+ssize_t Write(int fd, const void* data, size_t size) { return ::write(fd, data, size); }
+off_t Seek(int fd, off_t offset, int whence) { return ::lseek(fd, offset, whence); }
+int Fstat(int fd, struct stat* info) { return ::fstat(fd, info); }
+int Stat(const char* path, struct stat* info) { return ::stat(path, info); }
+int Close(int fd) { return ::close(fd); }
+DIR* OpenDir(const char* path) { return ::opendir(path); }
+struct dirent* ReadDir(DIR* dir) { return ::readdir(dir); }
+int CloseDir(DIR* dir) { return ::closedir(dir); }
+
+}  // namespace platform::sys

@@ -1,0 +1,51 @@
+// Calendar arithmetic on DOS packed date-times: packing and unpacking, today's date, the end
+// date of a free grant, the lapse test and the approximate days left to an end date. The
+// approximations (365-day years, 30-day months in DaysLeft, no 29 February, years modulo 128)
+// are deliberate: member files and operators rely on the dates they give.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/clock.h"
+
+namespace rules {
+
+struct DateRecord {
+  uint16_t year = 0;  // the full year, such as 1994
+  uint16_t month = 0;
+  uint16_t day = 0;
+  uint16_t hours = 0;
+  uint16_t minutes = 0;
+  uint16_t seconds = 0;
+};
+
+// The run's dates: `today` packed with a time word of 0, today's year, month and day as the clock
+// gave them, and the one working date record of the run.
+struct Calendar {
+  uint32_t today = 0;
+  uint16_t today_year = 0;
+  uint16_t today_month = 0;
+  uint16_t today_day = 0;
+  DateRecord working;
+};
+
+// Date word in the high half, time word in the low half; fields are neither validated nor
+// masked, only the low 16 bits of each word remain.
+uint32_t PackDateTime(const DateRecord& date);
+DateRecord UnpackDateTime(uint32_t packed);
+
+// Sets today from the clock's `date` and leaves today at time zero in the working record.
+void TakeToday(const platform::DateReading& date, Calendar& calendar);
+
+// Today's date advanced by `free_days`, packed with a time word of 0; the date also stays in the
+// working record.
+uint32_t GrantEndDate(int16_t free_days, Calendar& calendar);
+
+// True when today is on or after `expiry`, compared as unsigned 32-bit numbers.
+bool ExpiryHasCome(uint32_t expiry, const Calendar& calendar);
+
+// The approximate days from today to `expiry`, in 16-bit arithmetic; leaves the unpacked
+// `expiry` in the working record.
+int16_t ComputeDaysLeft(uint32_t expiry, Calendar& calendar);
+
+}  // namespace rules

@@ -1,0 +1,16 @@
+#include "run/failure.h"
+
+#include "platform/dos_error.h"
+#include "platform/file.h"
+
+namespace run {
+
+Status Guard(uint16_t error, Where where) {
+  uint16_t pending = platform::TakeClosingFailure();
+  if (pending != 0) return Status{Ending::kRuntimeError, pending, where};
+  if (error == platform::kInterrupted) return Status{Ending::kInterrupted, 0, where};
+  if (error != 0) return Status{Ending::kRuntimeError, error, where};
+  return Ok();
+}
+
+}  // namespace run

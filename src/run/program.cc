@@ -1,0 +1,69 @@
+#include "run/program.h"
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "platform/console.h"
+#include "platform/process.h"
+#include "run/exit_status.h"
+#include "run/run_sequence.h"
+
+namespace run {
+namespace {
+
+constexpr char kUsage[] =
+    "Usage: lapsekeeper [--help | --version]\r\n"
+    "\r\n"
+    "Run without arguments in the board directory that holds LKUSERS.DAT and LKEEP.CFG:\r\n"
+    "grants free subscriptions, lapses and warns members, writes every record back in place,\r\n"
+    "and writes the run report and the member notices into the configured output directory.\r\n";
+
+// "Runtime error NNN at SSSS:OOOO." with the error number as three digits.
+std::string RuntimeErrorReport(const Status& status) {
+  char text[64];
+  auto where = static_cast<uint32_t>(status.where);
+  std::snprintf(text, sizeof text, "Runtime error %03u at %04X:%04X.\r\n",
+                static_cast<unsigned>(status.error), static_cast<unsigned>(where >> 16),
+                static_cast<unsigned>(where & 0xFFFF));
+  return text;
+}
+
+}  // namespace
+
+int ProgramMain(int argc, char** argv) {
+  if (argc > 1) {
+    std::string_view arg = argv[1];
+    if (argc == 2 && arg == "--help") {
+      platform::WriteStandardOutput(kUsage);
+      return kExitSuccess;
+    }
+    if (argc == 2 && arg == "--version") {
+      platform::WriteStandardOutput(std::string("Lapsekeeper Version ") + kVersion + "\r\n");
+      return kExitSuccess;
+    }
+    // An operator trying an option must never set off a real run over the member file.
+    platform::WriteStandardError("lapsekeeper: unknown argument '" + std::string(arg) +
+                                 "'; usage: lapsekeeper [--help | --version]\n");
+    return kExitUsage;
+  }
+
+  platform::PrepareProcess();
+  platform::console::Start();
+  Status status = RunSequence();
+  platform::console::Finish();
+  switch (status.ending) {
+    case Ending::kNone:
+      return kExitSuccess;
+    case Ending::kInputMissing:
+      return status.error;
+    case Ending::kInterrupted:
+      return kExitInterrupted;
+    case Ending::kRuntimeError:
+      platform::WriteStandardOutput(RuntimeErrorReport(status));
+      return status.error;
+  }
+  return kExitSuccess;
+}
+
+}  // namespace run

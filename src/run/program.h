@@ -1,0 +1,12 @@
+// The program from its arguments to its exit status.
+#pragma once
+
+namespace run {
+
+constexpr char kVersion[] = "1.2";
+
+// Handles --help and --version, refuses any other argument, and otherwise makes the run.
+// Returns the exit status (run/exit_status.h).
+int ProgramMain(int argc, char** argv);
+
+}  // namespace run

@@ -1,0 +1,104 @@
+#include "run/run_sequence.h"
+
+#include <string>
+
+#include "bulletins/run_report.h"
+#include "input/member_file.h"
+#include "input/settings.h"
+#include "platform/file.h"
+#include "rules/calendar.h"
+#include "rules/member_decisions.h"
+#include "run/run_state.h"
+#include "run/status_screen.h"
+
+namespace run {
+namespace {
+
+constexpr int32_t kSecondsPerDay = 86400;
+
+int32_t SecondsSinceMidnight(const platform::TimeReading& time) {
+  return int32_t{time.hours} * 3600 + int32_t{time.minutes} * 60 + int32_t{time.seconds};
+}
+
+// Shows the stop message for `file_name` and ends the run with the error of its open.
+Status StopForMissingInput(const char* file_name, Where where, uint16_t open_error) {
+  Status shown = ShowInputMissing(file_name, where);
+  if (!shown.ok()) return shown;
+  return Status{Ending::kInputMissing, open_error, where};
+}
+
+// Steps 11a to 11e for the record at state.record_index.
+Status VisitRecord(platform::File& members, platform::File& report,
+                   const input::RunSettings& settings, rules::Calendar& calendar,
+                   RunState& state) {
+  input::MemberRecord record;
+  Status status = input::ReadRecord(members, state.record_index, &record);
+  if (!status.ok()) return status;
+  std::string display_name = bulletins::DisplayName(input::Name(record));
+  status = ShowUsersToGo(state);
+  if (!status.ok()) return status;
+  rules::Visit visit{settings, calendar, state, report, display_name};
+  status = rules::VisitMember(record, visit);
+  if (!status.ok()) return status;
+  // Every visited record goes back, changed or not.
+  return input::WriteBack(members, record);
+}
+
+}  // namespace
+
+int32_t ElapsedSeconds(const platform::TimeReading& start, const platform::TimeReading& end) {
+  int32_t seconds = SecondsSinceMidnight(end) - SecondsSinceMidnight(start);
+  return seconds < 0 ? seconds + kSecondsPerDay : seconds;
+}
+
+Status RunSequence() {
+  const platform::TimeReading start = platform::ReadTime();
+  Status status = ClearScreen();
+  if (!status.ok()) return status;
+
+  platform::File members;
+  if (uint16_t err = input::OpenMemberFile(&members); err != 0) {
+    return StopForMissingInput(input::kMemberFileName, Where::kMemberFileStop, err);
+  }
+  platform::File config;
+  if (uint16_t err = platform::OpenExisting(input::kSettingsFileName, platform::Access::kRead,
+                                            &config);
+      err != 0) {
+    return StopForMissingInput(input::kSettingsFileName, Where::kSettingsFileStop, err);
+  }
+
+  input::RunSettings settings;
+  status = input::LoadSettings(config, &settings);
+  if (!status.ok()) return status;
+  rules::Calendar calendar;
+  rules::TakeToday(platform::ReadDate(), calendar);
+  status = ShowBanner();
+  if (!status.ok()) return status;
+  platform::File report;
+  status = bulletins::BeginRunReport(settings.output_dir, settings.report_name, &report);
+  if (!status.ok()) return status;
+
+  RunState state;
+  status = input::CountRecords(members, &state.record_count);
+  if (!status.ok()) return status;
+  state.users_to_go = state.record_count;
+  status = ShowLabels();
+  if (!status.ok()) return status;
+
+  for (; state.record_index < state.record_count; ++state.record_index) {
+    status = VisitRecord(members, report, settings, calendar, state);
+    if (!status.ok()) return status;
+  }
+
+  status = bulletins::FinishRunReport(report, state.free_given, state.expired_count,
+                                      state.record_count);
+  if (!status.ok()) return status;
+  // Not tested here: a failure stays pending and ends the run at the elapsed-time line.
+  platform::CloseLater(members);
+  platform::CloseLater(report);
+
+  const platform::TimeReading end = platform::ReadTime();
+  return ShowElapsed(ElapsedSeconds(start, end));
+}
+
+}  // namespace run

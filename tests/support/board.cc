@@ -1,0 +1,133 @@
+#include "support/board.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace testing_support {
+
+TempBoard::TempBoard() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "lapsekeeper-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path = pattern;
+  previous_dir = std::filesystem::current_path().string();
+  std::filesystem::current_path(path);
+}
+
+TempBoard::~TempBoard() {
+  std::error_code ignored;
+  std::filesystem::current_path(previous_dir, ignored);
+  // Tests make files read-only; give the owner write access back so that the removal works
+  // when not running as root.
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(path, ignored)) {
+    std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+  }
+  std::filesystem::remove_all(path, ignored);
+}
+
+Bytes ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::string& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+bool FileExists(const std::string& path) {
+  std::error_code ignored;
+  return std::filesystem::exists(path, ignored);
+}
+
+input::MemberRecord MakeMember(const std::string& name, int16_t level, uint32_t expiry) {
+  input::MemberRecord record;
+  for (size_t i = 0; i < record.bytes.size(); ++i) {
+    record.bytes[i] = static_cast<uint8_t>((i * 7 + 3) & 0xFF);
+  }
+  record.bytes[0] = static_cast<uint8_t>(name.size());
+  for (size_t i = 0; i < name.size() && i + 1 < record.bytes.size(); ++i) {
+    record.bytes[i + 1] = static_cast<uint8_t>(name[i]);
+  }
+  input::SetSecurityLevel(record, level);
+  input::SetExpiry(record, expiry);
+  return record;
+}
+
+Bytes MemberFileBytes(const std::vector<input::MemberRecord>& records) {
+  Bytes bytes;
+  for (const auto& record : records) {
+    bytes.append(reinterpret_cast<const char*>(record.bytes.data()), record.bytes.size());
+  }
+  return bytes;
+}
+
+Bytes ConfigText(const std::vector<std::string>& lines) {
+  Bytes text;
+  for (const auto& line : lines) text += line + "\r\n";
+  return text;
+}
+
+Bytes StandardConfig() {
+  return ConfigText({"10", "20 30", "7", "33 36 37", "255 250 100 99 90", ".\\", "SUBSLOG",
+                     "TRUE", "Renew now to keep your access.", "Your access has been lowered."});
+}
+
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args) {
+  int out_pipe[2];
+  int err_pipe[2];
+  if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    int null_in = open("/dev/null", O_RDONLY);
+    dup2(null_in, 0);
+    dup2(out_pipe[1], 1);
+    dup2(err_pipe[1], 2);
+    close(out_pipe[0]);
+    close(err_pipe[0]);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+  ProcessResult result;
+  pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
+  Bytes* sinks[2] = {&result.out, &result.err};
+  int open_count = 2;
+  while (open_count > 0) {
+    if (poll(fds, 2, -1) < 0) break;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char chunk[4096];
+      ssize_t got = read(fds[i].fd, chunk, sizeof chunk);
+      if (got <= 0) {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open_count;
+      } else {
+        sinks[i]->append(chunk, static_cast<size_t>(got));
+      }
+    }
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
+}  // namespace testing_support

@@ -1,0 +1,53 @@
+// Test scaffolding: a temporary board directory the test runs in, member record builders, file
+// helpers and a way to run the program as a process.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "input/member_record.h"
+
+namespace testing_support {
+
+using Bytes = std::string;
+
+// A fresh directory that is the working directory for the object's lifetime; removed afterwards.
+struct TempBoard {
+  TempBoard();
+  ~TempBoard();
+  TempBoard(const TempBoard&) = delete;
+  TempBoard& operator=(const TempBoard&) = delete;
+
+  std::string path;
+  std::string previous_dir;
+};
+
+Bytes ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const Bytes& bytes);
+bool FileExists(const std::string& path);
+
+// A member record: `name` with its length byte, the level and the expiry set, every other byte a
+// filler that depends on its offset, so a byte moved or lost shows.
+input::MemberRecord MakeMember(const std::string& name, int16_t level, uint32_t expiry);
+
+// The records' bytes one after another.
+Bytes MemberFileBytes(const std::vector<input::MemberRecord>& records);
+
+// A configuration file's text from its ten lines, each ended with CR LF.
+Bytes ConfigText(const std::vector<std::string>& lines);
+
+// The settings most tests use: levels 10 (lapsed), 20 (free, 30 days), warn 7, colours 33 36 37,
+// exempt 255 250 100 99 90, output ".\", report SUBSLOG, clear TRUE.
+Bytes StandardConfig();
+
+struct ProcessResult {
+  int exit_status = -1;  // the exit status, or 128 + signal
+  Bytes out;             // standard output
+  Bytes err;             // standard error
+};
+
+// Runs `program` with `args` in the current directory, standard input empty, and waits.
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args);
+
+}  // namespace testing_support

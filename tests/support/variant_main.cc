@@ -1,0 +1,66 @@
+// The program with the test's clock and fault switch. Leading options, taken off before the
+// program sees its arguments:
+//   --date=YYYY-MM-DD            the system date
+//   --times=HH:MM:SS,HH:MM:SS    the time-of-day readings, in turn
+//   --fault=CALL:N:ERRNO         the Nth CALL fails (support/faulty_syscalls.h)
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "run/program.h"
+#include "support/fake_clock.h"
+#include "support/faulty_syscalls.h"
+
+namespace {
+
+bool ParseDate(const char* text, platform::DateReading* date) {
+  unsigned year = 0, month = 0, day = 0;
+  if (std::sscanf(text, "%u-%u-%u", &year, &month, &day) != 3) return false;
+  *date = {static_cast<uint16_t>(year), static_cast<uint16_t>(month), static_cast<uint16_t>(day)};
+  return true;
+}
+
+bool ParseTimes(const std::string& text, std::vector<platform::TimeReading>* times) {
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find(',', start);
+    std::string one = text.substr(start, end == std::string::npos ? end : end - start);
+    unsigned h = 0, m = 0, s = 0, c = 0;
+    int fields = std::sscanf(one.c_str(), "%u:%u:%u.%u", &h, &m, &s, &c);
+    if (fields < 3) return false;
+    times->push_back({static_cast<uint16_t>(h), static_cast<uint16_t>(m),
+                      static_cast<uint16_t>(s), static_cast<uint16_t>(c)});
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<char*> rest = {argv[0]};
+  int i = 1;
+  for (; i < argc; ++i) {
+    const char* arg = argv[i];
+    if (std::strncmp(arg, "--date=", 7) == 0) {
+      platform::DateReading date;
+      if (!ParseDate(arg + 7, &date)) return 120;
+      testing_support::SetFakeDate(date);
+    } else if (std::strncmp(arg, "--times=", 8) == 0) {
+      std::vector<platform::TimeReading> times;
+      if (!ParseTimes(arg + 8, &times)) return 120;
+      testing_support::SetFakeTimes(times);
+    } else if (std::strncmp(arg, "--fault=", 8) == 0) {
+      testing_support::Fault fault;
+      if (!testing_support::ParseFault(arg + 8, &fault)) return 120;
+      testing_support::ArmFault(fault);
+    } else {
+      break;
+    }
+  }
+  for (; i < argc; ++i) rest.push_back(argv[i]);
+  rest.push_back(nullptr);
+  return run::ProgramMain(static_cast<int>(rest.size()) - 1, rest.data());
+}
