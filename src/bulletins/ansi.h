@@ -1,0 +1,40 @@
+// The pieces both bulletin files are built from: ANSI SGR sequences, decimal numbers, the shaded
+// block-character box and the CR LF line writer. Text is CP437 and passes through untranslated.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/file.h"
+#include "run/failure.h"
+
+namespace bulletins {
+
+// ESC "[" `params` "m": the select-graphic-rendition sequence.
+std::string Sgr(std::string_view params);
+
+// SGR `attribute`;`colour` with a colour taken from a setting, written as its number.
+std::string SgrColour(int attribute, int16_t colour);
+
+// `value` in decimal, no leading zeros, "-" in front when negative; spaces in front up to
+// `min_width`.
+std::string Decimal(int32_t value, size_t min_width = 0);
+
+// The shaded box of the .CLR files: bright white top edge and left column, dark grey right
+// column and bottom edge, light grey inside. `indent` spaces stand before each row; `width` is
+// the count of blocks in a row less one (the top edge's bright run, the bottom edge's dark run).
+std::string BlockTopEdge(size_t indent, size_t width);
+std::string BlockFillerRow(size_t indent, size_t width);
+// The title row: black on white between a dot at each end, ending with the only reset of a box.
+std::string BlockTitleRow(size_t indent, size_t spaces_before, size_t spaces_after);
+std::string BlockBottomEdge(size_t indent, size_t width);
+
+// The title every bulletin shows in its box.
+constexpr std::string_view kTitle = "Lapsekeeper Version 1.2";
+
+// Writes `line` and CR LF to the text file in one write, guarded at `where`.
+run::Status WriteLine(platform::File& file, std::string_view line, run::Where where);
+
+}  // namespace bulletins

@@ -1,0 +1,89 @@
+#include "bulletins/run_report.h"
+
+#include "bulletins/ansi.h"
+
+namespace bulletins {
+namespace {
+
+// The report's box: 4 spaces in, 72 blocks wide.
+constexpr size_t kBoxIndent = 4;
+constexpr size_t kBoxWidth = 71;
+
+constexpr char kRule = '\xC4';
+
+}  // namespace
+
+std::string DisplayName(std::string_view name) {
+  std::string padded(name);
+  padded += "...............";
+  // An empty name stays at the 15 dots.
+  if (padded.size() > 16) padded.resize(16);
+  return padded;
+}
+
+std::string RunReportName(std::string_view output_dir, std::string_view report_name) {
+  std::string name(output_dir);
+  name += report_name;
+  name += ".CLR";
+  return name;
+}
+
+run::Status BeginRunReport(std::string_view output_dir, std::string_view report_name,
+                           platform::File* report) {
+  run::Status s = run::Guard(platform::CreateText(RunReportName(output_dir, report_name), report),
+                             run::Where::kReportCreate);
+  if (!s.ok()) return s;
+  const std::string header[] = {
+      "\x03\x10\x0C",
+      "",
+      BlockTopEdge(kBoxIndent, kBoxWidth),
+      BlockFillerRow(kBoxIndent, kBoxWidth),
+      BlockTitleRow(kBoxIndent, 23, 22),
+      BlockFillerRow(kBoxIndent, kBoxWidth),
+      BlockBottomEdge(kBoxIndent, kBoxWidth),
+      "",
+  };
+  for (const std::string& line : header) {
+    s = WriteLine(*report, line, run::Where::kReportHeader);
+    if (!s.ok()) return s;
+  }
+  return run::Ok();
+}
+
+run::Status ReportFreeGrant(platform::File& report, std::string_view display_name,
+                            int16_t free_days) {
+  std::string line = Sgr("0;37") + std::string(4, kRule) + Sgr("1;37") + std::string(5, kRule) +
+                     Sgr("1;36") + " ";
+  line += display_name;
+  line += Sgr("0;37") + " was given a " + Sgr("1;36") + Decimal(free_days) + Sgr("0;37") +
+          " day free" + " subscription.";
+  return WriteLine(report, line, run::Where::kReportFreeGrant);
+}
+
+run::Status ReportLapse(platform::File& report, std::string_view display_name,
+                        int16_t expired_level) {
+  std::string line = Sgr("0;31") + std::string(4, kRule) + Sgr("1;31") + std::string(5, kRule) +
+                     " Subscription Expired!" + Sgr("0;36") + ": ";
+  line += display_name;
+  line += Sgr("0;37") + " security was changed to" + Sgr("1;36") + " " + Decimal(expired_level);
+  return WriteLine(report, line, run::Where::kReportLapse);
+}
+
+run::Status FinishRunReport(platform::File& report, int16_t free_given, int16_t expired_count,
+                            int16_t record_count) {
+  const std::string footer[] = {
+      "",
+      "",
+      Sgr("1;33") + std::string(5, ' ') + "Total Free Subscriptions given: " +
+          Decimal(free_given) + std::string(7, ' ') + "Total Expired Subscriptions: " +
+          Decimal(expired_count),
+      Sgr("1;36") + std::string(30, ' ') + "Users Processed: " + Decimal(record_count),
+  };
+  for (const std::string& line : footer) {
+    run::Status s = WriteLine(report, line, run::Where::kReportFooter);
+    if (!s.ok()) return s;
+  }
+  return run::Ok();
+}
+
+}  // namespace bulletins
