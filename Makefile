@@ -16,7 +16,8 @@ test: configure
 	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-run: all
+run: configure
+	cmake --build $(BUILD) --target lapsekeeper make_board -j $(JOBS)
 	sh examples/run-sample.sh $(BUILD)
 
 bench:

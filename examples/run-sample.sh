@@ -1,0 +1,40 @@
+#!/bin/sh
+# Runs the program on a copy of the sample board and shows what it wrote. The sample itself
+# stays as it is: the copy lives in the build tree.
+set -eu
+build=$(cd "${1:-build}" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+board="$build/sample-board"
+
+rm -rf "$board"
+mkdir -p "$board/NEWS"
+cp "$here/board/LKEEP.CFG" "$board/"
+"$build/make_board" "$here/board/members.txt" "$board/LKUSERS.DAT"
+cp "$board/LKUSERS.DAT" "$board/LKUSERS.BEFORE"
+
+status=0
+(cd "$board" && "$build/lapsekeeper") || status=$?
+echo
+echo "lapsekeeper ended with exit status $status in $board"
+echo
+echo "Files written:"
+(cd "$board" && ls -l NEWS)
+echo
+if cmp -s "$board/LKUSERS.BEFORE" "$board/LKUSERS.DAT"; then
+  echo "LKUSERS.DAT: no record changed"
+else
+  echo "LKUSERS.DAT: records changed by the run (offset, before, after):"
+  cmp -l "$board/LKUSERS.BEFORE" "$board/LKUSERS.DAT" | head -40 || true
+fi
+# The report and notices are CP437 with ANSI colours: shown here translated to the terminal's
+# UTF-8, the report's three leading control characters left out.
+show() {
+  echo
+  echo "=== $1"
+  tr -d '\003\020\014' < "$1" | iconv -f CP437 -t UTF-8
+  printf '\033[0m\n'
+}
+for file in "$board"/NEWS/*; do
+  [ -f "$file" ] && show "$file"
+done
+exit "$status"

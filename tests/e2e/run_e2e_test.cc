@@ -1,0 +1,264 @@
+// The program run as a process in a temporary board directory: the run as a whole, its two stops,
+// its arguments and the run-time errors that real faults give.
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/board.h"
+
+namespace {
+
+using testing_support::Bytes;
+using testing_support::ConfigText;
+using testing_support::FileExists;
+using testing_support::MakeMember;
+using testing_support::MemberFileBytes;
+using testing_support::ProcessResult;
+using testing_support::ReadFile;
+using testing_support::RunProcess;
+using testing_support::StandardConfig;
+using testing_support::TempBoard;
+using testing_support::WriteFile;
+
+const std::string kProgram = LAPSEKEEPER_PROGRAM;
+const std::string kVariant = LAPSEKEEPER_VARIANT;
+
+// Members that no rule touches: no end date and not at the free level.
+Bytes UntouchedMembers(int count) {
+  std::vector<input::MemberRecord> records;
+  for (int i = 0; i < count; ++i) {
+    records.push_back(MakeMember("Member " + std::to_string(i), static_cast<int16_t>(50 + i), 0));
+  }
+  return MemberFileBytes(records);
+}
+
+ProcessResult RunAt(const std::vector<std::string>& extra = {}) {
+  std::vector<std::string> args = {"--date=2026-12-22", "--times=10:00:50,10:01:05"};
+  args.insert(args.end(), extra.begin(), extra.end());
+  return RunProcess(kVariant, args);
+}
+
+// Runs `command` through the shell, for what needs a shell around the program (a limit, a
+// terminal).
+ProcessResult RunShell(const std::string& command) { return RunProcess("/bin/sh", {"-c", command}); }
+
+std::vector<std::string> ListDir() {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(RunEndToEnd, EmptyMemberFileRunsToTheEnd) {
+  TempBoard board;
+  WriteFile("LKUSERS.DAT", "");
+  WriteFile("LKEEP.CFG", StandardConfig());
+  ProcessResult result = RunAt();
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(ReadFile("LKUSERS.DAT"), "");
+  EXPECT_TRUE(FileExists("SUBSLOG.CLR"));
+  EXPECT_NE(result.err.find("Took 15 secs."), std::string::npos) << result.err;
+}
+
+TEST(RunEndToEnd, WholeRecordsWrittenBackAndPartRecordLeftAlone) {
+  TempBoard board;
+  Bytes tail(100, '\0');
+  for (size_t i = 0; i < tail.size(); ++i) tail[i] = static_cast<char>(0xA0 + i % 50);
+  const Bytes before = UntouchedMembers(3) + tail;
+  WriteFile("LKUSERS.DAT", before);
+  WriteFile("LKEEP.CFG", StandardConfig());
+  ProcessResult result = RunAt();
+  EXPECT_EQ(result.exit_status, 0) << result.out;
+  EXPECT_EQ(ReadFile("LKUSERS.DAT"), before);
+}
+
+TEST(RunEndToEnd, LowerCaseMemberFileIsFound) {
+  TempBoard board;
+  const Bytes before = UntouchedMembers(2);
+  WriteFile("lkusers.dat", before);
+  WriteFile("lkeep.cfg", StandardConfig());
+  ProcessResult result = RunAt();
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(ReadFile("lkusers.dat"), before);
+  EXPECT_FALSE(FileExists("LKUSERS.DAT")) << "no second member file may appear";
+}
+
+TEST(RunEndToEnd, ElapsedTimeAcrossMidnight) {
+  TempBoard board;
+  WriteFile("LKUSERS.DAT", UntouchedMembers(1));
+  WriteFile("LKEEP.CFG", StandardConfig());
+  ProcessResult result =
+      RunProcess(kVariant, {"--date=2026-12-22", "--times=23:59:50.99,00:00:05.00"});
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_NE(result.err.find("Took 15 secs."), std::string::npos) << result.err;
+}
+
+struct StopCase {
+  const char* name;
+  bool member_file;
+  bool member_file_read_only;
+  bool settings_file;
+  const char* screen;
+  int exit_status;
+};
+
+class InputStopTest : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(InputStopTest, ShowsTheStopAndLeavesEverythingAlone) {
+  const StopCase& c = GetParam();
+  TempBoard board;
+  const Bytes members = UntouchedMembers(2);
+  if (c.member_file) WriteFile("LKUSERS.DAT", members);
+  if (c.member_file_read_only) chmod("LKUSERS.DAT", 0444);
+  if (c.settings_file) WriteFile("LKEEP.CFG", StandardConfig());
+  const std::vector<std::string> before = ListDir();
+
+  ProcessResult result = RunAt();
+  EXPECT_EQ(result.exit_status, c.exit_status);
+  EXPECT_EQ(result.err, c.screen);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(ListDir(), before) << "nothing may be written";
+  if (c.member_file) {
+    EXPECT_EQ(ReadFile("LKUSERS.DAT"), members);
+  }
+}
+
+const char kMemberStop[] = "LKUSERS.DAT not found!\nHalting!!!\n";
+const char kSettingsStop[] = "LKEEP.CFG not found!\nHalting!!!\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Stops, InputStopTest,
+    ::testing::Values(StopCase{"MemberFileMissing", false, false, true, kMemberStop, 2},
+                      StopCase{"BothMissing", false, false, false, kMemberStop, 2},
+                      StopCase{"MemberFileReadOnly", true, true, true, kMemberStop, 5},
+                      StopCase{"SettingsFileMissing", true, false, false, kSettingsStop, 2}),
+    [](const ::testing::TestParamInfo<StopCase>& stop) { return std::string(stop.param.name); });
+
+TEST(RunEndToEnd, SettingsFileThatIsADirectoryStopsWithAccessDenied) {
+  TempBoard board;
+  WriteFile("LKUSERS.DAT", UntouchedMembers(1));
+  std::filesystem::create_directory("LKEEP.CFG");
+  ProcessResult result = RunAt();
+  EXPECT_EQ(result.exit_status, 5);
+  EXPECT_EQ(result.err, kSettingsStop);
+}
+
+TEST(RunEndToEnd, StopRingsTheBellOnATerminal) {
+  TempBoard board;
+  // script gives the program a terminal; its output is what the terminal received.
+  ProcessResult result =
+      RunShell("script -qec '" + kProgram + "' /dev/null; echo \"status=$?\"");
+  EXPECT_NE(result.out.find("LKUSERS.DAT not found!\r"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("Halting!!!\a\r"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("status=2"), std::string::npos) << result.out;
+}
+
+TEST(RunEndToEnd, MalformedNumberEndsWithError106AndWritesNothing) {
+  TempBoard board;
+  const Bytes members = UntouchedMembers(2);
+  WriteFile("LKUSERS.DAT", members);
+  WriteFile("LKEEP.CFG", ConfigText({"10", "20 30", "7x", "33 36 37", "1 2 3 4 5", ".\\",
+                                     "SUBSLOG", "TRUE", "w", "e"}));
+  const std::vector<std::string> before = ListDir();
+  ProcessResult result = RunAt();
+  EXPECT_EQ(result.exit_status, 106);
+  EXPECT_EQ(result.out, "Runtime error 106 at 0002:0003.\r\n");
+  EXPECT_EQ(ListDir(), before);
+  EXPECT_EQ(ReadFile("LKUSERS.DAT"), members);
+  EXPECT_EQ(result.err.find("Lapsekeeper Version"), std::string::npos) << "no banner yet";
+}
+
+TEST(RunEndToEnd, MissingOutputDirEndsWithError3BeforeAnyRecord) {
+  TempBoard board;
+  const Bytes members = UntouchedMembers(2);
+  WriteFile("LKUSERS.DAT", members);
+  WriteFile("LKEEP.CFG", ConfigText({"10", "20 30", "7", "33 36 37", "1 2 3 4 5",
+                                     "C:\\BOARD\\NEWS", "SUBSLOG", "TRUE", "w", "e"}));
+  ProcessResult result = RunAt();
+  EXPECT_EQ(result.exit_status, 3);
+  EXPECT_EQ(result.out, "Runtime error 003 at 0005:0001.\r\n");
+  EXPECT_NE(result.err.find("Lapsekeeper Version 1.2"), std::string::npos) << "banner shown";
+  EXPECT_EQ(result.err.find("Users To Go"), std::string::npos);
+  EXPECT_EQ(ReadFile("LKUSERS.DAT"), members);
+}
+
+TEST(RunEndToEnd, TooManyRecordsIsRefusedBeforeTheFirstRead) {
+  TempBoard board;
+  Bytes members = UntouchedMembers(1);
+  WriteFile("LKUSERS.DAT", members);
+  // 32,768 whole records; sparse, so the file costs no disk.
+  std::filesystem::resize_file("LKUSERS.DAT", 32768u * 315u);
+  WriteFile("LKEEP.CFG", StandardConfig());
+  ProcessResult result = RunAt();
+  EXPECT_EQ(result.exit_status, 201);
+  EXPECT_EQ(result.out, "Runtime error 201 at 0003:0002.\r\n");
+  EXPECT_EQ(ReadFile("LKUSERS.DAT").substr(0, 315), members) << "the first record is unread";
+}
+
+TEST(RunEndToEnd, TooFewFileHandlesStopsAtTheSettingsFileWithError4) {
+  TempBoard board;
+  const Bytes members = UntouchedMembers(2);
+  WriteFile("LKUSERS.DAT", members);
+  WriteFile("LKEEP.CFG", StandardConfig());
+  // Descriptors 0 to 2 are the standard streams and 3 the member file: no room for the settings.
+  ProcessResult result =
+      RunShell("ulimit -n 4 && exec " + kVariant + " --date=2026-12-22 --times=10:00:00");
+  EXPECT_EQ(result.exit_status, 4);
+  EXPECT_EQ(result.err, kSettingsStop);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(ReadFile("LKUSERS.DAT"), members);
+}
+
+TEST(RunEndToEnd, FullDiskAtTheReportsClosingIsReportedAtTheElapsedTime) {
+  TempBoard board;
+  const Bytes members = UntouchedMembers(3);
+  WriteFile("LKUSERS.DAT", members);
+  WriteFile("LKEEP.CFG", StandardConfig());
+  std::filesystem::create_symlink("/dev/full", "SUBSLOG.CLR");
+  ProcessResult result = RunAt();
+  EXPECT_EQ(result.exit_status, 101);
+  EXPECT_EQ(result.out, "Runtime error 101 at 0001:0010.\r\n");
+  EXPECT_EQ(result.err.find("Took"), std::string::npos) << "the elapsed time is not shown";
+  EXPECT_EQ(ReadFile("LKUSERS.DAT"), members) << "every record was written back";
+}
+
+TEST(RunEndToEnd, ArgumentsNeverStartARun) {
+  struct Case {
+    std::vector<std::string> args;
+    int exit_status;
+    bool usage_on_stderr;
+  };
+  const Case cases[] = {{{"--help"}, 0, false},
+                        {{"--version"}, 0, false},
+                        {{"-x"}, 2, true},
+                        {{"--help", "--version"}, 2, true},
+                        {{"LKUSERS.DAT"}, 2, true}};
+  for (const Case& c : cases) {
+    TempBoard board;
+    const Bytes members = UntouchedMembers(1);
+    WriteFile("LKUSERS.DAT", members);
+    WriteFile("LKEEP.CFG", StandardConfig());
+    ProcessResult result = RunProcess(kProgram, c.args);
+    SCOPED_TRACE(c.args.front());
+    EXPECT_EQ(result.exit_status, c.exit_status);
+    if (c.usage_on_stderr) {
+      EXPECT_EQ(result.out, "");
+      EXPECT_NE(result.err.find("usage"), std::string::npos) << result.err;
+      EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1);
+    } else {
+      EXPECT_NE(result.out, "");
+      EXPECT_EQ(result.err, "");
+    }
+    EXPECT_EQ(ListDir(), (std::vector<std::string>{"LKEEP.CFG", "LKUSERS.DAT"}));
+    EXPECT_EQ(ReadFile("LKUSERS.DAT"), members);
+  }
+}
+
+}  // namespace
