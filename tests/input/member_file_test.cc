@@ -1,0 +1,313 @@
+// The member record's fields and the member file's count, read and write-back, over real files
+// in a temporary board, with real and injected faults.
+#include "input/member_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "input/member_record.h"
+#include "platform/dos_error.h"
+#include "platform/file.h"
+#include "support/board.h"
+#include "support/faulty_syscalls.h"
+
+namespace input {
+namespace {
+
+using testing_support::Bytes;
+using testing_support::MakeMember;
+using testing_support::MemberFileBytes;
+
+Bytes RecordBytes(const MemberRecord& record) {
+  return Bytes(reinterpret_cast<const char*>(record.bytes.data()), record.bytes.size());
+}
+
+TEST(MemberRecordTest, FieldsAreLittleEndianAtTheirOffsets) {
+  MemberRecord record;
+  record.bytes[114] = 0x34;
+  record.bytes[115] = 0x12;
+  record.bytes[152] = 0x78;
+  record.bytes[153] = 0x56;
+  record.bytes[154] = 0x34;
+  record.bytes[155] = 0x12;
+  EXPECT_EQ(SecurityLevel(record), 0x1234);
+  EXPECT_EQ(Expiry(record), 0x12345678u);
+
+  record.bytes[114] = 0xFF;
+  record.bytes[115] = 0xFF;
+  EXPECT_EQ(SecurityLevel(record), -1);
+  record.bytes[114] = 0x00;
+  record.bytes[115] = 0x80;
+  EXPECT_EQ(SecurityLevel(record), -32768);
+
+  // A time word with a zero date word is still an end date.
+  record.bytes[154] = 0;
+  record.bytes[155] = 0;
+  EXPECT_EQ(Expiry(record), 0x5678u);
+}
+
+TEST(MemberRecordTest, ChangesTouchOnlyTheirOwnBytes) {
+  const MemberRecord original = MakeMember("ANNA", 20, 0);
+  MemberRecord changed = original;
+  SetSecurityLevel(changed, -2);
+  SetExpiry(changed, 0x5A2B'6C01u);
+  ClearLapseBlock(changed);
+  for (size_t i = 0; i < kRecordSize; ++i) {
+    SCOPED_TRACE(i);
+    if (i == 114) {
+      EXPECT_EQ(changed.bytes[i], 0xFE);
+    } else if (i == 115) {
+      EXPECT_EQ(changed.bytes[i], 0xFF);
+    } else if (i >= 116 && i < 124) {
+      EXPECT_EQ(changed.bytes[i], 0);
+    } else if (i >= 152 && i < 156) {
+      const uint8_t expiry[] = {0x01, 0x6C, 0x2B, 0x5A};
+      EXPECT_EQ(changed.bytes[i], expiry[i - 152]);
+    } else {
+      EXPECT_EQ(changed.bytes[i], original.bytes[i]);
+    }
+  }
+  EXPECT_EQ(SecurityLevel(changed), -2);
+  EXPECT_EQ(Expiry(changed), 0x5A2B'6C01u);
+}
+
+TEST(MemberRecordTest, NameLengthByteIsUsedWhole) {
+  MemberRecord record = MakeMember("", 0, 0);
+  // 113 fills the name area; longer lengths reach into the level and the fields after it.
+  for (int length : {0, 1, 35, 113, 114, 200, 255}) {
+    SCOPED_TRACE(length);
+    record.bytes[0] = static_cast<uint8_t>(length);
+    std::string_view name = Name(record);
+    EXPECT_EQ(name.size(), static_cast<size_t>(length));
+    EXPECT_EQ(name, std::string_view(reinterpret_cast<const char*>(record.bytes.data()) + 1,
+                                     static_cast<size_t>(length)));
+  }
+}
+
+class MemberFileTest : public ::testing::Test {
+ protected:
+  void TearDown() override { testing_support::DisarmFaults(); }
+
+  // Writes the member file and opens it as the run does.
+  void OpenWith(const Bytes& bytes) {
+    testing_support::WriteFile(kMemberFileName, bytes);
+    ASSERT_EQ(OpenMemberFile(&file_), 0);
+  }
+
+  testing_support::TempBoard board_;
+  platform::File file_;
+};
+
+// Three distinct records and a 100-byte part-record after them.
+Bytes ThreeRecordsAndATail(std::vector<MemberRecord>* records) {
+  *records = {MakeMember("ANNA", 20, 0), MakeMember("BERT", 10, 0x5A2B'6C01u),
+              MakeMember("CARLA", 255, 0x0000'0001u)};
+  return MemberFileBytes(*records) + Bytes(100, '\xEE');
+}
+
+TEST_F(MemberFileTest, OpenFindsTheFileWhateverItsCaseAndRefusesReadOnly) {
+  platform::File file;
+  EXPECT_EQ(OpenMemberFile(&file), platform::kFileNotFound);
+
+  testing_support::WriteFile("lkusers.dat", Bytes(315, 'a'));
+  EXPECT_EQ(OpenMemberFile(&file), 0);
+  EXPECT_EQ(platform::Close(file), 0);
+
+  ASSERT_EQ(chmod("lkusers.dat", 0444), 0);
+  platform::File read_only;
+  EXPECT_EQ(OpenMemberFile(&read_only), platform::kAccessDenied);
+}
+
+struct CountCase {
+  uintmax_t size;
+  int16_t count;  // when it counts
+  uint16_t error;
+};
+
+TEST_F(MemberFileTest, CountTakesWholeRecordsUpTo32767) {
+  const CountCase cases[] = {
+      {0, 0, 0},
+      {314, 0, 0},
+      {315, 1, 0},
+      {3 * 315 + 100, 3, 0},
+      {32767u * 315, 32767, 0},
+      {32768u * 315 - 1, 32767, 0},
+      {32768u * 315, 0, platform::kRangeError},
+      {70000u * 315, 0, platform::kRangeError},
+  };
+  for (const CountCase& c : cases) {
+    SCOPED_TRACE(c.size);
+    testing_support::WriteFile(kMemberFileName, "");
+    // Sparse: the large files cost no disk space.
+    std::filesystem::resize_file(kMemberFileName, c.size);
+    platform::File file;
+    ASSERT_EQ(OpenMemberFile(&file), 0);
+    const uint32_t position = c.size >= 315 ? 315 : 0;
+    ASSERT_EQ(platform::Seek(file, position), 0);
+    int16_t count = -7;
+    run::Status status = CountRecords(file, &count);
+    if (c.error == 0) {
+      ASSERT_TRUE(status.ok()) << status.error;
+      EXPECT_EQ(count, c.count);
+    } else {
+      EXPECT_EQ(status.ending, run::Ending::kRuntimeError);
+      EXPECT_EQ(status.error, c.error);
+      EXPECT_EQ(status.where, run::Where::kMemberTooMany);
+    }
+    // Counting leaves the position where it was.
+    uint32_t after = 0;
+    ASSERT_EQ(platform::Tell(file, &after), 0);
+    EXPECT_EQ(after, position);
+  }
+}
+
+TEST_F(MemberFileTest, WriteBackReplacesOnlyTheRecordLastRead) {
+  std::vector<MemberRecord> records;
+  const Bytes original = ThreeRecordsAndATail(&records);
+  OpenWith(original);
+
+  MemberRecord record;
+  ASSERT_TRUE(ReadRecord(file_, 1, &record).ok());
+  EXPECT_EQ(RecordBytes(record), RecordBytes(records[1]));
+  SetSecurityLevel(record, 10);
+  ClearLapseBlock(record);
+  ASSERT_TRUE(WriteBack(file_, record).ok());
+
+  Bytes expected = original;
+  expected.replace(315, 315, RecordBytes(record));
+  EXPECT_EQ(testing_support::ReadFile(kMemberFileName), expected);
+
+  // Visiting every record in order and writing each back unchanged leaves the file as it was,
+  // the part-record at its end included.
+  for (int16_t i = 0; i < 3; ++i) {
+    ASSERT_TRUE(ReadRecord(file_, i, &record).ok());
+    EXPECT_EQ(RecordBytes(record), expected.substr(static_cast<size_t>(i) * 315, 315));
+    ASSERT_TRUE(WriteBack(file_, record).ok());
+  }
+  EXPECT_EQ(platform::Close(file_), 0);
+  EXPECT_EQ(testing_support::ReadFile(kMemberFileName), expected);
+}
+
+TEST_F(MemberFileTest, FileShortenedAfterCountingFailsWith100) {
+  std::vector<MemberRecord> records;
+  OpenWith(ThreeRecordsAndATail(&records));
+  int16_t count = 0;
+  ASSERT_TRUE(CountRecords(file_, &count).ok());
+  ASSERT_EQ(count, 3);
+
+  // Another program cuts the file into the middle of the last record.
+  std::filesystem::resize_file(kMemberFileName, 2 * 315 + 10);
+  MemberRecord record;
+  ASSERT_TRUE(ReadRecord(file_, 1, &record).ok());
+  EXPECT_EQ(RecordBytes(record), RecordBytes(records[1]));
+  run::Status status = ReadRecord(file_, 2, &record);
+  EXPECT_EQ(status.ending, run::Ending::kRuntimeError);
+  EXPECT_EQ(status.error, platform::kDiskReadError);
+  EXPECT_EQ(status.where, run::Where::kMemberRead);
+}
+
+TEST_F(MemberFileTest, EveryCutOfTheFileCountsAndReadsItsWholeRecords) {
+  std::vector<MemberRecord> records;
+  const Bytes whole = ThreeRecordsAndATail(&records);
+  for (size_t length = 0; length <= 2 * 315 + 1; ++length) {
+    SCOPED_TRACE(length);
+    const Bytes cut = whole.substr(0, length);
+    platform::File file;
+    testing_support::WriteFile(kMemberFileName, cut);
+    ASSERT_EQ(OpenMemberFile(&file), 0);
+    int16_t count = -1;
+    ASSERT_TRUE(CountRecords(file, &count).ok());
+    EXPECT_EQ(count, static_cast<int16_t>(length / 315));
+    MemberRecord record;
+    for (int16_t i = 0; i < count; ++i) {
+      ASSERT_TRUE(ReadRecord(file, i, &record).ok());
+      ASSERT_TRUE(WriteBack(file, record).ok());
+    }
+    // The record after the last whole one cannot be read whole.
+    EXPECT_EQ(ReadRecord(file, count, &record).error, platform::kDiskReadError);
+    EXPECT_EQ(platform::Close(file), 0);
+    EXPECT_EQ(testing_support::ReadFile(kMemberFileName), cut);
+  }
+}
+
+enum class Step { kCount, kRead, kWriteBack };
+
+struct FaultCase {
+  const char* name;
+  testing_support::Fault fault;
+  Step step;
+  uint16_t error;
+  run::Where where;
+};
+
+TEST_F(MemberFileTest, SystemFailuresOfEachStepCarryTheirErrorAndPlace) {
+  using testing_support::Call;
+  // The write-back's position query and its positioning are the first and second seeks after
+  // the read.
+  const FaultCase cases[] = {
+      {"length", {.call = Call::kFstat, .nth = 1, .error = EIO}, Step::kCount,
+       platform::kGeneralFailure, run::Where::kMemberCount},
+      {"read positioning", {.call = Call::kSeek, .nth = 1, .error = EINVAL}, Step::kRead,
+       platform::kGeneralFailure, run::Where::kMemberReadSeek},
+      {"read", {.call = Call::kRead, .nth = 1, .error = EIO}, Step::kRead, platform::kReadFault,
+       run::Where::kMemberRead},
+      {"read of nothing", {.call = Call::kRead, .nth = 1, .short_by = 315}, Step::kRead,
+       platform::kDiskReadError, run::Where::kMemberRead},
+      {"position query", {.call = Call::kSeek, .nth = 1, .error = EINVAL}, Step::kWriteBack,
+       platform::kGeneralFailure, run::Where::kMemberWriteTell},
+      {"write positioning", {.call = Call::kSeek, .nth = 2, .error = EINVAL}, Step::kWriteBack,
+       platform::kGeneralFailure, run::Where::kMemberWriteSeek},
+      {"write", {.call = Call::kWrite, .nth = 1, .error = EIO}, Step::kWriteBack,
+       platform::kWriteFault, run::Where::kMemberWrite},
+      {"write to a full disk", {.call = Call::kWrite, .nth = 1, .error = ENOSPC},
+       Step::kWriteBack, platform::kDiskWriteError, run::Where::kMemberWrite},
+      {"write of nothing", {.call = Call::kWrite, .nth = 1, .short_by = 315}, Step::kWriteBack,
+       platform::kDiskWriteError, run::Where::kMemberWrite},
+  };
+  std::vector<MemberRecord> records;
+  const Bytes original = ThreeRecordsAndATail(&records);
+  for (const FaultCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::File file;
+    testing_support::WriteFile(kMemberFileName, original);
+    ASSERT_EQ(OpenMemberFile(&file), 0);
+    MemberRecord record;
+    if (c.step == Step::kWriteBack) {
+      ASSERT_TRUE(ReadRecord(file, 1, &record).ok());
+      SetSecurityLevel(record, 10);
+    }
+    testing_support::ArmFault(c.fault);
+    int16_t count = 0;
+    run::Status status = c.step == Step::kCount  ? CountRecords(file, &count)
+                         : c.step == Step::kRead ? ReadRecord(file, 1, &record)
+                                                 : WriteBack(file, record);
+    testing_support::DisarmFaults();
+    EXPECT_EQ(status.ending, run::Ending::kRuntimeError);
+    EXPECT_EQ(status.error, c.error);
+    EXPECT_EQ(status.where, c.where);
+    EXPECT_EQ(platform::Close(file), 0);
+    EXPECT_EQ(testing_support::ReadFile(kMemberFileName), original);
+  }
+}
+
+TEST_F(MemberFileTest, PartialTransfersAreCarriedOn) {
+  std::vector<MemberRecord> records;
+  OpenWith(ThreeRecordsAndATail(&records));
+  MemberRecord record;
+  testing_support::ArmFault({.call = testing_support::Call::kRead, .nth = 1, .short_by = 200});
+  ASSERT_TRUE(ReadRecord(file_, 2, &record).ok());
+  EXPECT_EQ(RecordBytes(record), RecordBytes(records[2]));
+
+  SetSecurityLevel(record, 10);
+  testing_support::ArmFault({.call = testing_support::Call::kWrite, .nth = 1, .short_by = 100});
+  ASSERT_TRUE(WriteBack(file_, record).ok());
+  EXPECT_EQ(testing_support::ReadFile(kMemberFileName).substr(2 * 315, 315), RecordBytes(record));
+}
+
+}  // namespace
+}  // namespace input
