@@ -50,4 +50,24 @@ struct ProcessResult {
 // Runs `program` with `args` in the current directory, standard input empty, and waits.
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args);
 
+// Starts `program` with `args` in the current directory, standard input empty, standard output
+// and standard error going to the files `out_path` and `err_path` (created empty), and returns at
+// once with its process id, so that a test can act on the run while it goes on.
+int StartProcess(const std::string& program, const std::vector<std::string>& args,
+                 const std::string& out_path, const std::string& err_path);
+
+// Waits for a process from StartProcess; returns its exit status, or 128 + signal.
+int WaitProcess(int pid);
+
+// Points this process's standard error at descriptor `fd` for the object's lifetime, so that an
+// in-process run sees the console the test chose (a file, a pseudo-terminal), not the runner's.
+struct StderrTo {
+  explicit StderrTo(int fd);
+  ~StderrTo();
+  StderrTo(const StderrTo&) = delete;
+  StderrTo& operator=(const StderrTo&) = delete;
+
+  int saved_fd = -1;
+};
+
 }  // namespace testing_support
