@@ -1,0 +1,61 @@
+// The one table from POSIX errno to DOS error numbers, with the call each errno came from.
+#include "platform/dos_error.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+
+namespace platform {
+namespace {
+
+struct ErrnoCase {
+  const char* name;
+  int err;
+  Op op;
+  uint16_t dos_error;
+};
+
+const ErrnoCase kCases[] = {
+    {"ENOENT open", ENOENT, Op::kOpen, kFileNotFound},
+    {"ENOENT create", ENOENT, Op::kCreate, kFileNotFound},
+    {"ENOTDIR open", ENOTDIR, Op::kOpen, kPathNotFound},
+    {"ENOTDIR create", ENOTDIR, Op::kCreate, kPathNotFound},
+    {"ENAMETOOLONG create", ENAMETOOLONG, Op::kCreate, kPathNotFound},
+    {"EMFILE open", EMFILE, Op::kOpen, kTooManyOpenFiles},
+    {"EMFILE create", EMFILE, Op::kCreate, kTooManyOpenFiles},
+    {"ENFILE open", ENFILE, Op::kOpen, kTooManyOpenFiles},
+    {"EACCES open", EACCES, Op::kOpen, kAccessDenied},
+    {"EACCES create", EACCES, Op::kCreate, kAccessDenied},
+    {"EPERM create", EPERM, Op::kCreate, kAccessDenied},
+    {"EISDIR open", EISDIR, Op::kOpen, kAccessDenied},
+    {"EISDIR create", EISDIR, Op::kCreate, kAccessDenied},
+    {"EROFS create", EROFS, Op::kCreate, kWriteProtected},
+    {"EROFS open", EROFS, Op::kOpen, kWriteProtected},
+    {"EROFS write", EROFS, Op::kWrite, kWriteProtected},
+    {"EIO read", EIO, Op::kRead, kReadFault},
+    {"EIO write", EIO, Op::kWrite, kWriteFault},
+    {"EIO open", EIO, Op::kOpen, kGeneralFailure},
+    {"EIO other", EIO, Op::kOther, kGeneralFailure},
+    // A full disk: no directory entry for a new file; a write that stores too little.
+    {"ENOSPC create", ENOSPC, Op::kCreate, kFileNotFound},
+    {"ENOSPC write", ENOSPC, Op::kWrite, kDiskWriteError},
+    {"ENOSPC other", ENOSPC, Op::kOther, kGeneralFailure},
+    {"EDQUOT create", EDQUOT, Op::kCreate, kFileNotFound},
+    {"EDQUOT write", EDQUOT, Op::kWrite, kDiskWriteError},
+    {"EFBIG write", EFBIG, Op::kWrite, kDiskWriteError},
+    {"EFBIG other", EFBIG, Op::kOther, kGeneralFailure},
+    // Whatever the table does not name is a general failure, never 0.
+    {"EINVAL other", EINVAL, Op::kOther, kGeneralFailure},
+    {"EBADF read", EBADF, Op::kRead, kGeneralFailure},
+    {"no errno", 0, Op::kOpen, kGeneralFailure},
+};
+
+TEST(DosErrorTest, ErrnoMapsToTheDosErrorOfItsCall) {
+  for (const ErrnoCase& c : kCases) {
+    EXPECT_EQ(DosErrorFromErrno(c.err, c.op), c.dos_error) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,384 @@
+// The file services as DOS would give them on a POSIX disk: names matched without regard to case,
+// both separators, the DOS error of each refusal, and text output through its buffer. Faults are
+// made for real where the machine can make them, through the fault seam where it cannot.
+#include "platform/file.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/dos_error.h"
+#include "support/board.h"
+#include "support/faulty_syscalls.h"
+
+namespace platform {
+namespace {
+
+using testing_support::Bytes;
+using testing_support::FileExists;
+using testing_support::ReadFile;
+using testing_support::WriteFile;
+
+Bytes ReadAll(File& file) {
+  Bytes all;
+  char chunk[64];
+  uint32_t got = 0;
+  while (ReadSome(file, chunk, sizeof chunk, &got) == 0 && got > 0) all.append(chunk, got);
+  return all;
+}
+
+// The names in the board's directory, sorted.
+std::vector<std::string> Listing(const std::string& dir = ".") {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A board with a member file in lower case, a read-only file, a plain file and a directory.
+class FileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteFile("lkusers.dat", "members");
+    WriteFile("readonly.dat", "keep");
+    ASSERT_EQ(chmod("readonly.dat", 0444), 0);
+    WriteFile("plain.txt", "plain");
+    std::filesystem::create_directory("sub");
+    WriteFile("sub/x.clr", "in sub");
+  }
+
+  void TearDown() override {
+    testing_support::DisarmFaults();
+    TakeClosingFailure();
+    // The links to /dev/full go before the board is cleaned up, which would follow them.
+    for (const auto& entry : std::filesystem::directory_iterator(".")) {
+      if (entry.is_symlink()) std::filesystem::remove(entry.path());
+    }
+  }
+
+  testing_support::TempBoard board_;
+};
+
+struct OpenCase {
+  const char* name;
+  Access access;
+  uint16_t error;
+  const char* content;  // what the opened file holds
+};
+
+TEST_F(FileTest, OpenExistingFindsNamesOrRefusesThem) {
+  const OpenCase cases[] = {
+      {"LKUSERS.DAT", Access::kReadWrite, 0, "members"},
+      {"LkUsers.Dat", Access::kRead, 0, "members"},
+      {"SUB\\X.CLR", Access::kRead, 0, "in sub"},
+      {"sub/x.clr", Access::kRead, 0, "in sub"},
+      {"Sub/X.clr", Access::kReadWrite, 0, "in sub"},
+      {"READONLY.DAT", Access::kRead, 0, "keep"},
+      {"MISSING.DAT", Access::kRead, kFileNotFound, ""},
+      {"SUB\\MISSING.CLR", Access::kRead, kFileNotFound, ""},
+      {"NODIR\\X.CLR", Access::kRead, kPathNotFound, ""},
+      // There are no drive letters: "C:" is a missing directory of the current one.
+      {"C:\\BOARD\\X", Access::kRead, kPathNotFound, ""},
+      {"PLAIN.TXT\\X", Access::kRead, kPathNotFound, ""},
+      {"SUB", Access::kRead, kAccessDenied, ""},
+      {"SUB", Access::kReadWrite, kAccessDenied, ""},
+      // Refused by the owner's write bit, so also when the run is root's.
+      {"READONLY.DAT", Access::kReadWrite, kAccessDenied, ""},
+  };
+  for (const OpenCase& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (c.access == Access::kRead ? " read" : " read-write"));
+    File file;
+    EXPECT_EQ(OpenExisting(c.name, c.access, &file), c.error);
+    if (c.error == 0) {
+      EXPECT_EQ(ReadAll(file), c.content);
+    } else {
+      EXPECT_LT(file.fd, 0);
+    }
+  }
+}
+
+TEST_F(FileTest, LeadingSeparatorStartsAtTheRoot) {
+  std::string dos_name = board_.path + "/SUB/X.CLR";
+  std::replace(dos_name.begin(), dos_name.end(), '/', '\\');
+  File file;
+  ASSERT_EQ(OpenExisting(dos_name, Access::kRead, &file), 0);
+  EXPECT_EQ(ReadAll(file), "in sub");
+}
+
+struct CreateCase {
+  const char* name;
+  uint16_t error;
+};
+
+TEST_F(FileTest, CreateTextRefusesWhatDosWould) {
+  const CreateCase cases[] = {
+      {"NODIR\\REPORT.CLR", kPathNotFound},
+      {"C:\\BOARD\\REPORT.CLR", kPathNotFound},
+      {"PLAIN.TXT\\REPORT.CLR", kPathNotFound},
+      {"SUB", kAccessDenied},
+      {"READONLY.DAT", kAccessDenied},
+      {"ReadOnly.Dat", kAccessDenied},
+  };
+  const std::vector<std::string> before = Listing();
+  for (const CreateCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    File file;
+    EXPECT_EQ(CreateText(c.name, &file), c.error);
+  }
+  // Nothing was created, and the read-only file was not emptied.
+  EXPECT_EQ(Listing(), before);
+  EXPECT_EQ(ReadFile("readonly.dat"), "keep");
+}
+
+TEST_F(FileTest, CreateTextReplacesAFileWhoseNameDiffersOnlyInCase) {
+  WriteFile("subslog.clr", "an old report, longer than the new one");
+  WriteFile("sub/12.bbs", "an old notice");
+  const std::vector<std::string> before = Listing();
+  const std::vector<std::string> before_sub = Listing("sub");
+  File report;
+  ASSERT_EQ(CreateText("SUBSLOG.CLR", &report), 0);
+  EXPECT_EQ(WriteText(report, "new"), 0);
+  EXPECT_EQ(Close(report), 0);
+  File notice;
+  ASSERT_EQ(CreateText("SUB/12.BBS", &notice), 0);
+  EXPECT_EQ(Close(notice), 0);
+
+  EXPECT_EQ(Listing(), before);
+  EXPECT_EQ(Listing("sub"), before_sub);
+  EXPECT_EQ(ReadFile("subslog.clr"), "new");
+  EXPECT_EQ(ReadFile("sub/12.bbs"), "");
+}
+
+TEST_F(FileTest, CreateTextMakesANewFileUnderTheNameGiven) {
+  File file;
+  ASSERT_EQ(CreateText("SUB\\12.CLR", &file), 0);
+  EXPECT_EQ(WriteText(file, "\x1B[1;33mHello\r\n"), 0);
+  EXPECT_EQ(Close(file), 0);
+  EXPECT_EQ(ReadFile("sub/12.CLR"), "\x1B[1;33mHello\r\n");
+}
+
+// Lowers the open-file limit so that no descriptor is free, and puts it back.
+struct NoFreeDescriptor {
+  NoFreeDescriptor() {
+    getrlimit(RLIMIT_NOFILE, &saved);
+    int lowest_free = open("/dev/null", O_RDONLY);
+    close(lowest_free);
+    rlimit tight = saved;
+    tight.rlim_cur = static_cast<rlim_t>(lowest_free);
+    lowered = setrlimit(RLIMIT_NOFILE, &tight) == 0;
+  }
+  ~NoFreeDescriptor() { setrlimit(RLIMIT_NOFILE, &saved); }
+
+  rlimit saved{};
+  bool lowered = false;
+};
+
+TEST_F(FileTest, NoFreeHandleGives4) {
+  File opened;
+  File created;
+  File replaced;
+  uint16_t open_error = 0;
+  uint16_t create_error = 0;
+  uint16_t replace_error = 0;
+  {
+    NoFreeDescriptor limit;
+    ASSERT_TRUE(limit.lowered);
+    open_error = OpenExisting("LKUSERS.DAT", Access::kReadWrite, &opened);
+    create_error = CreateText("NEW.CLR", &created);
+    replace_error = CreateText("plain.txt", &replaced);
+  }
+  EXPECT_EQ(open_error, kTooManyOpenFiles);
+  EXPECT_EQ(create_error, kTooManyOpenFiles);
+  EXPECT_EQ(replace_error, kTooManyOpenFiles);
+  EXPECT_FALSE(FileExists("NEW.CLR"));
+  EXPECT_EQ(ReadFile("plain.txt"), "plain");
+}
+
+TEST_F(FileTest, FullDeviceGives101WhenTheBufferGoesOut) {
+  std::filesystem::create_symlink("/dev/full", "REPORT.CLR");
+  std::filesystem::create_symlink("/dev/full", "12.CLR");
+  const std::string line(100, '=');
+
+  // Enough text to fill the buffer: the write that sends it out reports the failure.
+  File report;
+  ASSERT_EQ(CreateText("report.clr", &report), 0);
+  uint16_t error = 0;
+  size_t written = 0;
+  while (error == 0 && written <= File::kTextBufferSize) {
+    error = WriteText(report, line);
+    written += line.size();
+  }
+  EXPECT_EQ(error, kDiskWriteError);
+  EXPECT_EQ(Close(report), 0);
+
+  // A short text stays in the buffer until the close.
+  File notice;
+  ASSERT_EQ(CreateText("12.CLR", &notice), 0);
+  EXPECT_EQ(WriteText(notice, line), 0);
+  EXPECT_EQ(Close(notice), kDiskWriteError);
+}
+
+TEST_F(FileTest, AFileLeftOpenKeepsEveryByteWritten) {
+  Bytes expected;
+  {
+    File big;
+    File small;
+    ASSERT_EQ(CreateText("BIG.CLR", &big), 0);
+    ASSERT_EQ(CreateText("SMALL.BBS", &small), 0);
+    for (int i = 0; i < 100; ++i) {
+      std::string line = "line " + std::to_string(i) + std::string(60, '.') + "\r\n";
+      ASSERT_EQ(WriteText(big, line), 0);
+      expected += line;
+    }
+    ASSERT_EQ(WriteText(small, "short"), 0);
+  }
+  ASSERT_GT(expected.size(), File::kTextBufferSize);
+  EXPECT_EQ(ReadFile("BIG.CLR"), expected);
+  EXPECT_EQ(ReadFile("SMALL.BBS"), "short");
+}
+
+TEST_F(FileTest, ClosingFailureWaitsForTheNextTestAndStopsTextWrites) {
+  std::filesystem::create_symlink("/dev/full", "12.BBS");
+  File notice;
+  ASSERT_EQ(CreateText("12.BBS", &notice), 0);
+  ASSERT_EQ(WriteText(notice, "Your access has been lowered.\r\n"), 0);
+  CloseLater(notice);
+  EXPECT_LT(notice.fd, 0);
+  EXPECT_TRUE(ClosingFailurePending());
+
+  // Meanwhile other file operations go on, but text is not written.
+  File next;
+  ASSERT_EQ(CreateText("13.CLR", &next), 0);
+  EXPECT_EQ(WriteText(next, "skipped"), 0);
+  EXPECT_TRUE(ClosingFailurePending());
+
+  EXPECT_EQ(TakeClosingFailure(), kDiskWriteError);
+  EXPECT_FALSE(ClosingFailurePending());
+  EXPECT_EQ(TakeClosingFailure(), 0);
+  EXPECT_EQ(WriteText(next, "written"), 0);
+  EXPECT_EQ(Close(next), 0);
+  EXPECT_EQ(ReadFile("13.CLR"), "written");
+}
+
+TEST_F(FileTest, CloseLaterOfAGoodFileLeavesNothingPending) {
+  File file;
+  ASSERT_EQ(CreateText("14.CLR", &file), 0);
+  ASSERT_EQ(WriteText(file, "complete"), 0);
+  CloseLater(file);
+  EXPECT_FALSE(ClosingFailurePending());
+  EXPECT_EQ(TakeClosingFailure(), 0);
+  EXPECT_EQ(ReadFile("14.CLR"), "complete");
+}
+
+enum class Operation { kReadBytes, kReadSome, kWriteBytes, kTextClose, kCreate, kOpenForWriting };
+
+struct SeamCase {
+  const char* name;
+  testing_support::Fault fault;
+  Operation operation;
+  uint16_t error;
+};
+
+uint16_t Perform(Operation operation) {
+  File file;
+  char data[315] = {};
+  uint32_t got = 0;
+  switch (operation) {
+    case Operation::kReadBytes:
+      if (uint16_t err = OpenExisting("LKUSERS.DAT", Access::kRead, &file); err != 0) return err;
+      return ReadBytes(file, data, 7);
+    case Operation::kReadSome:
+      if (uint16_t err = OpenExisting("LKUSERS.DAT", Access::kRead, &file); err != 0) return err;
+      return ReadSome(file, data, sizeof data, &got);
+    case Operation::kWriteBytes:
+      if (uint16_t err = OpenExisting("LKUSERS.DAT", Access::kReadWrite, &file); err != 0) {
+        return err;
+      }
+      return WriteBytes(file, data, sizeof data);
+    case Operation::kTextClose:
+      if (uint16_t err = CreateText("REPORT.CLR", &file); err != 0) return err;
+      if (uint16_t err = WriteText(file, "footer\r\n"); err != 0) return err;
+      return Close(file);
+    case Operation::kCreate:
+      return CreateText("REPORT.CLR", &file);
+    case Operation::kOpenForWriting:
+      return OpenExisting("LKUSERS.DAT", Access::kReadWrite, &file);
+  }
+  return 0;
+}
+
+TEST_F(FileTest, FaultsTheMachineCannotMakeGiveTheirDosErrors) {
+  using testing_support::Call;
+  const SeamCase cases[] = {
+      {"read fault", {.call = Call::kRead, .nth = 1, .error = EIO}, Operation::kReadBytes,
+       kReadFault},
+      {"read fault, some bytes", {.call = Call::kRead, .nth = 1, .error = EIO},
+       Operation::kReadSome, kReadFault},
+      {"short read", {.call = Call::kRead, .nth = 1, .short_by = 7}, Operation::kReadBytes,
+       kDiskReadError},
+      {"write fault", {.call = Call::kWrite, .nth = 1, .error = EIO}, Operation::kWriteBytes,
+       kWriteFault},
+      {"write fault at closing", {.call = Call::kWrite, .nth = 1, .error = EIO},
+       Operation::kTextClose, kWriteFault},
+      {"disk full", {.call = Call::kWrite, .nth = 1, .error = ENOSPC}, Operation::kWriteBytes,
+       kDiskWriteError},
+      {"short write", {.call = Call::kWrite, .nth = 1, .short_by = 315}, Operation::kWriteBytes,
+       kDiskWriteError},
+      {"write-protected disk", {.call = Call::kOpen, .nth = 1, .error = EROFS}, Operation::kCreate,
+       kWriteProtected},
+      {"write-protected disk, existing file", {.call = Call::kOpen, .nth = 1, .error = EROFS},
+       Operation::kOpenForWriting, kWriteProtected},
+      {"no room for a directory entry", {.call = Call::kOpen, .nth = 1, .error = ENOSPC},
+       Operation::kCreate, kFileNotFound},
+      {"close fault", {.call = Call::kClose, .nth = 1, .error = EIO}, Operation::kTextClose,
+       kWriteFault},
+  };
+  for (const SeamCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::ArmFault(c.fault);
+    EXPECT_EQ(Perform(c.operation), c.error);
+    testing_support::DisarmFaults();
+  }
+  EXPECT_EQ(ReadFile("lkusers.dat"), "members");
+}
+
+TEST_F(FileTest, PartialTransfersAreCarriedOn) {
+  testing_support::ArmFault({.call = testing_support::Call::kWrite, .nth = 1, .short_by = 3});
+  File file;
+  ASSERT_EQ(OpenExisting("LKUSERS.DAT", Access::kReadWrite, &file), 0);
+  ASSERT_EQ(WriteBytes(file, "MEMBERS", 7), 0);
+
+  testing_support::ArmFault({.call = testing_support::Call::kRead, .nth = 1, .short_by = 5});
+  char data[7] = {};
+  ASSERT_EQ(Seek(file, 0), 0);
+  ASSERT_EQ(ReadBytes(file, data, 7), 0);
+  EXPECT_EQ(std::string(data, 7), "MEMBERS");
+}
+
+TEST_F(FileTest, LengthLeavesThePositionAlone) {
+  File file;
+  ASSERT_EQ(OpenExisting("LKUSERS.DAT", Access::kReadWrite, &file), 0);
+  ASSERT_EQ(Seek(file, 3), 0);
+  uint32_t length = 0;
+  ASSERT_EQ(Length(file, &length), 0);
+  EXPECT_EQ(length, 7u);
+  uint32_t position = 0;
+  ASSERT_EQ(Tell(file, &position), 0);
+  EXPECT_EQ(position, 3u);
+  char rest[4] = {};
+  ASSERT_EQ(ReadBytes(file, rest, 4), 0);
+  EXPECT_EQ(std::string(rest, 4), "bers");
+}
+
+}  // namespace
+}  // namespace platform
