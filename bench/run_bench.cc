@@ -68,12 +68,19 @@ struct BenchBoard {
   fs::path previous;
 };
 
-void BM_Run(benchmark::State& state) {
+// A run over a board of range(0) members. With `fresh_notices`, the output directory starts empty
+// every time, so every notice is a new file (a board's first run); otherwise the notices of the
+// run before are there to be replaced (every later night).
+void RunBoard(benchmark::State& state, bool fresh_notices) {
   BenchBoard board;
   const std::string members = Members(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     state.PauseTiming();
     Write("LKUSERS.DAT", members);
+    if (fresh_notices) {
+      fs::remove_all("NEWS");
+      fs::create_directory("NEWS");
+    }
     platform::console::Start();
     state.ResumeTiming();
     run::Status status = run::RunSequence();
@@ -81,7 +88,12 @@ void BM_Run(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
+
+void BM_Run(benchmark::State& state) { RunBoard(state, false); }
 BENCHMARK(BM_Run)->Arg(100)->Arg(3000)->Arg(32767)->Unit(benchmark::kMillisecond);
+
+void BM_RunFreshNotices(benchmark::State& state) { RunBoard(state, true); }
+BENCHMARK(BM_RunFreshNotices)->Arg(3000)->Arg(32767)->Unit(benchmark::kMillisecond);
 
 void BM_LoadSettings(benchmark::State& state) {
   BenchBoard board;

@@ -27,28 +27,54 @@ std::string Join(const std::string& dir, std::string_view part) {
   return path;
 }
 
-// Looks for `part` in directory `dir`: the name as given when it exists, else the first entry
-// (in byte order, so the choice is stable) that differs from it only in case. Returns 0 with
-// `*found` empty when there is none, or the error of reading the directory.
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+bool Exists(const std::string& path) {
+  struct stat info{};
+  return sys::Stat(path.c_str(), &info) == 0;
+}
+
+// A name with few letters, such as a notice's "12.CLR", has few spellings: trying each is
+// cheaper than reading a directory that may hold thousands of notices.
+constexpr int kMostLettersToSpell = 4;
+
+// Looks for `part` in directory `dir`: the name as given when it exists, else the entry that
+// differs from it only in case, the first in byte order when there are several, so the choice
+// is stable. Returns 0 with `*found` empty when there is none, or the error of reading the
+// directory.
 uint16_t FindEntry(const std::string& dir, std::string_view part, std::string* found) {
   found->clear();
-  struct stat info{};
   std::string exact = Join(dir, part);
-  if (sys::Stat(exact.c_str(), &info) == 0) {
+  if (Exists(exact)) {
     *found = exact;
     return 0;
   }
   if (part == "." || part == "..") return 0;
-  DIR* listing = sys::OpenDir(dir.c_str());
-  if (listing == nullptr) return DosErrorFromErrno(errno, Op::kOpen);
   std::string best;
-  while (struct dirent* entry = sys::ReadDir(listing)) {
-    std::string_view candidate(entry->d_name);
-    if (SameDosName(candidate, part) && (best.empty() || candidate < best)) {
-      best = std::string(candidate);
-    }
+  std::vector<size_t> letters;
+  for (size_t i = 0; i < part.size(); ++i) {
+    if (IsLetter(part[i])) letters.push_back(i);
   }
-  sys::CloseDir(listing);
+  if (letters.size() <= kMostLettersToSpell) {
+    for (unsigned mask = 0; mask < (1u << letters.size()); ++mask) {
+      std::string spelling(part);
+      for (size_t k = 0; k < letters.size(); ++k) {
+        char c = FoldCase(spelling[letters[k]]);
+        spelling[letters[k]] = (mask >> k) & 1u ? static_cast<char>(c - 'A' + 'a') : c;
+      }
+      if ((best.empty() || spelling < best) && Exists(Join(dir, spelling))) best = spelling;
+    }
+  } else {
+    DIR* listing = sys::OpenDir(dir.c_str());
+    if (listing == nullptr) return DosErrorFromErrno(errno, Op::kOpen);
+    while (struct dirent* entry = sys::ReadDir(listing)) {
+      std::string_view candidate(entry->d_name);
+      if (SameDosName(candidate, part) && (best.empty() || candidate < best)) {
+        best = std::string(candidate);
+      }
+    }
+    sys::CloseDir(listing);
+  }
   if (!best.empty()) *found = Join(dir, best);
   return 0;
 }
