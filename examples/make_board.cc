@@ -1,6 +1,6 @@
 // Builds the sample board's member file LKUSERS.DAT from its readable description (members.txt),
-// with end dates counted from the day it runs. A tool for the sample only, not part of the
-// program.
+// with end dates counted from the day it runs, and lists a member file's records. A tool for the
+// sample only, not part of the program.
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
@@ -40,11 +40,38 @@ bool ParseEnd(const std::string& text, uint32_t* expiry) {
   return true;
 }
 
+// Lists each whole record of `path`: its number, name, security level, end date and whether its
+// lapse block still holds the sample's filler.
+int List(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    std::cerr << "make_board: cannot open " << path << "\n";
+    return 1;
+  }
+  std::printf("  #  %-20s %6s  %-10s  %s\n", "name", "level", "ends", "lapse block");
+  std::string record(kRecordSize, '\0');
+  for (int number = 1; in.read(record.data(), kRecordSize); ++number) {
+    auto byte = [&](size_t at) { return static_cast<unsigned>(static_cast<uint8_t>(record[at])); };
+    std::string name = record.substr(1, byte(0));
+    auto level = static_cast<int16_t>(byte(114) | (byte(115) << 8));
+    unsigned date = byte(154) | (byte(155) << 8);
+    char ends[16] = "none";
+    if ((date | byte(152) | byte(153)) != 0) {
+      std::snprintf(ends, sizeof ends, "%04u-%02u-%02u", 1980 + (date >> 9), (date >> 5) & 15,
+                    date & 31);
+    }
+    const char* block = record.compare(116, 8, "LAPSEBLK") == 0 ? "kept" : "cleared";
+    std::printf("%3d  %-20s %6d  %-10s  %s\n", number, name.c_str(), level, ends, block);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--list") return List(argv[2]);
   if (argc != 3) {
-    std::cerr << "usage: make_board members.txt LKUSERS.DAT\n";
+    std::cerr << "usage: make_board members.txt LKUSERS.DAT | make_board --list LKUSERS.DAT\n";
     return 2;
   }
   std::ifstream in(argv[1]);

@@ -10,7 +10,9 @@ rm -rf "$board"
 mkdir -p "$board/NEWS"
 cp "$here/board/LKEEP.CFG" "$board/"
 "$build/make_board" "$here/board/members.txt" "$board/LKUSERS.DAT"
-cp "$board/LKUSERS.DAT" "$board/LKUSERS.BEFORE"
+echo "The sample board's members before the run:"
+"$build/make_board" --list "$board/LKUSERS.DAT"
+echo
 
 status=0
 (cd "$board" && "$build/lapsekeeper") || status=$?
@@ -20,12 +22,8 @@ echo
 echo "Files written:"
 (cd "$board" && ls -l NEWS)
 echo
-if cmp -s "$board/LKUSERS.BEFORE" "$board/LKUSERS.DAT"; then
-  echo "LKUSERS.DAT: no record changed"
-else
-  echo "LKUSERS.DAT: records changed by the run (offset, before, after):"
-  cmp -l "$board/LKUSERS.BEFORE" "$board/LKUSERS.DAT" | head -40 || true
-fi
+echo "The members after the run:"
+"$build/make_board" --list "$board/LKUSERS.DAT"
 # The report and notices are CP437 with ANSI colours: shown here translated to the terminal's
 # UTF-8, the report's three leading control characters left out.
 show() {
