@@ -26,7 +26,9 @@ TempBoard::~TempBoard() {
   std::filesystem::current_path(previous_dir, ignored);
   // Tests make files read-only; give the owner write access back so that the removal works
   // when not running as root.
+  // Links are left alone: one may point at a device such as /dev/full.
   for (const auto& entry : std::filesystem::recursive_directory_iterator(path, ignored)) {
+    if (entry.is_symlink(ignored)) continue;
     std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::add, ignored);
   }
