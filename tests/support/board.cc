@@ -145,6 +145,7 @@ int StartProcess(const std::string& program, const std::vector<std::string>& arg
     dup2(null_in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    close_range(3, ~0u, 0);  // the standard streams only, as for RunProcess
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));

@@ -47,13 +47,22 @@ bool ParseFault(const std::string& text, Fault* fault) {
   static const Named kErrors[] = {{"EIO", EIO},       {"ENOSPC", ENOSPC}, {"EROFS", EROFS},
                                   {"EACCES", EACCES}, {"EMFILE", EMFILE}, {"EDQUOT", EDQUOT},
                                   {"EFBIG", EFBIG},   {"EBADF", EBADF},   {"EINVAL", EINVAL}};
-  size_t first = text.find(':');
-  size_t second = first == std::string::npos ? first : text.find(':', first + 1);
-  if (second == std::string::npos) return false;
-  std::string call = text.substr(0, first);
-  std::string nth = text.substr(first + 1, second - first - 1);
-  std::string how = text.substr(second + 1);
+  // An optional ":fd=N" at the end lowers the first descriptor that counts, so that the standard
+  // streams (the console on 2) can be made to fail too.
   Fault parsed;
+  std::string rest = text;
+  if (size_t fd_at = rest.rfind(":fd="); fd_at != std::string::npos) {
+    std::string fd = rest.substr(fd_at + 4);
+    if (fd.empty() || fd.find_first_not_of("0123456789") != std::string::npos) return false;
+    parsed.fd_min = std::atoi(fd.c_str());
+    rest.erase(fd_at);
+  }
+  size_t first = rest.find(':');
+  size_t second = first == std::string::npos ? first : rest.find(':', first + 1);
+  if (second == std::string::npos) return false;
+  std::string call = rest.substr(0, first);
+  std::string nth = rest.substr(first + 1, second - first - 1);
+  std::string how = rest.substr(second + 1);
   bool call_found = false;
   for (const Named& c : kCalls) {
     if (call == c.name) {

@@ -1,0 +1,374 @@
+// The console as the operator meets it: what a real terminal shows during and after a run, the
+// plain text a non-terminal standard error receives, Ctrl-Break in the middle of a long run, and
+// a console write that fails.
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/board.h"
+
+namespace {
+
+using testing_support::Bytes;
+using testing_support::FileExists;
+using testing_support::MakeMember;
+using testing_support::MemberFileBytes;
+using testing_support::ReadFile;
+using testing_support::StandardConfig;
+using testing_support::TempBoard;
+using testing_support::WriteFile;
+
+const std::string kVariant = LAPSEKEEPER_VARIANT;
+const std::vector<std::string> kClock = {"--date=2026-12-22", "--times=10:00:50,10:01:05"};
+constexpr size_t kRecordSize = 315;
+
+// A DOS packed date-time with a time word of 0.
+constexpr uint32_t PackedDate(int year, int month, int day) {
+  return static_cast<uint32_t>((year - 1980) * 512 + month * 32 + day) << 16;
+}
+
+// Under the standard configuration: a member who lapses, one who is granted, one left alone.
+input::MemberRecord Lapses(int n) {
+  return MakeMember("Lapsing " + std::to_string(n), 50, PackedDate(2020, 1, 1));
+}
+input::MemberRecord Granted(int n) { return MakeMember("Granted " + std::to_string(n), 20, 0); }
+input::MemberRecord Plain(int n) { return MakeMember("Plain " + std::to_string(n), 51, 0); }
+
+// Twelve records, the last of which lapses: every counter moves and the countdown passes from
+// two digits to one.
+Bytes BusyMembers() {
+  std::vector<input::MemberRecord> records;
+  for (int i = 0; i < 12; ++i) {
+    records.push_back(i == 3 ? Granted(i) : i == 6 || i == 11 ? Lapses(i) : Plain(i));
+  }
+  return MemberFileBytes(records);
+}
+
+// `text` in single quotes, for the shell.
+std::string Quoted(const std::string& text) {
+  std::string quoted = "'";
+  quoted += text;
+  quoted += "'";
+  return quoted;
+}
+
+// One cell of the terminal as tmux shows it: the character and the SGR foreground in effect
+// (0 for the terminal's own).
+struct Shown {
+  char character = ' ';
+  int foreground = 0;
+};
+
+// An 80 x 25 terminal: the one pane of a tmux server of the test's own, on a socket in the board
+// directory, so that no other tmux server is touched. The server goes with the object.
+class Terminal {
+ public:
+  explicit Terminal(const std::string& dir) : dir_(dir), socket_(dir + "/tmux.sock") {
+    WriteFile(dir_ + "/tmux.conf", "set -g status off\nset -g default-shell /bin/sh\n");
+  }
+  ~Terminal() { Tmux("kill-server"); }
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  static bool Usable() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
+
+  // Runs the program with `args` in the pane, standard output to a file and standard error on
+  // the terminal, then lets the shell print "AFTER" wherever the program left the cursor. Returns
+  // the exit status, or -1 when the pane never got that far.
+  int Run(const std::vector<std::string>& args) {
+    std::string command = "cd ";
+    command += Quoted(dir_);
+    command += " && ";
+    command += Quoted(kVariant);
+    for (const auto& arg : args) {
+      command += ' ';
+      command += Quoted(arg);
+    }
+    command += " >stdout.txt; echo $? >status.txt; printf AFTER; exec sleep 600";
+    std::string start = "-f ";
+    start += Quoted(dir_ + "/tmux.conf");
+    start += " new-session -d -x 80 -y 25 ";
+    start += Quoted(command);
+    if (Tmux(start) != 0) {
+      return -1;
+    }
+    for (int tries = 0; tries < 400; ++tries) {
+      if (FileExists(dir_ + "/status.txt") && CaptureText().find("AFTER") != std::string::npos) {
+        return std::atoi(ReadFile(dir_ + "/status.txt").c_str());
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    return -1;
+  }
+
+  // The 25 rows of the pane, cell by cell.
+  std::vector<std::vector<Shown>> Screen() {
+    std::vector<std::vector<Shown>> rows;
+    std::vector<Shown> row;
+    int foreground = 0;
+    const std::string captured = Output("capture-pane -p -e");
+    for (size_t i = 0; i < captured.size(); ++i) {
+      char c = captured[i];
+      if (c == '\n') {
+        rows.push_back(row);
+        row.clear();
+      } else if (c == '\x1b' && i + 1 < captured.size() && captured[i + 1] == '[') {
+        size_t end = captured.find('m', i);
+        foreground = Foreground(captured.substr(i + 2, end - i - 2), foreground);
+        i = end;
+      } else {
+        row.push_back({c, foreground});
+      }
+    }
+    rows.resize(25);
+    for (auto& r : rows) r.resize(80);
+    return rows;
+  }
+
+  // A tmux format variable of the pane, such as "#{window_bell_flag}".
+  std::string Format(const std::string& format) {
+    std::string value = Output("display-message -p " + Quoted(format));
+    while (!value.empty() && value.back() == '\n') value.pop_back();
+    return value;
+  }
+
+ private:
+  std::string Base() const { return "env -u TMUX tmux -S " + Quoted(socket_) + " "; }
+  int Tmux(const std::string& args) { return std::system((Base() + args + " 2>/dev/null").c_str()); }
+
+  std::string Output(const std::string& args) {
+    std::string text;
+    FILE* pipe = popen((Base() + args + " 2>/dev/null").c_str(), "r");
+    if (pipe == nullptr) return text;
+    char chunk[4096];
+    size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) text.append(chunk, got);
+    pclose(pipe);
+    return text;
+  }
+
+  std::string CaptureText() { return Output("capture-pane -p"); }
+
+  // The foreground after the SGR parameters `params`, starting from `foreground`.
+  static int Foreground(const std::string& params, int foreground) {
+    std::vector<int> numbers;
+    size_t start = 0;
+    while (start <= params.size()) {
+      size_t end = params.find(';', start);
+      if (end == std::string::npos) end = params.size();
+      numbers.push_back(std::atoi(params.substr(start, end - start).c_str()));
+      start = end + 1;
+    }
+    for (size_t i = 0; i < numbers.size(); ++i) {
+      int n = numbers[i];
+      if (n == 0 || n == 39) {
+        foreground = 0;
+      } else if ((n >= 30 && n <= 37) || (n >= 90 && n <= 97)) {
+        foreground = n;
+      } else if (n == 38 && i + 2 < numbers.size() && numbers[i + 1] == 5) {
+        int index = numbers[i + 2];
+        foreground = index < 8 ? 30 + index : index < 16 ? 90 + index - 8 : 1000 + index;
+        i += 2;
+      }
+    }
+    return foreground;
+  }
+
+  std::string dir_;
+  std::string socket_;
+};
+
+std::string Text(const std::vector<Shown>& row) {
+  std::string text;
+  for (const Shown& cell : row) text += cell.character;
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+// The SGR foreground of every non-blank cell of `row` from `first` to `last` (columns from 1).
+void ExpectForeground(const std::vector<Shown>& row, int first, int last, int foreground) {
+  for (int column = first; column <= last; ++column) {
+    const Shown& cell = row[static_cast<size_t>(column - 1)];
+    if (cell.character == ' ') continue;
+    EXPECT_EQ(cell.foreground, foreground) << "column " << column << " '" << cell.character << "'";
+  }
+}
+
+class ConsoleOnTerminal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!Terminal::Usable()) GTEST_SKIP() << "tmux is not available";
+  }
+
+  TempBoard board;
+  Terminal terminal{board.path};
+};
+
+TEST_F(ConsoleOnTerminal, RunShowsEachPartInItsColourAndGivesTheShellItsOwnBack) {
+  WriteFile("LKUSERS.DAT", BusyMembers());
+  WriteFile("LKEEP.CFG", StandardConfig());
+  ASSERT_EQ(terminal.Run(kClock), 0);
+  const auto screen = terminal.Screen();
+
+  EXPECT_EQ(Text(screen[0]), "                Lapsekeeper Version 1.2");
+  ExpectForeground(screen[0], 1, 80, 90);  // dark grey
+  EXPECT_EQ(Text(screen[1]), "");
+  EXPECT_EQ(Text(screen[2]), "");
+  EXPECT_EQ(Text(screen[3]), "Users To Go:  0");
+  ExpectForeground(screen[3], 1, 13, 37);
+  ExpectForeground(screen[3], 14, 80, 96);  // light cyan
+  EXPECT_EQ(Text(screen[4]), "Free Subscriptions Given:  1");
+  ExpectForeground(screen[4], 1, 26, 37);
+  ExpectForeground(screen[4], 27, 80, 96);
+  EXPECT_EQ(Text(screen[5]), "Expired Subscriptions:  2");
+  ExpectForeground(screen[5], 1, 23, 37);
+  ExpectForeground(screen[5], 24, 80, 31);  // red
+  EXPECT_EQ(Text(screen[6]), "Took 15 secs.");
+  ExpectForeground(screen[6], 1, 80, 31);  // the last record lapsed
+  EXPECT_EQ(Text(screen[7]), "");
+  EXPECT_EQ(Text(screen[8]), "");
+  // The shell goes on at column 1, row 10, in its own colours.
+  EXPECT_EQ(Text(screen[9]), "AFTER");
+  ExpectForeground(screen[9], 1, 80, 0);
+  for (size_t row = 10; row < 25; ++row) EXPECT_EQ(Text(screen[row]), "") << "row " << row + 1;
+
+  EXPECT_EQ(terminal.Format("#{window_bell_flag}"), "0") << "an orderly run rings no bell";
+  EXPECT_EQ(ReadFile("stdout.txt"), "");
+}
+
+TEST_F(ConsoleOnTerminal, EmptyMemberFileShowsTheElapsedLineInLightGrey) {
+  WriteFile("LKUSERS.DAT", "");
+  WriteFile("LKEEP.CFG", StandardConfig());
+  ASSERT_EQ(terminal.Run(kClock), 0);
+  const auto screen = terminal.Screen();
+
+  EXPECT_EQ(Text(screen[3]), "Users To Go:");
+  EXPECT_EQ(Text(screen[6]), "Took 15 secs.");
+  ExpectForeground(screen[6], 1, 80, 37);
+  EXPECT_EQ(Text(screen[9]), "AFTER");
+  ExpectForeground(screen[9], 1, 80, 0);
+}
+
+TEST_F(ConsoleOnTerminal, StopShowsTwoRowsInTheTerminalsColoursAndRingsTheBell) {
+  WriteFile("LKEEP.CFG", StandardConfig());
+  terminal.Run(kClock);
+  const auto screen = terminal.Screen();
+
+  EXPECT_EQ(Text(screen[0]), "LKUSERS.DAT not found!");
+  EXPECT_EQ(Text(screen[1]), "Halting!!!");
+  ExpectForeground(screen[0], 1, 80, 0);
+  ExpectForeground(screen[1], 1, 80, 0);
+  EXPECT_EQ(Text(screen[2]), "AFTER");
+  EXPECT_EQ(terminal.Format("#{window_bell_flag}"), "1");
+  EXPECT_EQ(ReadFile("stdout.txt"), "");
+}
+
+TEST_F(ConsoleOnTerminal, FailedConsoleWriteEndsTheRunWithTheRuntimeErrorReport) {
+  WriteFile("LKUSERS.DAT", BusyMembers());
+  WriteFile("LKEEP.CFG", StandardConfig());
+  std::vector<std::string> args = kClock;
+  args.push_back("--fault=write:1:EIO:fd=2");  // the first console write, the clearing
+  EXPECT_EQ(terminal.Run(args), 160);
+
+  EXPECT_EQ(ReadFile("stdout.txt"), "Runtime error 160 at 0001:0002.\r\n");
+  for (const auto& row : terminal.Screen()) {
+    EXPECT_EQ(Text(row).find("Lapsekeeper"), std::string::npos) << "nothing more is done";
+  }
+  EXPECT_EQ(ReadFile("LKUSERS.DAT"), BusyMembers());
+}
+
+TEST(ConsolePlainLog, NonTerminalGetsTheFinalGridAsPlainText) {
+  TempBoard board;
+  WriteFile("LKUSERS.DAT", BusyMembers());
+  WriteFile("LKEEP.CFG", StandardConfig());
+  testing_support::ProcessResult result = testing_support::RunProcess(kVariant, kClock);
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err,
+            "                Lapsekeeper Version 1.2\n"
+            "\n"
+            "\n"
+            "Users To Go:  0\n"
+            "Free Subscriptions Given:  1\n"
+            "Expired Subscriptions:  2\n"
+            "Took 15 secs.\n");
+}
+
+// Every member record is either as it was or as a whole run leaves it, and those a run would
+// change were changed in file order up to the interruption.
+struct Progress {
+  size_t changed = 0;    // records in their after-image that differ from their before-image
+  size_t unchanged = 0;  // records still in a before-image that the run would change
+};
+
+Progress CompareRecords(const Bytes& now, const Bytes& before, const Bytes& after) {
+  Progress progress;
+  EXPECT_EQ(now.size(), before.size());
+  if (now.size() != before.size() || after.size() != before.size()) return progress;
+  for (size_t offset = 0; offset < now.size(); offset += kRecordSize) {
+    const Bytes record = now.substr(offset, kRecordSize);
+    const Bytes was = before.substr(offset, kRecordSize);
+    const Bytes will_be = after.substr(offset, kRecordSize);
+    if (was == will_be) {
+      EXPECT_EQ(record, was) << "record " << offset / kRecordSize + 1;
+    } else if (record == will_be) {
+      EXPECT_EQ(progress.unchanged, 0u) << "record " << offset / kRecordSize + 1
+                                        << " changed after an unchanged one";
+      ++progress.changed;
+    } else {
+      EXPECT_EQ(record, was) << "record " << offset / kRecordSize + 1 << " half written";
+      ++progress.unchanged;
+    }
+  }
+  return progress;
+}
+
+TEST(ConsoleCtrlBreak, SigintEndsALongRunAtTheNextConsoleWriteWithStatus255) {
+  TempBoard board;
+  std::vector<input::MemberRecord> records;
+  for (int i = 0; i < 30000; ++i) {
+    records.push_back(i % 10 == 0 ? Lapses(i) : i % 10 == 5 ? Granted(i) : Plain(i));
+  }
+  const Bytes before = MemberFileBytes(records);
+  Bytes after;
+  {
+    TempBoard whole_run;
+    WriteFile("LKUSERS.DAT", before);
+    WriteFile("LKEEP.CFG", StandardConfig());
+    ASSERT_EQ(testing_support::RunProcess(kVariant, kClock).exit_status, 0);
+    after = ReadFile("LKUSERS.DAT");
+  }
+  ASSERT_NE(after, before);
+
+  WriteFile("LKUSERS.DAT", before);
+  WriteFile("LKEEP.CFG", StandardConfig());
+  std::vector<std::string> args = kClock;
+  int pid = testing_support::StartProcess(kVariant, args, "stdout.txt", "stderr.txt");
+  // The first record's notice shows that the loop is under way.
+  for (int tries = 0; tries < 2000 && !FileExists("1.BBS"); ++tries) {
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+  }
+  kill(pid, SIGINT);
+  ASSERT_EQ(testing_support::WaitProcess(pid), 255);
+
+  EXPECT_EQ(ReadFile("stdout.txt"), "") << "no run-time error report";
+  const Bytes log = ReadFile("stderr.txt");
+  EXPECT_NE(log.find("\n^C"), std::string::npos) << log;
+  EXPECT_EQ(log.find('\x1b'), std::string::npos) << log;
+  EXPECT_EQ(log.find("Took"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Users To Go:  0\n"), std::string::npos) << "the run was cut short";
+
+  Progress progress = CompareRecords(ReadFile("LKUSERS.DAT"), before, after);
+  EXPECT_GT(progress.changed, 0u);
+  EXPECT_GT(progress.unchanged, 0u);
+}
+
+}  // namespace

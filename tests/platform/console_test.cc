@@ -1,0 +1,326 @@
+// The console grid, the bytes a terminal is sent live, the plain text anything else receives when
+// the program ends, and Ctrl-Break noticed at the next flush.
+#include "platform/console.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/dos_error.h"
+#include "platform/file.h"
+#include "support/board.h"
+#include "support/faulty_syscalls.h"
+
+namespace {
+
+namespace console = platform::console;
+using testing_support::Bytes;
+
+const console::Cell& At(int column, int row) {
+  return console::View().cells[static_cast<size_t>((row - 1) * console::kColumns + column - 1)];
+}
+
+// The characters of `row`, trailing blanks removed.
+std::string RowText(int row) {
+  std::string text;
+  for (int column = 1; column <= console::kColumns; ++column) {
+    text += static_cast<char>(At(column, row).character);
+  }
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+void ExpectCursor(int column, int row) {
+  EXPECT_EQ(console::View().column, column);
+  EXPECT_EQ(console::View().row, row);
+}
+
+// Standard error is a plain file here, so nothing is drawn live and the grid alone tells.
+class ConsoleGrid : public ::testing::Test {
+ public:
+  ~ConsoleGrid() override { close(log_fd); }
+
+ protected:
+  void SetUp() override { console::Start(); }
+  void TearDown() override {
+    signal(SIGINT, SIG_DFL);
+    testing_support::DisarmFaults();
+  }
+
+  // What the console has written to standard error so far.
+  Bytes Log() { return testing_support::ReadFile(board.path + "/console.log"); }
+
+  testing_support::TempBoard board;
+  int log_fd = open("console.log", O_RDWR | O_CREAT | O_TRUNC, 0644);
+  testing_support::StderrTo to_log{log_fd};
+};
+
+TEST_F(ConsoleGrid, StartsBlankInTheTerminalsOwnColourWithTheCursorHome) {
+  EXPECT_EQ(console::View().colour, console::kDefaultColour);
+  for (const console::Cell& cell : console::View().cells) {
+    ASSERT_EQ(cell.character, ' ');
+    ASSERT_EQ(cell.colour, console::kDefaultColour);
+  }
+  ExpectCursor(1, 1);
+}
+
+TEST_F(ConsoleGrid, WritesAtTheCursorInTheCurrentColour) {
+  console::SetColour(12);
+  console::MoveTo(5, 3);
+  console::Put("ab");
+  console::SetColour(3);
+  console::Put("c");
+
+  EXPECT_EQ(RowText(3), "    abc");
+  EXPECT_EQ(At(5, 3).colour, 12);
+  EXPECT_EQ(At(6, 3).colour, 12);
+  EXPECT_EQ(At(7, 3).colour, 3);
+  EXPECT_EQ(At(4, 3).colour, console::kDefaultColour);
+  EXPECT_EQ(At(8, 3).colour, console::kDefaultColour);
+  ExpectCursor(8, 3);
+}
+
+TEST_F(ConsoleGrid, LineEndsAndTheBellMoveTheCursorWithoutWritingACell) {
+  struct Case {
+    const char* text;
+    const char* row1;
+    const char* row2;
+    int column, row;  // the cursor afterwards
+  };
+  const Case kCases[] = {
+      {"ab\r\ncd", "  ab", "cd", 3, 2},
+      {"ab\rX", "X ab", "", 2, 1},        // CR alone: back to column 1 of the same row
+      {"ab\ncd", "  ab", "    cd", 7, 2},  // LF alone: down a row, same column
+      {"Hal\at\r\n", "  Halt", "", 1, 2},  // the bell is heard, not shown
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.text)));
+    console::Start();
+    console::MoveTo(3, 1);
+    console::Put(c.text);
+    EXPECT_EQ(RowText(1), c.row1);
+    EXPECT_EQ(RowText(2), c.row2);
+    ExpectCursor(c.column, c.row);
+  }
+}
+
+TEST_F(ConsoleGrid, ClearBlanksEveryCellInTheCurrentColourAndHomesTheCursor) {
+  console::Put("something");
+  console::SetColour(3);
+  console::MoveTo(40, 20);
+  console::Put("more");
+  console::Clear();
+
+  for (const console::Cell& cell : console::View().cells) {
+    ASSERT_EQ(cell.character, ' ');
+    ASSERT_EQ(cell.colour, 3);
+  }
+  ExpectCursor(1, 1);
+  EXPECT_EQ(console::View().colour, 3);
+}
+
+TEST_F(ConsoleGrid, WrapsAfterTheLastColumnAndScrollsPastTheLastRow) {
+  console::MoveTo(79, 1);
+  console::Put("abc");
+  EXPECT_EQ(RowText(1), std::string(78, ' ') + "ab");
+  EXPECT_EQ(RowText(2), "c");
+  ExpectCursor(2, 2);
+
+  console::MoveTo(1, 25);
+  console::SetColour(5);
+  console::Put("last\r\n");
+  EXPECT_EQ(RowText(1), "c");  // the old row 1 went off the top
+  EXPECT_EQ(RowText(24), "last");
+  EXPECT_EQ(RowText(25), "");
+  EXPECT_EQ(At(1, 25).colour, 5);  // the new row is blank in the current colour
+  ExpectCursor(1, 25);
+}
+
+TEST_F(ConsoleGrid, PutIsSkippedWhileAClosingFailureIsPending) {
+  platform::File file;
+  ASSERT_EQ(platform::CreateText("NOTE.TXT", &file), 0);
+  testing_support::ArmFault({testing_support::Call::kClose, 1, EIO});
+  platform::CloseLater(file);
+  ASSERT_TRUE(platform::ClosingFailurePending());
+
+  console::Put("lost");
+  EXPECT_EQ(RowText(1), "");
+  ExpectCursor(1, 1);
+  EXPECT_NE(platform::TakeClosingFailure(), 0);
+}
+
+TEST_F(ConsoleGrid, NothingReachesStandardErrorBeforeTheEnd) {
+  console::Clear();
+  console::SetColour(8);
+  console::Put("banner\r\n");
+  EXPECT_EQ(console::Flush(), 0);
+  EXPECT_EQ(Log(), "");
+}
+
+TEST_F(ConsoleGrid, FinishWritesTheGridOnceAsPlainText) {
+  console::Clear();
+  console::SetColour(8);
+  console::Put("    title   \r\n\r\n");
+  console::SetColour(11);
+  console::MoveTo(3, 4);
+  console::Put("x\a");
+  console::MoveTo(70, 4);
+  console::Put("y  ");
+  console::MoveTo(1, 25);
+  console::Put("end");
+  console::MoveTo(1, 10);
+  ASSERT_EQ(console::Flush(), 0);
+  console::Finish();
+
+  Bytes expected = "    title\n\n\n  x" + std::string(66, ' ') + "y\n";
+  for (int row = 5; row < 25; ++row) expected += "\n";
+  expected += "end\n";
+  EXPECT_EQ(Log(), expected);
+}
+
+TEST_F(ConsoleGrid, FinishOfABlankGridWritesNothing) {
+  console::Clear();
+  console::SetColour(4);
+  console::MoveTo(1, 10);
+  console::Put("   ");
+  console::Finish();
+  EXPECT_EQ(Log(), "");
+}
+
+TEST_F(ConsoleGrid, CtrlBreakShowsCaretCAtTheNextFlush) {
+  console::Put("Users\r\n");
+  ASSERT_EQ(console::Flush(), 0);
+  raise(SIGINT);
+  EXPECT_EQ(RowText(2), "");  // noticed only by the next flush
+
+  console::Put("Free");
+  EXPECT_EQ(console::Flush(), platform::kInterrupted);
+  EXPECT_EQ(RowText(2), "Free^C");
+  ExpectCursor(1, 3);
+  EXPECT_EQ(console::Flush(), 0);  // the break is taken once
+  EXPECT_EQ(Log(), "");
+}
+
+// A pseudo-terminal whose slave side is the console; the master side reads what was sent. Raw,
+// so the bytes arrive as the console wrote them.
+struct PseudoTerminal {
+  PseudoTerminal() {
+    master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
+    slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+    termios mode{};
+    tcgetattr(slave, &mode);
+    cfmakeraw(&mode);
+    tcsetattr(slave, TCSANOW, &mode);
+  }
+  ~PseudoTerminal() {
+    close(slave);
+    close(master);
+  }
+  PseudoTerminal(const PseudoTerminal&) = delete;
+  PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+
+  // Everything sent since the last call: waits a little for the first bytes, then takes what
+  // follows them at once.
+  Bytes Take() {
+    Bytes bytes;
+    pollfd ready{master, POLLIN, 0};
+    while (poll(&ready, 1, bytes.empty() ? 100 : 10) > 0) {
+      char chunk[4096];
+      ssize_t got = read(master, chunk, sizeof chunk);
+      if (got <= 0) break;
+      bytes.append(chunk, static_cast<size_t>(got));
+    }
+    return bytes;
+  }
+
+  int master = -1;
+  int slave = -1;
+};
+
+// Standard error is a terminal: every flush sends the operations' drawing.
+class ConsoleTerminal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_GE(terminal.slave, 0) << "no pseudo-terminal";
+    console::Start();
+  }
+  void TearDown() override {
+    signal(SIGINT, SIG_DFL);
+    testing_support::DisarmFaults();
+  }
+
+  PseudoTerminal terminal;
+  testing_support::StderrTo to_terminal{terminal.slave};
+};
+
+TEST_F(ConsoleTerminal, ClearClearsInTheTerminalsOwnColourAndHomes) {
+  console::Clear();
+  EXPECT_EQ(terminal.Take(), "");  // drawn only when flushed
+  ASSERT_EQ(console::Flush(), 0);
+  EXPECT_EQ(terminal.Take(), "\x1b[0m\x1b[2J\x1b[H");
+}
+
+TEST_F(ConsoleTerminal, PcColoursMapOntoAnsiForegrounds) {
+  const int kAnsi[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97};
+  for (uint8_t colour = 0; colour < 16; ++colour) {
+    console::SetColour(colour);
+    ASSERT_EQ(console::Flush(), 0);
+    EXPECT_EQ(terminal.Take(), "\x1b[" + std::to_string(kAnsi[colour]) + "m")
+        << "PC colour " << int{colour};
+  }
+}
+
+TEST_F(ConsoleTerminal, MovesAreAbsoluteAndTextGoesAsItStands) {
+  console::MoveTo(15, 4);
+  console::Put("12\r\nHalting!!!\a\r\n");
+  ASSERT_EQ(console::Flush(), 0);
+  EXPECT_EQ(terminal.Take(), "\x1b[4;15H12\r\nHalting!!!\a\r\n");
+}
+
+TEST_F(ConsoleTerminal, EachFlushIsOneWriteAndAFailedOneIsAnError) {
+  // Only the second write to the console fails: the first flush must have been a single write.
+  testing_support::ArmFault({testing_support::Call::kWrite, 2, EIO, 0, 2});
+  console::SetColour(11);
+  console::MoveTo(14, 4);
+  console::Put("      \r\n");
+  console::MoveTo(15, 4);
+  console::Put("41\r\n");
+  EXPECT_EQ(console::Flush(), 0);
+  EXPECT_EQ(terminal.Take(), "\x1b[96m\x1b[4;14H      \r\n\x1b[4;15H41\r\n");
+
+  console::Put("40");
+  EXPECT_EQ(console::Flush(), platform::kWriteFault);
+  EXPECT_EQ(terminal.Take(), "");
+}
+
+TEST_F(ConsoleTerminal, FinishRestoresTheAttributesAndLeavesTheCursorWhereTheGridHasIt) {
+  console::SetColour(4);
+  console::MoveTo(1, 7);
+  console::Put("Took 3 secs.");
+  console::MoveTo(1, 10);
+  ASSERT_EQ(console::Flush(), 0);
+  terminal.Take();
+
+  console::Finish();
+  EXPECT_EQ(terminal.Take(), "\x1b[0m\x1b[10;1H");  // no plain copy of the grid
+}
+
+TEST_F(ConsoleTerminal, CtrlBreakSendsCaretCAfterTheOperation) {
+  raise(SIGINT);
+  console::MoveTo(15, 4);
+  console::Put("7\r\n");
+  EXPECT_EQ(console::Flush(), platform::kInterrupted);
+  EXPECT_EQ(terminal.Take(), "\x1b[4;15H7\r\n^C\r\n");
+  EXPECT_EQ(RowText(5), "^C");
+}
+
+}  // namespace

@@ -1,0 +1,342 @@
+// The status screen: each operation's texts, cells, blanking and colours, the colour carried
+// from one operation to the next, and the screen a whole run leaves behind.
+#include "run/status_screen.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/console.h"
+#include "platform/file.h"
+#include "run/run_sequence.h"
+#include "support/board.h"
+#include "support/fake_clock.h"
+#include "support/faulty_syscalls.h"
+
+namespace {
+
+namespace console = platform::console;
+using testing_support::MakeMember;
+
+constexpr uint8_t kDefault = console::kDefaultColour;
+constexpr char kBannerRow[] = "                Lapsekeeper Version 1.2";
+
+// A DOS packed date-time with a time word of 0.
+constexpr uint32_t PackedDate(int year, int month, int day) {
+  return static_cast<uint32_t>((year - 1980) * 512 + month * 32 + day) << 16;
+}
+
+const console::Cell& At(int column, int row) {
+  return console::View().cells[static_cast<size_t>((row - 1) * console::kColumns + column - 1)];
+}
+
+// The characters of `row`, trailing blanks removed.
+std::string RowText(int row) {
+  std::string text;
+  for (int column = 1; column <= console::kColumns; ++column) {
+    text += static_cast<char>(At(column, row).character);
+  }
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+// Every cell of `row` from `first` to `last` is in `colour`.
+void ExpectColour(int row, int first, int last, uint8_t colour) {
+  for (int column = first; column <= last; ++column) {
+    EXPECT_EQ(At(column, row).colour, colour) << "column " << column << ", row " << row;
+  }
+}
+
+void ExpectCursor(int column, int row) {
+  EXPECT_EQ(console::View().column, column);
+  EXPECT_EQ(console::View().row, row);
+}
+
+// Rows 1 to rows.size() read `rows`, and every row below is blank.
+void ExpectRows(const std::vector<std::string>& rows) {
+  for (int row = 1; row <= console::kRows; ++row) {
+    size_t index = static_cast<size_t>(row - 1);
+    EXPECT_EQ(RowText(row), index < rows.size() ? rows[index] : "") << "row " << row;
+  }
+}
+
+// A board directory with standard error on a plain file, so that nothing is drawn live and the
+// grid is all there is to see.
+class ScreenTest : public ::testing::Test {
+ public:
+  ~ScreenTest() override { close(log_fd); }
+
+ protected:
+  void SetUp() override { console::Start(); }
+  void TearDown() override {
+    signal(SIGINT, SIG_DFL);
+    testing_support::DisarmFaults();
+  }
+
+  testing_support::TempBoard board;
+  int log_fd = open("console.log", O_RDWR | O_CREAT | O_TRUNC, 0644);
+  testing_support::StderrTo to_log{log_fd};
+  run::RunState state;
+};
+
+// The screen operations one by one, from a cleared screen.
+
+TEST_F(ScreenTest, BannerFillsRowOneInDarkGreyAndLeavesTheCursorOnRowFour) {
+  ASSERT_TRUE(run::ClearScreen().ok());
+  ASSERT_TRUE(run::ShowBanner().ok());
+  ExpectRows({kBannerRow});
+  ExpectColour(1, 1, 39, 8);
+  ExpectColour(1, 40, 80, kDefault);
+  ExpectColour(2, 1, 80, kDefault);
+  ExpectCursor(1, 4);
+}
+
+TEST_F(ScreenTest, LabelsStandAtTheCursorInLightGreyWithTheirTwoBlanks) {
+  ASSERT_TRUE(run::ClearScreen().ok());
+  ASSERT_TRUE(run::ShowBanner().ok());
+  ASSERT_TRUE(run::ShowLabels().ok());
+  ExpectRows({kBannerRow, "", "", "Users To Go:", "Free Subscriptions Given:",
+              "Expired Subscriptions:"});
+  ExpectColour(4, 1, 14, 7);
+  ExpectColour(4, 15, 80, kDefault);
+  ExpectColour(5, 1, 27, 7);
+  ExpectColour(5, 28, 80, kDefault);
+  ExpectColour(6, 1, 24, 7);
+  ExpectColour(6, 25, 80, kDefault);
+  ExpectCursor(1, 7);
+}
+
+// Row 4 with `number` shown: the label, the number from column 15, blanks up to column 19 and
+// the marker the test left in column 20, outside the blanking.
+std::string CountdownRow(const std::string& number) {
+  std::string row = "Users To Go:  " + number;
+  row.resize(19, ' ');
+  return row + "#";
+}
+
+TEST_F(ScreenTest, CountdownBlanksCellsFourteenToNineteenBeforeEachValue) {
+  struct Case {
+    int16_t users_to_go;  // before the first update
+    const char* first;    // shown by it
+    const char* second;   // shown by the next
+  };
+  const Case kCases[] = {{11, "10", "9"}, {1001, "1000", "999"}, {2, "1", "0"}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.users_to_go);
+    console::Start();
+    ASSERT_TRUE(run::ClearScreen().ok());
+    console::MoveTo(1, 4);
+    ASSERT_TRUE(run::ShowLabels().ok());
+    // Something in every cell the blanking must reach, and in the next one, which it must not.
+    console::MoveTo(14, 4);
+    console::Put("#######");
+    state.users_to_go = c.users_to_go;
+
+    ASSERT_TRUE(run::ShowUsersToGo(state).ok());
+    EXPECT_EQ(RowText(4), CountdownRow(c.first));
+    ASSERT_TRUE(run::ShowUsersToGo(state).ok());
+    EXPECT_EQ(RowText(4), CountdownRow(c.second));
+    EXPECT_EQ(state.users_to_go, c.users_to_go - 2);
+    ExpectColour(4, 1, 13, 7);
+    ExpectColour(4, 14, 19, 11);
+    ExpectCursor(1, 5);
+  }
+}
+
+TEST_F(ScreenTest, FreeGrantCounterTakesTheColourInEffect) {
+  ASSERT_TRUE(run::ClearScreen().ok());
+  console::MoveTo(1, 4);
+  ASSERT_TRUE(run::ShowLabels().ok());
+  state.users_to_go = 3;
+
+  ASSERT_TRUE(run::ShowUsersToGo(state).ok());
+  ASSERT_TRUE(run::ShowFreeGiven(state).ok());
+  EXPECT_EQ(RowText(5), "Free Subscriptions Given:  1");
+  ExpectColour(5, 28, 30, 11);
+  ExpectCursor(1, 6);
+
+  // After a lapse, red stays in effect until a countdown sets light cyan again.
+  ASSERT_TRUE(run::ShowExpiredCount(state).ok());
+  ASSERT_TRUE(run::ShowFreeGiven(state).ok());
+  EXPECT_EQ(RowText(5), "Free Subscriptions Given:  2");
+  ExpectColour(5, 28, 30, 4);
+  ASSERT_TRUE(run::ShowUsersToGo(state).ok());
+  ASSERT_TRUE(run::ShowFreeGiven(state).ok());
+  EXPECT_EQ(RowText(5), "Free Subscriptions Given:  3");
+  ExpectColour(5, 28, 30, 11);
+  EXPECT_EQ(state.free_given, 3);
+}
+
+TEST_F(ScreenTest, LapseCounterIsRedAndBlanksThreeCells) {
+  ASSERT_TRUE(run::ClearScreen().ok());
+  console::MoveTo(1, 4);
+  ASSERT_TRUE(run::ShowLabels().ok());
+  console::MoveTo(25, 6);
+  console::Put("####");
+  state.expired_count = 8;
+
+  ASSERT_TRUE(run::ShowExpiredCount(state).ok());
+  EXPECT_EQ(RowText(6), "Expired Subscriptions:  9  #");
+  ASSERT_TRUE(run::ShowExpiredCount(state).ok());
+  EXPECT_EQ(RowText(6), "Expired Subscriptions:  10 #");
+  EXPECT_EQ(state.expired_count, 10);
+  ExpectColour(6, 1, 24, 7);
+  ExpectColour(6, 25, 27, 4);
+  EXPECT_EQ(console::View().colour, 4);
+  ExpectCursor(1, 7);
+}
+
+TEST_F(ScreenTest, ElapsedLineHasNoLineEndAndLeavesTheCursorOnRowTen) {
+  ASSERT_TRUE(run::ClearScreen().ok());
+  console::SetColour(11);
+  ASSERT_TRUE(run::ShowElapsed(0).ok());
+  EXPECT_EQ(RowText(7), "Took 0 secs.");
+  ExpectColour(7, 1, 12, 11);
+  ExpectColour(7, 13, 80, kDefault);
+  ExpectCursor(1, 10);
+
+  ASSERT_TRUE(run::ShowElapsed(86399).ok());
+  EXPECT_EQ(RowText(7), "Took 86399 secs.");
+  EXPECT_EQ(RowText(8), "");
+}
+
+TEST_F(ScreenTest, ElapsedLineIsNotShownWhileAClosingFailureIsPending) {
+  platform::File report;
+  ASSERT_EQ(platform::CreateText("SUBSLOG.CLR", &report), 0);
+  testing_support::ArmFault({testing_support::Call::kClose, 1, EIO});
+  platform::CloseLater(report);
+
+  run::Status status = run::ShowElapsed(15);
+  EXPECT_EQ(status.ending, run::Ending::kRuntimeError);
+  EXPECT_NE(status.error, 0);
+  EXPECT_EQ(status.where, run::Where::kElapsed);
+  EXPECT_EQ(RowText(7), "");
+}
+
+TEST_F(ScreenTest, InputMissingStopWritesTwoRowsAndTheBellTakesNoCell) {
+  ASSERT_TRUE(run::ClearScreen().ok());
+  run::Status status = run::ShowInputMissing("LKEEP.CFG", run::Where::kSettingsFileStop);
+  EXPECT_TRUE(status.ok());
+  ExpectRows({"LKEEP.CFG not found!", "Halting!!!"});
+  ExpectColour(1, 1, 80, kDefault);
+  ExpectColour(2, 1, 80, kDefault);
+  ExpectCursor(1, 3);
+}
+
+TEST_F(ScreenTest, CtrlBreakEndsTheRunAfterTheCountdownIsShown) {
+  ASSERT_TRUE(run::ClearScreen().ok());
+  console::MoveTo(1, 4);
+  ASSERT_TRUE(run::ShowLabels().ok());
+  state.users_to_go = 5;
+  raise(SIGINT);
+
+  run::Status status = run::ShowUsersToGo(state);
+  EXPECT_EQ(status.ending, run::Ending::kInterrupted);
+  EXPECT_EQ(status.where, run::Where::kUsersToGo);
+  EXPECT_EQ(RowText(4), "Users To Go:  4");
+  EXPECT_EQ(RowText(5).substr(0, 2), "^C");  // at the cursor, over the label
+  ExpectCursor(1, 6);
+}
+
+// Whole runs on a board, the screen inspected when the run is over.
+class ScreenAfterRun : public ScreenTest {
+ protected:
+  void SetUp() override {
+    testing_support::SetFakeDate({2026, 12, 22});
+    testing_support::SetFakeTimes({{10, 0, 50, 0}, {10, 1, 5, 0}});
+  }
+
+  run::Status Run(const std::vector<input::MemberRecord>& members) {
+    testing_support::WriteFile("LKUSERS.DAT", testing_support::MemberFileBytes(members));
+    testing_support::WriteFile("LKEEP.CFG", testing_support::StandardConfig());
+    console::Start();
+    return run::RunSequence();
+  }
+
+  // Levels of the standard configuration: 20 is granted, 50 neither exempt nor lapsed.
+  const input::MemberRecord lapses = MakeMember("ALICE LAPSES", 50, PackedDate(2020, 1, 1));
+  const input::MemberRecord granted = MakeMember("BOB GRANTED", 20, 0);
+  const input::MemberRecord plain = MakeMember("CAROL PLAIN", 50, 0);
+};
+
+TEST_F(ScreenAfterRun, EmptyMemberFileShowsTheLabelsOnlyAndTheElapsedLineInLightGrey) {
+  ASSERT_TRUE(Run({}).ok());
+  ExpectRows({kBannerRow, "", "", "Users To Go:", "Free Subscriptions Given:",
+              "Expired Subscriptions:", "Took 15 secs."});
+  ExpectColour(1, 1, 39, 8);
+  ExpectColour(4, 1, 14, 7);
+  ExpectColour(7, 1, 13, 7);
+  ExpectColour(7, 14, 80, kDefault);
+  ExpectColour(8, 1, 80, kDefault);
+  ExpectCursor(1, 10);
+}
+
+TEST_F(ScreenAfterRun, OneRecordCountsDownToZero) {
+  ASSERT_TRUE(Run({plain}).ok());
+  ExpectRows({kBannerRow, "", "", "Users To Go:  0", "Free Subscriptions Given:",
+              "Expired Subscriptions:", "Took 15 secs."});
+  ExpectColour(4, 1, 13, 7);
+  ExpectColour(4, 14, 19, 11);
+  ExpectColour(4, 20, 80, kDefault);
+  ExpectColour(7, 1, 13, 11);
+  ExpectCursor(1, 10);
+}
+
+TEST_F(ScreenAfterRun, CountdownLeavesNoStrayDigit) {
+  for (size_t count : {11u, 1001u}) {
+    SCOPED_TRACE(count);
+    ASSERT_TRUE(Run(std::vector<input::MemberRecord>(count, plain)).ok());
+    EXPECT_EQ(RowText(4), "Users To Go:  0");
+    EXPECT_EQ(RowText(7), "Took 15 secs.");
+    testing_support::SetFakeTimes({{10, 0, 50, 0}, {10, 1, 5, 0}});
+  }
+}
+
+TEST_F(ScreenAfterRun, LastRecordThatLapsesLeavesTheElapsedLineRed) {
+  ASSERT_TRUE(Run({plain, lapses}).ok());
+  ExpectRows({kBannerRow, "", "", "Users To Go:  0", "Free Subscriptions Given:",
+              "Expired Subscriptions:  1", "Took 15 secs."});
+  ExpectColour(6, 1, 24, 7);
+  ExpectColour(6, 25, 27, 4);
+  ExpectColour(7, 1, 13, 4);
+  ExpectCursor(1, 10);
+}
+
+TEST_F(ScreenAfterRun, FreeGrantAfterALapseIsShownInLightCyan) {
+  ASSERT_TRUE(Run({lapses, granted}).ok());
+  ExpectRows({kBannerRow, "", "", "Users To Go:  0", "Free Subscriptions Given:  1",
+              "Expired Subscriptions:  1", "Took 15 secs."});
+  ExpectColour(5, 28, 30, 11);
+  ExpectColour(6, 25, 27, 4);
+  ExpectColour(7, 1, 13, 11);  // the last record's countdown set light cyan again
+  ExpectCursor(1, 10);
+}
+
+TEST_F(ScreenAfterRun, MissingMemberFileStopsOnRowsOneAndTwo) {
+  testing_support::WriteFile("LKEEP.CFG", testing_support::StandardConfig());
+  console::Start();
+  run::Status status = run::RunSequence();
+  EXPECT_EQ(status.ending, run::Ending::kInputMissing);
+  ExpectRows({"LKUSERS.DAT not found!", "Halting!!!"});
+  ExpectColour(1, 1, 80, kDefault);
+  ExpectCursor(1, 3);
+}
+
+TEST_F(ScreenAfterRun, MissingConfigurationStopsOnRowsOneAndTwo) {
+  const testing_support::Bytes members = testing_support::MemberFileBytes({lapses, granted});
+  testing_support::WriteFile("LKUSERS.DAT", members);
+  console::Start();
+  run::Status status = run::RunSequence();
+  EXPECT_EQ(status.ending, run::Ending::kInputMissing);
+  ExpectRows({"LKEEP.CFG not found!", "Halting!!!"});
+  ExpectColour(2, 1, 80, kDefault);
+  ExpectCursor(1, 3);
+  EXPECT_EQ(testing_support::ReadFile("LKUSERS.DAT"), members);
+}
+
+}  // namespace
