@@ -7,6 +7,7 @@
 #include "bulletins/ansi.h"
 #include "bulletins/run_report.h"
 #include "platform/dos_error.h"
+#include "platform/dos_path.h"
 #include "platform/file.h"
 
 namespace bulletins {
@@ -97,17 +98,6 @@ void MessageAndClosing(Notice& notice, std::string_view message,
   Text(notice, "\x10");
 }
 
-// DOS matches file names without regard to the case of ASCII letters.
-bool SameFileName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i] >= 'a' && a[i] <= 'z' ? static_cast<char>(a[i] - 'a' + 'A') : a[i];
-    char y = b[i] >= 'a' && b[i] <= 'z' ? static_cast<char>(b[i] - 'a' + 'A') : b[i];
-    if (x != y) return false;
-  }
-  return true;
-}
-
 run::Status WriteNoticeFile(const std::string& name, const std::vector<std::string>& lines,
                             run::Where create, run::Where write) {
   platform::File file;
@@ -128,7 +118,7 @@ run::Status WriteNotice(int16_t record_number, const Notice& notice,
   const std::string clr_name = base + ".CLR";
   // A report name of digits only names the open run report like this notice. Creating the
   // notice would replace the report, so it is refused as DOS refuses a file in use.
-  if (SameFileName(clr_name, RunReportName(settings.output_dir, settings.report_name))) {
+  if (platform::SameDosName(clr_name, RunReportName(settings.output_dir, settings.report_name))) {
     return run::Guard(platform::kAccessDenied, places.clr_create);
   }
   run::Status s = WriteNoticeFile(clr_name, notice.clr, places.clr_create, places.clr_write);

@@ -12,14 +12,6 @@ namespace {
 
 char FoldCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-bool SameDosName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
-  }
-  return true;
-}
-
 std::string Join(const std::string& dir, std::string_view part) {
   std::string path = dir;
   if (path.empty() || path.back() != '/') path += '/';
@@ -80,6 +72,14 @@ uint16_t FindEntry(const std::string& dir, std::string_view part, std::string* f
 }
 
 }  // namespace
+
+bool SameDosName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+  }
+  return true;
+}
 
 uint16_t ResolveDosPath(std::string_view name, bool creating, std::string* host_path) {
   std::vector<std::string_view> parts;
