@@ -17,7 +17,8 @@ int g_seen = 0;
 
 // True when this call is the armed one; then `*err` or `*short_by` say how it fails.
 bool Strikes(Call call, int fd, int* err, size_t* short_by) {
-  if (!g_fault || g_fault->call != call || fd < g_fault->fd_min) return false;
+  if (!g_fault || g_fault->call != call) return false;
+  if (g_fault->fd >= 0 ? fd != g_fault->fd : fd < 3) return false;
   if (++g_seen != g_fault->nth) return false;
   *err = g_fault->error;
   *short_by = g_fault->short_by;
@@ -47,14 +48,14 @@ bool ParseFault(const std::string& text, Fault* fault) {
   static const Named kErrors[] = {{"EIO", EIO},       {"ENOSPC", ENOSPC}, {"EROFS", EROFS},
                                   {"EACCES", EACCES}, {"EMFILE", EMFILE}, {"EDQUOT", EDQUOT},
                                   {"EFBIG", EFBIG},   {"EBADF", EBADF},   {"EINVAL", EINVAL}};
-  // An optional ":fd=N" at the end lowers the first descriptor that counts, so that the standard
-  // streams (the console on 2) can be made to fail too.
+  // An optional ":fd=N" at the end makes only the calls on descriptor N count, the console's 2
+  // among them.
   Fault parsed;
   std::string rest = text;
   if (size_t fd_at = rest.rfind(":fd="); fd_at != std::string::npos) {
     std::string fd = rest.substr(fd_at + 4);
     if (fd.empty() || fd.find_first_not_of("0123456789") != std::string::npos) return false;
-    parsed.fd_min = std::atoi(fd.c_str());
+    parsed.fd = std::atoi(fd.c_str());
     rest.erase(fd_at);
   }
   size_t first = rest.find(':');

@@ -14,14 +14,17 @@ struct Fault {
   int nth = 1;
   int error = 0;       // errno to fail with; 0 with `short_by` for a short transfer
   size_t short_by = 0;  // a read or write that moves this many bytes fewer than asked
-  int fd_min = 3;      // only calls on descriptors from this one up count (3: skip the standard streams)
+  // The descriptor whose calls count, or -1 for any but the standard streams. With the member
+  // file opened first, descriptor 3 is always the member file; 2 is the console.
+  int fd = -1;
 };
 
 void ArmFault(const Fault& fault);
 void DisarmFaults();
 
 // Parses "call:nth:errno" or "call:nth:short:N" (call being open, read, write, seek, fstat or
-// close; errno a name such as EIO), for the test variant of the program. False when malformed.
+// close; errno a name such as EIO), with an optional ":fd=N" at the end, for the test variant of
+// the program. False when malformed.
 bool ParseFault(const std::string& text, Fault* fault);
 
 }  // namespace testing_support

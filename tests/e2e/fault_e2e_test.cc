@@ -1,0 +1,93 @@
+// Run-time errors the machine cannot make on demand (a read fault, a write-protected disk, a
+// file that shrinks), injected into the test variant of the program through its fault switch:
+// one case per error, each with the report the operator sees and what the member file keeps.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/board.h"
+
+namespace {
+
+using testing_support::Bytes;
+using testing_support::MakeMember;
+using testing_support::MemberFileBytes;
+using testing_support::ReadFile;
+using testing_support::RunProcess;
+using testing_support::StandardConfig;
+using testing_support::TempBoard;
+using testing_support::WriteFile;
+
+struct FaultCase {
+  const char* name;
+  const char* fault;   // for --fault=; descriptor 3 is the member file
+  const char* report;  // the run-time error report on standard output
+  int exit_status;
+  int records_written_back;
+};
+
+// The first member is granted a free subscription, so a record written back shows it.
+std::vector<input::MemberRecord> Members() {
+  return {MakeMember("Alice Archer", 20, 0), MakeMember("Bob Baker", 60, 0),
+          MakeMember("Carol Carter", 61, 0)};
+}
+
+class FaultTest : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(FaultTest, EndsWithTheErrorAndKeepsWhatWasWritten) {
+  const FaultCase& c = GetParam();
+  TempBoard board;
+  const std::vector<input::MemberRecord> before = Members();
+  WriteFile("LKUSERS.DAT", MemberFileBytes(before));
+  WriteFile("LKEEP.CFG", StandardConfig());
+
+  auto result = RunProcess(LAPSEKEEPER_VARIANT, {"--date=2026-12-22", "--times=10:00:00",
+                                                 std::string("--fault=") + c.fault});
+  EXPECT_EQ(result.exit_status, c.exit_status);
+  EXPECT_EQ(result.out, c.report);
+  EXPECT_EQ(result.err.find("Took"), std::string::npos) << "the elapsed time is not shown";
+
+  std::vector<input::MemberRecord> expected = before;
+  if (c.records_written_back > 0) {
+    // 22 December 2026 + 30 days: 21 January 2027.
+    input::SetExpiry(expected[0], ((47u << 9 | 1u << 5 | 21u) << 16));
+  }
+  EXPECT_EQ(ReadFile("LKUSERS.DAT"), MemberFileBytes(expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, FaultTest,
+    ::testing::Values(
+        FaultCase{"ReportCannotGetADirectoryEntry", "open:3:ENOSPC",
+                  "Runtime error 002 at 0005:0001.\r\n", 2, 0},
+        FaultCase{"ReportOnAWriteProtectedDisk", "open:3:EROFS",
+                  "Runtime error 150 at 0005:0001.\r\n", 150, 0},
+        FaultCase{"MemberFileLengthUnknown", "fstat:2:EIO:fd=3",
+                  "Runtime error 162 at 0003:0001.\r\n", 162, 0},
+        FaultCase{"PositioningRefused", "seek:1:EINVAL:fd=3",
+                  "Runtime error 162 at 0003:0003.\r\n", 162, 0},
+        FaultCase{"ReadFault", "read:1:EIO:fd=3", "Runtime error 161 at 0003:0004.\r\n", 161, 0},
+        FaultCase{"RecordComesBackShort", "read:2:short:315:fd=3",
+                  "Runtime error 100 at 0003:0004.\r\n", 100, 1},
+        FaultCase{"PositionQueryRefused", "seek:2:EINVAL:fd=3",
+                  "Runtime error 162 at 0003:0005.\r\n", 162, 0},
+        FaultCase{"WriteFault", "write:1:EIO:fd=3", "Runtime error 160 at 0003:0007.\r\n", 160, 0},
+        FaultCase{"DiskFullOnWriteBack", "write:2:ENOSPC:fd=3",
+                  "Runtime error 101 at 0003:0007.\r\n", 101, 1},
+        FaultCase{"MemberFileCloseFails", "close:1:EIO:fd=3",
+                  "Runtime error 160 at 0001:0010.\r\n", 160, 3}),
+    [](const ::testing::TestParamInfo<FaultCase>& fault) { return std::string(fault.param.name); });
+
+TEST(FaultEndToEnd, FailedMemberFileCloseStillClosesTheReport) {
+  TempBoard board;
+  WriteFile("LKUSERS.DAT", MemberFileBytes(Members()));
+  WriteFile("LKEEP.CFG", StandardConfig());
+  auto result = RunProcess(LAPSEKEEPER_VARIANT,
+                           {"--date=2026-12-22", "--times=10:00:00", "--fault=close:1:EIO:fd=3"});
+  EXPECT_EQ(result.exit_status, 160);
+  EXPECT_NE(ReadFile("SUBSLOG.CLR").find("Users Processed: 3"), std::string::npos)
+      << "the report is closed with its totals";
+}
+
+}  // namespace
