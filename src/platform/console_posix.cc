@@ -1,4 +1,5 @@
 #include <signal.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,8 +19,35 @@ Screen g_screen;
 bool g_live = false;
 std::string g_to_terminal;  // what the operations since the last Flush drew
 volatile sig_atomic_t g_break = 0;
+termios g_terminal_modes{};  // the terminal's own modes, put back by Finish
+bool g_modes_changed = false;
 
 void NoteBreak(int) { g_break = 1; }
+
+// Ctrl-Break is the program's to show, at the next console write. Left to itself the terminal
+// would echo a "^C" of its own wherever its cursor stands, and throw away drawing still on its
+// way. A run in the background leaves the modes of its controlling terminal alone.
+void QuietenTerminalBreak() {
+  pid_t foreground = tcgetpgrp(kConsoleFd);
+  if (foreground != -1 && foreground != getpgrp()) return;
+  if (tcgetattr(kConsoleFd, &g_terminal_modes) != 0) return;
+  termios quiet = g_terminal_modes;
+  quiet.c_lflag &= ~static_cast<tcflag_t>(ECHOCTL);
+  quiet.c_lflag |= static_cast<tcflag_t>(NOFLSH);
+  g_modes_changed = tcsetattr(kConsoleFd, TCSANOW, &quiet) == 0;
+}
+
+void RestoreTerminalModes() {
+  if (!g_modes_changed) return;
+  g_modes_changed = false;
+  // Blocked, SIGTTOU cannot stop a run that was sent to the background meanwhile.
+  sigset_t ttou, before;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &ttou, &before);
+  tcsetattr(kConsoleFd, TCSADRAIN, &g_terminal_modes);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+}
 
 // PC colour numbers are not in ANSI order: PC 1 is blue and 4 red.
 constexpr int kAnsiForeground[16] = {30, 34, 32, 36, 31, 35, 33, 37,
@@ -93,6 +121,8 @@ void Start() {
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   sigaction(SIGINT, &action, nullptr);
+  g_modes_changed = false;
+  if (g_live) QuietenTerminalBreak();
 }
 
 void Clear() {
@@ -157,6 +187,7 @@ void Finish() {
     g_to_terminal += "\x1b[0m\x1b[" + std::to_string(g_screen.row) + ";" +
                      std::to_string(g_screen.column) + "H";
     WriteToConsole(g_to_terminal);
+    RestoreTerminalModes();
   } else {
     WriteToConsole(PlainText());
   }

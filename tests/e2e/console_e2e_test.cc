@@ -55,7 +55,13 @@ Bytes BusyMembers() {
 // `text` in single quotes, for the shell.
 std::string Quoted(const std::string& text) {
   std::string quoted = "'";
-  quoted += text;
+  for (char c : text) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
   quoted += "'";
   return quoted;
 }
@@ -80,27 +86,32 @@ class Terminal {
 
   static bool Usable() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
 
-  // Runs the program with `args` in the pane, standard output to a file and standard error on
-  // the terminal, then lets the shell print "AFTER" wherever the program left the cursor. Returns
-  // the exit status, or -1 when the pane never got that far.
-  int Run(const std::vector<std::string>& args) {
-    std::string command = "cd ";
+  // Starts the program with `args` in the pane, standard output to a file and standard error on
+  // the terminal. The shell ignores Ctrl-C, so that it outlives a run that a key interrupts, and
+  // notes the terminal's modes before and after the run; then it prints "AFTER" wherever the
+  // program left the cursor.
+  bool Launch(const std::vector<std::string>& args) {
+    std::string command = "trap '' INT; cd ";
     command += Quoted(dir_);
-    command += " && ";
+    command += " && stty -a >modes_before.txt; ";
     command += Quoted(kVariant);
     for (const auto& arg : args) {
       command += ' ';
       command += Quoted(arg);
     }
-    command += " >stdout.txt; echo $? >status.txt; printf AFTER; exec sleep 600";
+    command += " >stdout.txt; echo $? >status.txt; stty -a >modes_after.txt; printf AFTER;"
+               " exec sleep 600";
     std::string start = "-f ";
     start += Quoted(dir_ + "/tmux.conf");
     start += " new-session -d -x 80 -y 25 ";
     start += Quoted(command);
-    if (Tmux(start) != 0) {
-      return -1;
-    }
-    for (int tries = 0; tries < 400; ++tries) {
+    return Tmux(start) == 0;
+  }
+
+  // Waits for the run to end and "AFTER" to show; returns the exit status, or -1 when the pane
+  // never got that far.
+  int AwaitEnd() {
+    for (int tries = 0; tries < 800; ++tries) {
       if (FileExists(dir_ + "/status.txt") && CaptureText().find("AFTER") != std::string::npos) {
         return std::atoi(ReadFile(dir_ + "/status.txt").c_str());
       }
@@ -108,6 +119,11 @@ class Terminal {
     }
     return -1;
   }
+
+  int Run(const std::vector<std::string>& args) { return Launch(args) ? AwaitEnd() : -1; }
+
+  // Types `key` (a tmux key name such as "C-c") into the pane.
+  void Press(const std::string& key) { Tmux("send-keys " + Quoted(key)); }
 
   // The 25 rows of the pane, cell by cell.
   std::vector<std::vector<Shown>> Screen() {
@@ -283,6 +299,31 @@ TEST_F(ConsoleOnTerminal, FailedConsoleWriteEndsTheRunWithTheRuntimeErrorReport)
     EXPECT_EQ(Text(row).find("Lapsekeeper"), std::string::npos) << "nothing more is done";
   }
   EXPECT_EQ(ReadFile("LKUSERS.DAT"), BusyMembers());
+}
+
+TEST_F(ConsoleOnTerminal, CtrlCTypedDuringARunShowsOneCaretCAndLeavesTheTerminalAsItWas) {
+  std::vector<input::MemberRecord> records;
+  for (int i = 0; i < 30000; ++i) records.push_back(i % 10 == 0 ? Lapses(i) : Plain(i));
+  WriteFile("LKUSERS.DAT", MemberFileBytes(records));
+  WriteFile("LKEEP.CFG", StandardConfig());
+  ASSERT_TRUE(terminal.Launch(kClock));
+  // The first record's notice shows that the loop is under way.
+  for (int tries = 0; tries < 4000 && !FileExists("1.BBS"); ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  terminal.Press("C-c");
+  ASSERT_EQ(terminal.AwaitEnd(), 255);
+
+  int carets = 0;
+  for (const auto& row : terminal.Screen()) {
+    const std::string text = Text(row);
+    for (size_t at = text.find("^C"); at != std::string::npos; at = text.find("^C", at + 1)) {
+      ++carets;
+    }
+  }
+  EXPECT_EQ(carets, 1) << "only the run shows the break";
+  EXPECT_EQ(ReadFile("stdout.txt"), "");
+  EXPECT_EQ(ReadFile("modes_after.txt"), ReadFile("modes_before.txt"));
 }
 
 TEST(ConsolePlainLog, NonTerminalGetsTheFinalGridAsPlainText) {

@@ -219,6 +219,9 @@ struct PseudoTerminal {
     termios mode{};
     tcgetattr(slave, &mode);
     cfmakeraw(&mode);
+    // As an ordinary terminal has them: a typed Ctrl-C echoed, and pending output thrown away.
+    mode.c_lflag |= ECHOCTL;
+    mode.c_lflag &= ~static_cast<tcflag_t>(NOFLSH);
     tcsetattr(slave, TCSANOW, &mode);
   }
   ~PseudoTerminal() {
@@ -312,6 +315,19 @@ TEST_F(ConsoleTerminal, FinishRestoresTheAttributesAndLeavesTheCursorWhereTheGri
 
   console::Finish();
   EXPECT_EQ(terminal.Take(), "\x1b[0m\x1b[10;1H");  // no plain copy of the grid
+}
+
+TEST_F(ConsoleTerminal, TerminalLeavesCtrlBreakToTheRunUntilFinish) {
+  termios during{};
+  ASSERT_EQ(tcgetattr(terminal.slave, &during), 0);
+  EXPECT_EQ(during.c_lflag & ECHOCTL, 0u) << "the terminal would echo a second ^C";
+  EXPECT_NE(during.c_lflag & NOFLSH, 0u) << "the terminal would drop drawing on Ctrl-C";
+
+  console::Finish();
+  termios after{};
+  ASSERT_EQ(tcgetattr(terminal.slave, &after), 0);
+  EXPECT_NE(after.c_lflag & ECHOCTL, 0u);
+  EXPECT_EQ(after.c_lflag & NOFLSH, 0u);
 }
 
 TEST_F(ConsoleTerminal, CtrlBreakSendsCaretCAfterTheOperation) {
