@@ -28,7 +28,8 @@ struct Screen {
 };
 
 // Sets the console up at program start: a fresh grid, live drawing when standard error is a
-// terminal, Ctrl-Break (SIGINT) noticed at the next Flush.
+// terminal, Ctrl-Break (SIGINT) noticed at the next Flush. On a terminal it also stops the
+// terminal echoing a "^C" of its own and dropping output on Ctrl-C; Finish puts its modes back.
 void Start();
 
 // Blanks every cell in the current colour and homes the cursor.

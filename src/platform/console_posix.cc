@@ -116,11 +116,17 @@ void Start() {
   g_to_terminal.clear();
   g_live = isatty(kConsoleFd) == 1;
   g_break = 0;
-  struct sigaction action{};
-  action.sa_handler = NoteBreak;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(SIGINT, &action, nullptr);
+  // A run started with SIGINT ignored (in the background, under nohup) keeps it ignored, as
+  // programs do on POSIX: only an interactive Ctrl-C counts as Ctrl-Break.
+  struct sigaction before{};
+  sigaction(SIGINT, nullptr, &before);
+  if (before.sa_handler != SIG_IGN) {
+    struct sigaction action{};
+    action.sa_handler = NoteBreak;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+  }
   g_modes_changed = false;
   if (g_live) QuietenTerminalBreak();
 }

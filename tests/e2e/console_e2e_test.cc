@@ -87,11 +87,12 @@ class Terminal {
   static bool Usable() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
 
   // Starts the program with `args` in the pane, standard output to a file and standard error on
-  // the terminal. The shell ignores Ctrl-C, so that it outlives a run that a key interrupts, and
+  // the terminal. The shell traps Ctrl-C, so that it outlives a run that a key interrupts (a
+  // trap, not an ignore: a program started with SIGINT ignored keeps it ignored), and
   // notes the terminal's modes before and after the run; then it prints "AFTER" wherever the
   // program left the cursor.
   bool Launch(const std::vector<std::string>& args) {
-    std::string command = "trap '' INT; cd ";
+    std::string command = "trap : INT; cd ";
     command += Quoted(dir_);
     command += " && stty -a >modes_before.txt; ";
     command += Quoted(kVariant);
@@ -410,6 +411,28 @@ TEST(ConsoleCtrlBreak, SigintEndsALongRunAtTheNextConsoleWriteWithStatus255) {
   Progress progress = CompareRecords(ReadFile("LKUSERS.DAT"), before, after);
   EXPECT_GT(progress.changed, 0u);
   EXPECT_GT(progress.unchanged, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ConsoleCtrlBreak, RunStartedWithSigintIgnoredKeepsItIgnored) {
+  TempBoard board;
+  std::vector<input::MemberRecord> records;
+  for (int i = 0; i < 30000; ++i) records.push_back(i % 10 == 0 ? Lapses(i) : Plain(i));
+  WriteFile("LKUSERS.DAT", MemberFileBytes(records));
+  WriteFile("LKEEP.CFG", StandardConfig());
+  // As a run started in the background, or under nohup, is.
+  std::string command = "trap '' INT; exec '" + kVariant + "'";
+  for (const auto& arg : kClock) command += " '" + arg + "'";
+  int pid = testing_support::StartProcess("/bin/sh", {"-c", command}, "stdout.txt", "stderr.txt");
+  for (int tries = 0; tries < 2000 && !FileExists("1.BBS"); ++tries) {
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+  }
+  kill(pid, SIGINT);
+  EXPECT_EQ(testing_support::WaitProcess(pid), 0);
+  EXPECT_NE(ReadFile("stderr.txt").find("Users To Go:  0\n"), std::string::npos);
 }
 
 }  // namespace
