@@ -16,6 +16,7 @@ using testing_support::Bytes;
 using testing_support::ConfigText;
 using testing_support::FileExists;
 using testing_support::MakeMember;
+using testing_support::PackedDate;
 using testing_support::MemberFileBytes;
 using testing_support::ProcessResult;
 using testing_support::ReadFile;
@@ -26,15 +27,11 @@ using testing_support::WriteFile;
 
 const std::string kVariant = LAPSEKEEPER_VARIANT;
 
-uint32_t Packed(unsigned year, unsigned month, unsigned day) {
-  return (((year - 1980) << 9) | (month << 5) | day) << 16;
-}
-
 // Record 1 is granted, record 2 lapses (its notices are 2.CLR and 2.BBS), record 3 is untouched.
 struct NoticeBoard {
   NoticeBoard() {
-    before = {MakeMember("Alice Archer", 20, 0), MakeMember("Bob Baker", 50, Packed(2026, 12, 1)),
-              MakeMember("Carol Carter", 60, Packed(2030, 1, 1))};
+    before = {MakeMember("Alice Archer", 20, 0), MakeMember("Bob Baker", 50, PackedDate(2026, 12, 1)),
+              MakeMember("Carol Carter", 60, PackedDate(2030, 1, 1))};
     WriteFile("LKUSERS.DAT", MemberFileBytes(before));
     WriteFile("LKEEP.CFG", StandardConfig());
   }
@@ -43,7 +40,7 @@ struct NoticeBoard {
   // grant, records 2 and 3 as they were.
   Bytes FailedAtSecondRecord() const {
     std::vector<input::MemberRecord> after = before;
-    input::SetExpiry(after[0], Packed(2027, 1, 21));
+    input::SetExpiry(after[0], PackedDate(2027, 1, 21));
     return MemberFileBytes(after);
   }
 

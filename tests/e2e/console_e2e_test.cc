@@ -20,6 +20,7 @@ namespace {
 using testing_support::Bytes;
 using testing_support::FileExists;
 using testing_support::MakeMember;
+using testing_support::PackedDate;
 using testing_support::MemberFileBytes;
 using testing_support::ReadFile;
 using testing_support::StandardConfig;
@@ -29,11 +30,6 @@ using testing_support::WriteFile;
 const std::string kVariant = LAPSEKEEPER_VARIANT;
 const std::vector<std::string> kClock = {"--date=2026-12-22", "--times=10:00:50,10:01:05"};
 constexpr size_t kRecordSize = 315;
-
-// A DOS packed date-time with a time word of 0.
-constexpr uint32_t PackedDate(int year, int month, int day) {
-  return static_cast<uint32_t>((year - 1980) * 512 + month * 32 + day) << 16;
-}
 
 // Under the standard configuration: a member who lapses, one who is granted, one left alone.
 input::MemberRecord Lapses(int n) {

@@ -51,7 +51,7 @@ TEST_P(FaultTest, EndsWithTheErrorAndKeepsWhatWasWritten) {
   std::vector<input::MemberRecord> expected = before;
   if (c.records_written_back > 0) {
     // 22 December 2026 + 30 days: 21 January 2027.
-    input::SetExpiry(expected[0], ((47u << 9 | 1u << 5 | 21u) << 16));
+    input::SetExpiry(expected[0], testing_support::PackedDate(2027, 1, 21));
   }
   EXPECT_EQ(ReadFile("LKUSERS.DAT"), MemberFileBytes(expected));
 }

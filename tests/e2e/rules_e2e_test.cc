@@ -13,6 +13,7 @@ namespace {
 using testing_support::Bytes;
 using testing_support::FileExists;
 using testing_support::MakeMember;
+using testing_support::PackedDate;
 using testing_support::MemberFileBytes;
 using testing_support::ReadFile;
 using testing_support::RunProcess;
@@ -20,23 +21,19 @@ using testing_support::StandardConfig;
 using testing_support::TempBoard;
 using testing_support::WriteFile;
 
-uint32_t Packed(unsigned year, unsigned month, unsigned day, unsigned time_word = 0) {
-  return ((((year - 1980) << 9) | (month << 5) | day) << 16) | time_word;
-}
-
 TEST(RulesEndToEnd, EveryRuleFiresAndOnlyItsFieldsChange) {
   TempBoard board;
   // Today is 22 December 2026; levels: 10 lapsed, 20 free for 30 days, warn within 7 days,
   // 255 exempt; the lapse block is cleared.
   std::vector<input::MemberRecord> before = {
       MakeMember("Alice Archer", 20, 0),                       // granted
-      MakeMember("Bob Baker", 50, Packed(2026, 12, 19)),       // lapsed
-      MakeMember("Carol Carter", 50, Packed(2026, 12, 25)),    // warned, 3 days left
-      MakeMember("The Sysop", 255, Packed(2026, 12, 1)),       // exempt
-      MakeMember("Frank Fisher", 5, Packed(2026, 12, 22)),     // below the lapsed level: raised
-      MakeMember("Dave Dawson", 50, Packed(2027, 6, 1)),       // far ahead
-      MakeMember("Eve Evans", 10, Packed(2026, 1, 1)),         // lapsed already
-      MakeMember("Heidi Hall", 50, Packed(2026, 12, 22, 1)),   // ends later today: warned
+      MakeMember("Bob Baker", 50, PackedDate(2026, 12, 19)),       // lapsed
+      MakeMember("Carol Carter", 50, PackedDate(2026, 12, 25)),    // warned, 3 days left
+      MakeMember("The Sysop", 255, PackedDate(2026, 12, 1)),       // exempt
+      MakeMember("Frank Fisher", 5, PackedDate(2026, 12, 22)),     // below the lapsed level: raised
+      MakeMember("Dave Dawson", 50, PackedDate(2027, 6, 1)),       // far ahead
+      MakeMember("Eve Evans", 10, PackedDate(2026, 1, 1)),         // lapsed already
+      MakeMember("Heidi Hall", 50, PackedDate(2026, 12, 22, 1)),   // ends later today: warned
   };
   WriteFile("LKUSERS.DAT", MemberFileBytes(before) + "tail");
   WriteFile("LKEEP.CFG", StandardConfig());
@@ -46,7 +43,7 @@ TEST(RulesEndToEnd, EveryRuleFiresAndOnlyItsFieldsChange) {
 
   std::vector<input::MemberRecord> after = before;
   // 22 December + 30 days passes over December's 31 into January.
-  input::SetExpiry(after[0], Packed(2027, 1, 21));
+  input::SetExpiry(after[0], PackedDate(2027, 1, 21));
   input::SetSecurityLevel(after[1], 10);
   input::ClearLapseBlock(after[1]);
   input::SetSecurityLevel(after[4], 10);

@@ -22,14 +22,10 @@ namespace {
 
 namespace console = platform::console;
 using testing_support::MakeMember;
+using testing_support::PackedDate;
 
 constexpr uint8_t kDefault = console::kDefaultColour;
 constexpr char kBannerRow[] = "                Lapsekeeper Version 1.2";
-
-// A DOS packed date-time with a time word of 0.
-constexpr uint32_t PackedDate(int year, int month, int day) {
-  return static_cast<uint32_t>((year - 1980) * 512 + month * 32 + day) << 16;
-}
 
 const console::Cell& At(int column, int row) {
   return console::View().cells[static_cast<size_t>((row - 1) * console::kColumns + column - 1)];

@@ -31,6 +31,13 @@ bool FileExists(const std::string& path);
 // filler that depends on its offset, so a byte moved or lost shows.
 input::MemberRecord MakeMember(const std::string& name, int16_t level, uint32_t expiry);
 
+// A DOS packed date-time made by hand, apart from the calendar code: the date word
+// (year - 1980) * 512 + month * 32 + day in the high half, `time_word` in the low half.
+constexpr uint32_t PackedDate(unsigned year, unsigned month, unsigned day,
+                              unsigned time_word = 0) {
+  return ((((year - 1980) << 9) | (month << 5) | day) << 16) | time_word;
+}
+
 // The records' bytes one after another.
 Bytes MemberFileBytes(const std::vector<input::MemberRecord>& records);
 
