@@ -13,11 +13,11 @@ namespace run {
 namespace {
 
 constexpr char kUsage[] =
-    "Usage: lapsekeeper [--help | --version]\r\n"
-    "\r\n"
-    "Run without arguments in the board directory that holds LKUSERS.DAT and LKEEP.CFG:\r\n"
-    "grants free subscriptions, lapses and warns members, writes every record back in place,\r\n"
-    "and writes the run report and the member notices into the configured output directory.\r\n";
+    "Usage: lapsekeeper [--help | --version]\n"
+    "\n"
+    "Run without arguments in the board directory that holds LKUSERS.DAT and LKEEP.CFG:\n"
+    "grants free subscriptions, lapses and warns members, writes every record back in place,\n"
+    "and writes the run report and the member notices into the configured output directory.\n";
 
 // "Runtime error NNN at SSSS:OOOO." with the error number as three digits.
 std::string RuntimeErrorReport(const Status& status) {
@@ -39,7 +39,7 @@ int ProgramMain(int argc, char** argv) {
       return kExitSuccess;
     }
     if (argc == 2 && arg == "--version") {
-      platform::WriteStandardOutput(std::string("Lapsekeeper Version ") + kVersion + "\r\n");
+      platform::WriteStandardOutput(std::string("Lapsekeeper Version ") + kVersion + "\n");
       return kExitSuccess;
     }
     // An operator trying an option must never set off a real run over the member file.
