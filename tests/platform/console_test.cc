@@ -18,30 +18,16 @@
 #include "platform/file.h"
 #include "support/board.h"
 #include "support/faulty_syscalls.h"
+#include "support/screen.h"
 
 namespace {
 
+using testing_support::CellAt;
+using testing_support::ExpectCursor;
+using testing_support::RowText;
+
 namespace console = platform::console;
 using testing_support::Bytes;
-
-const console::Cell& At(int column, int row) {
-  return console::View().cells[static_cast<size_t>((row - 1) * console::kColumns + column - 1)];
-}
-
-// The characters of `row`, trailing blanks removed.
-std::string RowText(int row) {
-  std::string text;
-  for (int column = 1; column <= console::kColumns; ++column) {
-    text += static_cast<char>(At(column, row).character);
-  }
-  text.erase(text.find_last_not_of(' ') + 1);
-  return text;
-}
-
-void ExpectCursor(int column, int row) {
-  EXPECT_EQ(console::View().column, column);
-  EXPECT_EQ(console::View().row, row);
-}
 
 // Standard error is a plain file here, so nothing is drawn live and the grid alone tells.
 class ConsoleGrid : public ::testing::Test {
@@ -80,11 +66,11 @@ TEST_F(ConsoleGrid, WritesAtTheCursorInTheCurrentColour) {
   console::Put("c");
 
   EXPECT_EQ(RowText(3), "    abc");
-  EXPECT_EQ(At(5, 3).colour, 12);
-  EXPECT_EQ(At(6, 3).colour, 12);
-  EXPECT_EQ(At(7, 3).colour, 3);
-  EXPECT_EQ(At(4, 3).colour, console::kDefaultColour);
-  EXPECT_EQ(At(8, 3).colour, console::kDefaultColour);
+  EXPECT_EQ(CellAt(5, 3).colour, 12);
+  EXPECT_EQ(CellAt(6, 3).colour, 12);
+  EXPECT_EQ(CellAt(7, 3).colour, 3);
+  EXPECT_EQ(CellAt(4, 3).colour, console::kDefaultColour);
+  EXPECT_EQ(CellAt(8, 3).colour, console::kDefaultColour);
   ExpectCursor(8, 3);
 }
 
@@ -140,7 +126,7 @@ TEST_F(ConsoleGrid, WrapsAfterTheLastColumnAndScrollsPastTheLastRow) {
   EXPECT_EQ(RowText(1), "c");  // the old row 1 went off the top
   EXPECT_EQ(RowText(24), "last");
   EXPECT_EQ(RowText(25), "");
-  EXPECT_EQ(At(1, 25).colour, 5);  // the new row is blank in the current colour
+  EXPECT_EQ(CellAt(1, 25).colour, 5);  // the new row is blank in the current colour
   ExpectCursor(1, 25);
 }
 

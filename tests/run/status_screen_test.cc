@@ -17,8 +17,13 @@
 #include "support/board.h"
 #include "support/fake_clock.h"
 #include "support/faulty_syscalls.h"
+#include "support/screen.h"
 
 namespace {
+
+using testing_support::CellAt;
+using testing_support::ExpectCursor;
+using testing_support::RowText;
 
 namespace console = platform::console;
 using testing_support::MakeMember;
@@ -27,30 +32,11 @@ using testing_support::PackedDate;
 constexpr uint8_t kDefault = console::kDefaultColour;
 constexpr char kBannerRow[] = "                Lapsekeeper Version 1.2";
 
-const console::Cell& At(int column, int row) {
-  return console::View().cells[static_cast<size_t>((row - 1) * console::kColumns + column - 1)];
-}
-
-// The characters of `row`, trailing blanks removed.
-std::string RowText(int row) {
-  std::string text;
-  for (int column = 1; column <= console::kColumns; ++column) {
-    text += static_cast<char>(At(column, row).character);
-  }
-  text.erase(text.find_last_not_of(' ') + 1);
-  return text;
-}
-
 // Every cell of `row` from `first` to `last` is in `colour`.
 void ExpectColour(int row, int first, int last, uint8_t colour) {
   for (int column = first; column <= last; ++column) {
-    EXPECT_EQ(At(column, row).colour, colour) << "column " << column << ", row " << row;
+    EXPECT_EQ(CellAt(column, row).colour, colour) << "column " << column << ", row " << row;
   }
-}
-
-void ExpectCursor(int column, int row) {
-  EXPECT_EQ(console::View().column, column);
-  EXPECT_EQ(console::View().row, row);
 }
 
 // Rows 1 to rows.size() read `rows`, and every row below is blank.

@@ -85,6 +85,28 @@ Bytes StandardConfig() {
                      "TRUE", "Renew now to keep your access.", "Your access has been lowered."});
 }
 
+namespace {
+
+// In a child just forked: makes `in`, `out` and `err` the standard streams and runs `program`.
+// Only those three go to it: descriptors inherited from whatever started the tests would upset
+// the tests that count them.
+[[noreturn]] void ExecWithStreams(const std::string& program, const std::vector<std::string>& args,
+                                  int in, int out, int err) {
+  if (in < 0 || out < 0 || err < 0) _exit(127);
+  dup2(in, 0);
+  dup2(out, 1);
+  dup2(err, 2);
+  close_range(3, ~0u, 0);
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  execv(program.c_str(), argv.data());
+  _exit(127);
+}
+
+}  // namespace
+
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args) {
   int out_pipe[2];
   int err_pipe[2];
@@ -92,19 +114,7 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
-    int null_in = open("/dev/null", O_RDONLY);
-    dup2(null_in, 0);
-    dup2(out_pipe[1], 1);
-    dup2(err_pipe[1], 2);
-    // Only the three standard streams go to the program: descriptors inherited from whatever
-    // started the tests would upset the tests that count them.
-    close_range(3, ~0u, 0);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
+    ExecWithStreams(program, args, open("/dev/null", O_RDONLY), out_pipe[1], err_pipe[1]);
   }
   close(out_pipe[1]);
   close(err_pipe[1]);
@@ -138,20 +148,9 @@ int StartProcess(const std::string& program, const std::vector<std::string>& arg
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
-    int null_in = open("/dev/null", O_RDONLY);
-    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (null_in < 0 || out < 0 || err < 0) _exit(127);
-    dup2(null_in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    close_range(3, ~0u, 0);  // the standard streams only, as for RunProcess
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
+    ExecWithStreams(program, args, open("/dev/null", O_RDONLY),
+                    open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
+                    open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644));
   }
   return pid;
 }

@@ -1,0 +1,32 @@
+// Reading the console grid in tests: a cell, a row's text, the cursor.
+#pragma once
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/console.h"
+
+namespace testing_support {
+
+inline const platform::console::Cell& CellAt(int column, int row) {
+  namespace console = platform::console;
+  return console::View().cells[static_cast<size_t>((row - 1) * console::kColumns + column - 1)];
+}
+
+// The characters of `row`, trailing blanks removed.
+inline std::string RowText(int row) {
+  std::string text;
+  for (int column = 1; column <= platform::console::kColumns; ++column) {
+    text += static_cast<char>(CellAt(column, row).character);
+  }
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+inline void ExpectCursor(int column, int row) {
+  EXPECT_EQ(platform::console::View().column, column);
+  EXPECT_EQ(platform::console::View().row, row);
+}
+
+}  // namespace testing_support
