@@ -38,7 +38,6 @@ enum class Where : uint32_t {
   kReportFreeGrant = 0x0005'0003,
   kReportLapse = 0x0005'0004,
   kReportFooter = 0x0005'0005,
-  kReportNameClash = 0x0005'0006,
   // The member notices: expired, then warning; .CLR, then .BBS.
   kExpiredClrCreate = 0x0006'0001,
   kExpiredClrWrite = 0x0006'0002,
