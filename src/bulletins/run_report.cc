@@ -52,8 +52,8 @@ run::Status BeginRunReport(std::string_view output_dir, std::string_view report_
 
 run::Status ReportFreeGrant(platform::File& report, std::string_view display_name,
                             int16_t free_days) {
-  std::string line = Sgr("0;37") + std::string(4, kRule) + Sgr("1;37") + std::string(5, kRule) +
-                     Sgr("1;36") + " ";
+  std::string line =
+      Sgr("0;37") + std::string(4, kRule) + Sgr("1;37") + std::string(5, kRule) + Sgr("1;36") + " ";
   line += display_name;
   line += Sgr("0;37") + " was given a " + Sgr("1;36") + Decimal(free_days) + Sgr("0;37") +
           " day free" + " subscription.";
@@ -74,9 +74,8 @@ run::Status FinishRunReport(platform::File& report, int16_t free_given, int16_t 
   const std::string footer[] = {
       "",
       "",
-      Sgr("1;33") + std::string(5, ' ') + "Total Free Subscriptions given: " +
-          Decimal(free_given) + std::string(7, ' ') + "Total Expired Subscriptions: " +
-          Decimal(expired_count),
+      Sgr("1;33") + std::string(5, ' ') + "Total Free Subscriptions given: " + Decimal(free_given) +
+          std::string(7, ' ') + "Total Expired Subscriptions: " + Decimal(expired_count),
       Sgr("1;36") + std::string(30, ' ') + "Users Processed: " + Decimal(record_count),
   };
   for (const std::string& line : footer) {

@@ -29,7 +29,7 @@ struct RunSettings {
   int16_t message_colour = 0;
   int16_t text_colour = 0;
   std::array<int16_t, 5> exempt_levels{};
-  std::string output_dir;   // ends with "\" once loaded, unless cut at its capacity
+  std::string output_dir;  // ends with "\" once loaded, unless cut at its capacity
   std::string report_name;
   std::string clear_on_expiry;
   std::string warning_message;

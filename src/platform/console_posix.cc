@@ -118,10 +118,10 @@ void Start() {
   g_break = 0;
   // A run started with SIGINT ignored (in the background, under nohup) keeps it ignored, as
   // programs do on POSIX: only an interactive Ctrl-C counts as Ctrl-Break.
-  struct sigaction before{};
+  struct sigaction before {};
   sigaction(SIGINT, nullptr, &before);
   if (before.sa_handler != SIG_IGN) {
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = NoteBreak;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
@@ -190,8 +190,8 @@ uint16_t Flush() {
 void Finish() {
   if (g_live) {
     // Give the shell back its own colours, with the cursor where the run left it.
-    g_to_terminal += "\x1b[0m\x1b[" + std::to_string(g_screen.row) + ";" +
-                     std::to_string(g_screen.column) + "H";
+    g_to_terminal +=
+        "\x1b[0m\x1b[" + std::to_string(g_screen.row) + ";" + std::to_string(g_screen.column) + "H";
     WriteToConsole(g_to_terminal);
     RestoreTerminalModes();
   } else {

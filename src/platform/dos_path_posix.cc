@@ -22,7 +22,7 @@ std::string Join(const std::string& dir, std::string_view part) {
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 bool Exists(const std::string& path) {
-  struct stat info{};
+  struct stat info {};
   return sys::Stat(path.c_str(), &info) == 0;
 }
 
@@ -96,7 +96,7 @@ uint16_t ResolveDosPath(std::string_view name, bool creating, std::string* host_
   for (size_t i = 0; i + 1 < parts.size(); ++i) {
     std::string found;
     if (uint16_t err = FindEntry(dir, parts[i], &found); err != 0) return err;
-    struct stat info{};
+    struct stat info {};
     if (found.empty() || sys::Stat(found.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
       return kPathNotFound;
     }

@@ -44,7 +44,7 @@ uint16_t FlushBuffer(File& file) {
 uint16_t OpenChecked(const std::string& host_path, int flags, bool writing, File* file) {
   int fd = sys::Open(host_path.c_str(), flags | O_CLOEXEC, 0666);
   if (fd < 0) return DosErrorFromErrno(errno, (flags & O_CREAT) ? Op::kCreate : Op::kOpen);
-  struct stat info{};
+  struct stat info {};
   if (sys::Fstat(fd, &info) != 0) {
     uint16_t err = DosErrorFromErrno(errno, Op::kOther);
     sys::Close(fd);
@@ -79,7 +79,7 @@ uint16_t CreateText(std::string_view name, File* file) {
   std::string host_path;
   if (uint16_t err = ResolveDosPath(name, true, &host_path); err != 0) return err;
   // A read-only file or a directory of that name is refused before anything is truncated.
-  struct stat info{};
+  struct stat info {};
   if (sys::Stat(host_path.c_str(), &info) == 0 &&
       (S_ISDIR(info.st_mode) || (info.st_mode & S_IWUSR) == 0)) {
     return kAccessDenied;
@@ -138,7 +138,7 @@ uint16_t Tell(File& file, uint32_t* position) {
 }
 
 uint16_t Length(File& file, uint32_t* length) {
-  struct stat info{};
+  struct stat info {};
   if (sys::Fstat(file.fd, &info) != 0) return DosErrorFromErrno(errno, Op::kOther);
   constexpr off_t kMost = std::numeric_limits<uint32_t>::max();
   *length = static_cast<uint32_t>(info.st_size > kMost ? kMost : info.st_size);

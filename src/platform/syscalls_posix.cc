@@ -13,7 +13,9 @@ int Fstat(int fd, struct stat* info) { return ::fstat(fd, info); }
 int Stat(const char* path, struct stat* info) { return ::stat(path, info); }
 int Close(int fd) { return ::close(fd); }
 DIR* OpenDir(const char* path) { return ::opendir(path); }
-struct dirent* ReadDir(DIR* dir) { return ::readdir(dir); }
+struct dirent* ReadDir(DIR* dir) {
+  return ::readdir(dir);
+}
 int CloseDir(DIR* dir) { return ::closedir(dir); }
 
 }  // namespace platform::sys

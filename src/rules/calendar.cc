@@ -15,8 +15,8 @@ struct PassMonth {
   uint16_t length;
 };
 constexpr PassMonth kPassOrder[] = {
-    {12, 31}, {1, 31}, {2, 28},  {3, 31},  {4, 30},  {5, 31},
-    {6, 30},  {7, 31}, {8, 31},  {9, 30},  {10, 31}, {11, 30},
+    {12, 31}, {1, 31}, {2, 28}, {3, 31}, {4, 30},  {5, 31},
+    {6, 30},  {7, 31}, {8, 31}, {9, 30}, {10, 31}, {11, 30},
 };
 
 uint16_t Low16(uint32_t value) { return static_cast<uint16_t>(value); }
@@ -27,10 +27,10 @@ uint32_t PackDateTime(const DateRecord& date) {
   // Each word is formed in unsigned 16-bit arithmetic, fields neither checked nor masked: a
   // field too large for its bits spills into the one above it within the same word, and only
   // the low 16 bits remain. That is what keeps the year modulo 128 (2108 is stored as 1980).
-  const uint16_t date_word = Low16(Low16(uint32_t{date.year} - kBaseYear) * 512u +
-                                   uint32_t{date.month} * 32u + date.day);
-  const uint16_t time_word = Low16(uint32_t{date.hours} * 2048u + uint32_t{date.minutes} * 32u +
-                                   date.seconds / 2u);
+  const uint16_t date_word =
+      Low16(Low16(uint32_t{date.year} - kBaseYear) * 512u + uint32_t{date.month} * 32u + date.day);
+  const uint16_t time_word =
+      Low16(uint32_t{date.hours} * 2048u + uint32_t{date.minutes} * 32u + date.seconds / 2u);
   return (uint32_t{date_word} << 16) | time_word;
 }
 

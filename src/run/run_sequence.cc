@@ -29,8 +29,7 @@ Status StopForMissingInput(const char* file_name, Where where, uint16_t open_err
 
 // Steps 11a to 11e for the record at state.record_index.
 Status VisitRecord(platform::File& members, platform::File& report,
-                   const input::RunSettings& settings, rules::Calendar& calendar,
-                   RunState& state) {
+                   const input::RunSettings& settings, rules::Calendar& calendar, RunState& state) {
   input::MemberRecord record;
   Status status = input::ReadRecord(members, state.record_index, &record);
   if (!status.ok()) return status;
@@ -61,8 +60,8 @@ Status RunSequence() {
     return StopForMissingInput(input::kMemberFileName, Where::kMemberFileStop, err);
   }
   platform::File config;
-  if (uint16_t err = platform::OpenExisting(input::kSettingsFileName, platform::Access::kRead,
-                                            &config);
+  if (uint16_t err =
+          platform::OpenExisting(input::kSettingsFileName, platform::Access::kRead, &config);
       err != 0) {
     return StopForMissingInput(input::kSettingsFileName, Where::kSettingsFileStop, err);
   }
@@ -90,8 +89,8 @@ Status RunSequence() {
     if (!status.ok()) return status;
   }
 
-  status = bulletins::FinishRunReport(report, state.free_given, state.expired_count,
-                                      state.record_count);
+  status =
+      bulletins::FinishRunReport(report, state.free_given, state.expired_count, state.record_count);
   if (!status.ok()) return status;
   // Not tested here: a failure stays pending and ends the run at the elapsed-time line.
   platform::CloseLater(members);

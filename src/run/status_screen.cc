@@ -9,10 +9,10 @@ namespace {
 
 namespace console = platform::console;
 
-constexpr uint8_t kBannerColour = 8;   // dark grey
-constexpr uint8_t kLabelColour = 7;    // light grey
-constexpr uint8_t kCounterColour = 11; // light cyan
-constexpr uint8_t kLapseColour = 4;    // red
+constexpr uint8_t kBannerColour = 8;    // dark grey
+constexpr uint8_t kLabelColour = 7;     // light grey
+constexpr uint8_t kCounterColour = 11;  // light cyan
+constexpr uint8_t kLapseColour = 4;     // red
 
 std::string Line(const std::string& text) { return text + "\r\n"; }
 
