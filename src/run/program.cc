@@ -32,6 +32,7 @@ std::string RuntimeErrorReport(const Status& status) {
 }  // namespace
 
 int ProgramMain(int argc, char** argv) {
+  platform::PrepareProcess();
   if (argc > 1) {
     std::string_view arg = argv[1];
     if (argc == 2 && arg == "--help") {
@@ -48,7 +49,6 @@ int ProgramMain(int argc, char** argv) {
     return kExitUsage;
   }
 
-  platform::PrepareProcess();
   platform::console::Start();
   Status status = RunSequence();
   platform::console::Finish();
