@@ -175,6 +175,18 @@ TEST(RunEndToEnd, MalformedNumberEndsWithError106AndWritesNothing) {
   EXPECT_EQ(result.err.find("Lapsekeeper Version"), std::string::npos) << "no banner yet";
 }
 
+TEST(RunEndToEnd, ErrorReportIntoAClosedPipeStillEndsWithTheErrorNumber) {
+  TempBoard board;
+  WriteFile("LKUSERS.DAT", UntouchedMembers(1));
+  WriteFile("LKEEP.CFG", ConfigText({"10x"}));
+  // The reader of standard output is gone before the report is written: the write fails, and
+  // the program must not die of SIGPIPE for it.
+  ProcessResult result = RunProcess(
+      "/bin/bash", {"-c", "{ sleep 0.2; '" + kVariant + "' --date=2026-12-22 --times=10:00:00;"
+                          " echo \"status=$?\" >&2; } | true"});
+  EXPECT_NE(result.err.find("status=106"), std::string::npos) << result.err;
+}
+
 TEST(RunEndToEnd, MissingOutputDirEndsWithError3BeforeAnyRecord) {
   TempBoard board;
   const Bytes members = UntouchedMembers(2);
