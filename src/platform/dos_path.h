@@ -2,6 +2,8 @@
 // separator starts at the root, and each part is found on disk without regard to case.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,7 +15,9 @@ bool SameDosName(std::string_view a, std::string_view b);
 
 // Finds the file `name` on disk and sets `*host_path` to the path that names it there. Every
 // directory on the way must exist (3 otherwise). The last part must exist too (2 otherwise),
-// unless `creating`: then a missing file keeps the name it was given.
-uint16_t ResolveDosPath(std::string_view name, bool creating, std::string* host_path);
+// unless `creating`: then a missing file keeps the name it was given. `*info`, when asked for,
+// receives the file's status as found on the way, with st_mode 0 for a file not there yet.
+uint16_t ResolveDosPath(std::string_view name, bool creating, std::string* host_path,
+                        struct stat* info = nullptr);
 
 }  // namespace platform

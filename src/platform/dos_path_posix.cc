@@ -21,9 +21,9 @@ std::string Join(const std::string& dir, std::string_view part) {
 
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-bool Exists(const std::string& path) {
-  struct stat info {};
-  return sys::Stat(path.c_str(), &info) == 0;
+// Fills `*info` for `path`; false when there is no such entry.
+bool StatEntry(const std::string& path, struct stat* info) {
+  return sys::Stat(path.c_str(), info) == 0;
 }
 
 // A name with few letters, such as a notice's "12.CLR", has few spellings: trying each is
@@ -32,15 +32,18 @@ constexpr int kMostLettersToSpell = 4;
 
 // Looks for `part` in directory `dir`: the name as given when it exists, else the entry that
 // differs from it only in case, the first in byte order when there are several, so the choice
-// is stable. Returns 0 with `*found` empty when there is none, or the error of reading the
-// directory.
-uint16_t FindEntry(const std::string& dir, std::string_view part, std::string* found) {
+// is stable. Sets `*found` and `*info` to the entry and its status; `*found` empty and st_mode 0
+// when there is none. Returns 0, or the error of reading the directory.
+uint16_t FindEntry(const std::string& dir, std::string_view part, std::string* found,
+                   struct stat* info) {
   found->clear();
+  *info = {};
   std::string exact = Join(dir, part);
-  if (Exists(exact)) {
+  if (StatEntry(exact, info)) {
     *found = exact;
     return 0;
   }
+  *info = {};
   if (part == "." || part == "..") return 0;
   std::string best;
   std::vector<size_t> letters;
@@ -54,7 +57,11 @@ uint16_t FindEntry(const std::string& dir, std::string_view part, std::string* f
         char c = FoldCase(spelling[letters[k]]);
         spelling[letters[k]] = (mask >> k) & 1u ? static_cast<char>(c - 'A' + 'a') : c;
       }
-      if ((best.empty() || spelling < best) && Exists(Join(dir, spelling))) best = spelling;
+      struct stat candidate {};
+      if ((best.empty() || spelling < best) && StatEntry(Join(dir, spelling), &candidate)) {
+        best = spelling;
+        *info = candidate;
+      }
     }
   } else {
     DIR* listing = sys::OpenDir(dir.c_str());
@@ -66,6 +73,8 @@ uint16_t FindEntry(const std::string& dir, std::string_view part, std::string* f
       }
     }
     sys::CloseDir(listing);
+    // A link that leads nowhere is still the entry of that name; its status stays empty.
+    if (!best.empty() && !StatEntry(Join(dir, best), info)) *info = {};
   }
   if (!best.empty()) *found = Join(dir, best);
   return 0;
@@ -81,7 +90,8 @@ bool SameDosName(std::string_view a, std::string_view b) {
   return true;
 }
 
-uint16_t ResolveDosPath(std::string_view name, bool creating, std::string* host_path) {
+uint16_t ResolveDosPath(std::string_view name, bool creating, std::string* host_path,
+                        struct stat* info) {
   std::vector<std::string_view> parts;
   size_t start = 0;
   for (size_t i = 0; i <= name.size(); ++i) {
@@ -93,17 +103,15 @@ uint16_t ResolveDosPath(std::string_view name, bool creating, std::string* host_
   if (parts.empty()) return kPathNotFound;
   const bool absolute = name[0] == '\\' || name[0] == '/';
   std::string dir = absolute ? "/" : ".";
+  struct stat entry {};
   for (size_t i = 0; i + 1 < parts.size(); ++i) {
     std::string found;
-    if (uint16_t err = FindEntry(dir, parts[i], &found); err != 0) return err;
-    struct stat info {};
-    if (found.empty() || sys::Stat(found.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-      return kPathNotFound;
-    }
+    if (uint16_t err = FindEntry(dir, parts[i], &found, &entry); err != 0) return err;
+    if (found.empty() || !S_ISDIR(entry.st_mode)) return kPathNotFound;
     dir = found;
   }
   std::string found;
-  if (uint16_t err = FindEntry(dir, parts.back(), &found); err != 0) return err;
+  if (uint16_t err = FindEntry(dir, parts.back(), &found, &entry); err != 0) return err;
   if (found.empty()) {
     if (!creating) return kFileNotFound;
     found = Join(dir, parts.back());
@@ -111,6 +119,7 @@ uint16_t ResolveDosPath(std::string_view name, bool creating, std::string* host_
   // A plain relative name keeps its plain form ("LKUSERS.DAT", not "./LKUSERS.DAT").
   if (!absolute && found.rfind("./", 0) == 0) found.erase(0, 2);
   *host_path = found;
+  if (info != nullptr) *info = entry;
   return 0;
 }
 

@@ -77,13 +77,11 @@ uint16_t OpenExisting(std::string_view name, Access access, File* file) {
 
 uint16_t CreateText(std::string_view name, File* file) {
   std::string host_path;
-  if (uint16_t err = ResolveDosPath(name, true, &host_path); err != 0) return err;
-  // A read-only file or a directory of that name is refused before anything is truncated.
   struct stat info {};
-  if (sys::Stat(host_path.c_str(), &info) == 0 &&
-      (S_ISDIR(info.st_mode) || (info.st_mode & S_IWUSR) == 0)) {
-    return kAccessDenied;
-  }
+  if (uint16_t err = ResolveDosPath(name, true, &host_path, &info); err != 0) return err;
+  // A read-only file or a directory of that name is refused before anything is truncated.
+  const bool exists = info.st_mode != 0;
+  if (exists && (S_ISDIR(info.st_mode) || (info.st_mode & S_IWUSR) == 0)) return kAccessDenied;
   file->text_output = true;
   file->buffer.clear();
   file->buffer.reserve(File::kTextBufferSize);
