@@ -17,13 +17,13 @@ namespace bulletins {
 namespace {
 
 using testing_support::FileExists;
+using testing_support::Esc;
 using testing_support::ReadFile;
+using testing_support::Rep;
 using testing_support::TempBoard;
 using testing_support::WriteFile;
 
 // The expected bytes are put together here from the notices' layout, piece by piece.
-std::string Esc(const std::string& params) { return "\x1b[" + params + "m"; }
-std::string Rep(char byte, size_t count) { return std::string(count, byte); }
 
 std::string Join(const std::vector<std::string>& lines) {
   std::string all;

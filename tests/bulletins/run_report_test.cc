@@ -12,12 +12,12 @@
 namespace bulletins {
 namespace {
 
+using testing_support::Esc;
 using testing_support::ReadFile;
+using testing_support::Rep;
 using testing_support::TempBoard;
 
 // The expected bytes are put together here from the report's layout, piece by piece.
-std::string Esc(const std::string& params) { return "\x1b[" + params + "m"; }
-std::string Rep(char byte, size_t count) { return std::string(count, byte); }
 const std::string kCrLf = "\r\n";
 
 std::vector<std::string> ExpectedHeaderLines() {

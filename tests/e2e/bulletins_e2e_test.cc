@@ -135,7 +135,9 @@ TEST(BulletinFailures, TwoRunsLeaveOnlyTheSecondRunsReport) {
   EXPECT_NE(report, first);
   EXPECT_EQ(report.find(" was given a "), std::string::npos);
   EXPECT_EQ(report.find("Subscription Expired!"), std::string::npos);
-  EXPECT_EQ(report.find("Users Processed: 3"), report.rfind("Users Processed"));
+  const size_t totals = report.find("Users Processed: 3");
+  EXPECT_NE(totals, std::string::npos);
+  EXPECT_EQ(totals, report.rfind("Users Processed")) << "one report's totals, not two";
 }
 
 }  // namespace

@@ -15,6 +15,7 @@ namespace {
 using testing_support::Bytes;
 using testing_support::ConfigText;
 using testing_support::FileExists;
+using testing_support::ListDir;
 using testing_support::MakeMember;
 using testing_support::MemberFileBytes;
 using testing_support::ProcessResult;
@@ -45,15 +46,6 @@ ProcessResult RunAt(const std::vector<std::string>& extra = {}) {
 // Runs `command` through the shell, for what needs a shell around the program (a limit, a
 // terminal).
 ProcessResult RunShell(const std::string& command) { return RunProcess("/bin/sh", {"-c", command}); }
-
-std::vector<std::string> ListDir() {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(".")) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 TEST(RunEndToEnd, EmptyMemberFileRunsToTheEnd) {
   TempBoard board;

@@ -23,10 +23,6 @@ using testing_support::Bytes;
 using testing_support::MakeMember;
 using testing_support::MemberFileBytes;
 
-Bytes RecordBytes(const MemberRecord& record) {
-  return Bytes(reinterpret_cast<const char*>(record.bytes.data()), record.bytes.size());
-}
-
 TEST(MemberRecordTest, FieldsAreLittleEndianAtTheirOffsets) {
   MemberRecord record;
   record.bytes[114] = 0x34;
@@ -173,20 +169,20 @@ TEST_F(MemberFileTest, WriteBackReplacesOnlyTheRecordLastRead) {
 
   MemberRecord record;
   ASSERT_TRUE(ReadRecord(file_, 1, &record).ok());
-  EXPECT_EQ(RecordBytes(record), RecordBytes(records[1]));
+  EXPECT_EQ(MemberFileBytes({record}), MemberFileBytes({records[1]}));
   SetSecurityLevel(record, 10);
   ClearLapseBlock(record);
   ASSERT_TRUE(WriteBack(file_, record).ok());
 
   Bytes expected = original;
-  expected.replace(315, 315, RecordBytes(record));
+  expected.replace(315, 315, MemberFileBytes({record}));
   EXPECT_EQ(testing_support::ReadFile(kMemberFileName), expected);
 
   // Visiting every record in order and writing each back unchanged leaves the file as it was,
   // the part-record at its end included.
   for (int16_t i = 0; i < 3; ++i) {
     ASSERT_TRUE(ReadRecord(file_, i, &record).ok());
-    EXPECT_EQ(RecordBytes(record), expected.substr(static_cast<size_t>(i) * 315, 315));
+    EXPECT_EQ(MemberFileBytes({record}), expected.substr(static_cast<size_t>(i) * 315, 315));
     ASSERT_TRUE(WriteBack(file_, record).ok());
   }
   EXPECT_EQ(platform::Close(file_), 0);
@@ -204,7 +200,7 @@ TEST_F(MemberFileTest, FileShortenedAfterCountingFailsWith100) {
   std::filesystem::resize_file(kMemberFileName, 2 * 315 + 10);
   MemberRecord record;
   ASSERT_TRUE(ReadRecord(file_, 1, &record).ok());
-  EXPECT_EQ(RecordBytes(record), RecordBytes(records[1]));
+  EXPECT_EQ(MemberFileBytes({record}), MemberFileBytes({records[1]}));
   run::Status status = ReadRecord(file_, 2, &record);
   EXPECT_EQ(status.ending, run::Ending::kRuntimeError);
   EXPECT_EQ(status.error, platform::kDiskReadError);
@@ -301,12 +297,12 @@ TEST_F(MemberFileTest, PartialTransfersAreCarriedOn) {
   MemberRecord record;
   testing_support::ArmFault({.call = testing_support::Call::kRead, .nth = 1, .short_by = 200});
   ASSERT_TRUE(ReadRecord(file_, 2, &record).ok());
-  EXPECT_EQ(RecordBytes(record), RecordBytes(records[2]));
+  EXPECT_EQ(MemberFileBytes({record}), MemberFileBytes({records[2]}));
 
   SetSecurityLevel(record, 10);
   testing_support::ArmFault({.call = testing_support::Call::kWrite, .nth = 1, .short_by = 100});
   ASSERT_TRUE(WriteBack(file_, record).ok());
-  EXPECT_EQ(testing_support::ReadFile(kMemberFileName).substr(2 * 315, 315), RecordBytes(record));
+  EXPECT_EQ(testing_support::ReadFile(kMemberFileName).substr(2 * 315, 315), MemberFileBytes({record}));
 }
 
 }  // namespace

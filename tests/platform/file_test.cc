@@ -24,6 +24,7 @@ namespace {
 
 using testing_support::Bytes;
 using testing_support::FileExists;
+using testing_support::ListDir;
 using testing_support::ReadFile;
 using testing_support::WriteFile;
 
@@ -33,16 +34,6 @@ Bytes ReadAll(File& file) {
   uint32_t got = 0;
   while (ReadSome(file, chunk, sizeof chunk, &got) == 0 && got > 0) all.append(chunk, got);
   return all;
-}
-
-// The names in the board's directory, sorted.
-std::vector<std::string> Listing(const std::string& dir = ".") {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 // A board with a member file in lower case, a read-only file, a plain file and a directory.
@@ -60,10 +51,6 @@ class FileTest : public ::testing::Test {
   void TearDown() override {
     testing_support::DisarmFaults();
     TakeClosingFailure();
-    // The links to /dev/full go before the board is cleaned up, which would follow them.
-    for (const auto& entry : std::filesystem::directory_iterator(".")) {
-      if (entry.is_symlink()) std::filesystem::remove(entry.path());
-    }
   }
 
   testing_support::TempBoard board_;
@@ -129,22 +116,22 @@ TEST_F(FileTest, CreateTextRefusesWhatDosWould) {
       {"READONLY.DAT", kAccessDenied},
       {"ReadOnly.Dat", kAccessDenied},
   };
-  const std::vector<std::string> before = Listing();
+  const std::vector<std::string> before = ListDir();
   for (const CreateCase& c : cases) {
     SCOPED_TRACE(c.name);
     File file;
     EXPECT_EQ(CreateText(c.name, &file), c.error);
   }
   // Nothing was created, and the read-only file was not emptied.
-  EXPECT_EQ(Listing(), before);
+  EXPECT_EQ(ListDir(), before);
   EXPECT_EQ(ReadFile("readonly.dat"), "keep");
 }
 
 TEST_F(FileTest, CreateTextReplacesAFileWhoseNameDiffersOnlyInCase) {
   WriteFile("subslog.clr", "an old report, longer than the new one");
   WriteFile("sub/12.bbs", "an old notice");
-  const std::vector<std::string> before = Listing();
-  const std::vector<std::string> before_sub = Listing("sub");
+  const std::vector<std::string> before = ListDir();
+  const std::vector<std::string> before_sub = ListDir("sub");
   File report;
   ASSERT_EQ(CreateText("SUBSLOG.CLR", &report), 0);
   EXPECT_EQ(WriteText(report, "new"), 0);
@@ -153,8 +140,8 @@ TEST_F(FileTest, CreateTextReplacesAFileWhoseNameDiffersOnlyInCase) {
   ASSERT_EQ(CreateText("SUB/12.BBS", &notice), 0);
   EXPECT_EQ(Close(notice), 0);
 
-  EXPECT_EQ(Listing(), before);
-  EXPECT_EQ(Listing("sub"), before_sub);
+  EXPECT_EQ(ListDir(), before);
+  EXPECT_EQ(ListDir("sub"), before_sub);
   EXPECT_EQ(ReadFile("subslog.clr"), "new");
   EXPECT_EQ(ReadFile("sub/12.bbs"), "");
 }

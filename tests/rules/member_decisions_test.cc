@@ -13,16 +13,14 @@
 namespace rules {
 namespace {
 
+using testing_support::PackedDate;
+
 using testing_support::FileExists;
 using testing_support::ReadFile;
 
 // Every visit here runs on 15 March 1994.
 constexpr platform::DateReading kToday{1994, 3, 15};
 constexpr int16_t kExpiredLevel = 10;
-
-uint32_t Date(uint16_t year, uint16_t month, uint16_t day) {
-  return PackDateTime(DateRecord{year, month, day, 0, 0, 0});
-}
 
 input::RunSettings StandardSettings() {
   input::RunSettings settings;
@@ -125,14 +123,14 @@ struct VisitCase {
 };
 
 TEST_F(VisitMemberTest, GrantsLapsesAndWarnsByTheDecisionTable) {
-  const uint32_t past = Date(1994, 3, 1);
-  const uint32_t today = Date(1994, 3, 15);
+  const uint32_t past = PackedDate(1994, 3, 1);
+  const uint32_t today = PackedDate(1994, 3, 15);
   const uint32_t today_late = today | 1u;  // 00:00:02 today: comes tomorrow
-  const uint32_t in_5_days = Date(1994, 3, 20);
-  const uint32_t in_7_days = Date(1994, 3, 22);
-  const uint32_t in_8_days = Date(1994, 3, 23);
-  const uint32_t far = Date(1994, 5, 15);
-  const uint32_t in_96_years = Date(2090, 1, 1);  // 34,966 days wraps to -30,570
+  const uint32_t in_5_days = PackedDate(1994, 3, 20);
+  const uint32_t in_7_days = PackedDate(1994, 3, 22);
+  const uint32_t in_8_days = PackedDate(1994, 3, 23);
+  const uint32_t far = PackedDate(1994, 5, 15);
+  const uint32_t in_96_years = PackedDate(2090, 1, 1);  // 34,966 days wraps to -30,570
 
   const VisitCase cases[] = {
       // The lapse and the warning.
@@ -183,7 +181,7 @@ TEST_F(VisitMemberTest, GrantsLapsesAndWarnsByTheDecisionTable) {
 
       // The free grant, alone and followed by the other rules.
       {.what = "grant of 30 days", .level = 20, .expiry = 0,
-       .want = {kGrant, kNoLapse, kNoWarning, 20, Date(1994, 4, 14), kKept}},
+       .want = {kGrant, kNoLapse, kNoWarning, 20, PackedDate(1994, 4, 14), kKept}},
       {.what = "at the free level with an end date: no grant", .level = 20, .expiry = far,
        .want = {kNoGrant, kNoLapse, kNoWarning, 20, far, kKept}},
       {.what = "exempt at the free level: granted an end date of today, never lapsed or warned",
@@ -195,7 +193,7 @@ TEST_F(VisitMemberTest, GrantsLapsesAndWarnsByTheDecisionTable) {
       {.what = "FreeDays 0: granted and lapsed in one visit", .level = 20, .expiry = 0,
        .want = {kGrant, kLapse, kNoWarning, 10, today, kCleared}, .free_days = 0},
       {.what = "FreeDays -5: granted an end date already past and lapsed", .level = 20,
-       .expiry = 0, .want = {kGrant, kLapse, kNoWarning, 10, Date(1994, 3, 10), kCleared},
+       .expiry = 0, .want = {kGrant, kLapse, kNoWarning, 10, PackedDate(1994, 3, 10), kCleared},
        .free_days = -5},
       {.what = "FreeDays 7, WarnDays 10: granted and warned", .level = 20, .expiry = 0,
        .want = {kGrant, kNoLapse, kWarning, 20, in_7_days, kKept}, .free_days = 7,
@@ -249,7 +247,7 @@ TEST_F(VisitMemberTest, GrantsLapsesAndWarnsByTheDecisionTable) {
 
 TEST_F(VisitMemberTest, NoticesAreNamedAfterTheRecordCountedFromOne) {
   const Outcome out = RunVisit(StandardSettings(),
-                               testing_support::MakeMember("BOB", 30, Date(1994, 3, 1)), 11);
+                               testing_support::MakeMember("BOB", 30, PackedDate(1994, 3, 1)), 11);
   EXPECT_TRUE(out.status.ok());
   EXPECT_TRUE(out.clr_notice);
   EXPECT_TRUE(out.bbs_notice);
@@ -261,7 +259,7 @@ TEST_F(VisitMemberTest, AFailedExpiredNoticeIsReturnedAsItCame) {
   input::RunSettings settings = StandardSettings();
   settings.output_dir = "NOSUCHDIR\\";
   const Outcome out =
-      RunVisit(settings, testing_support::MakeMember("BOB", 30, Date(1994, 3, 1)));
+      RunVisit(settings, testing_support::MakeMember("BOB", 30, PackedDate(1994, 3, 1)));
   EXPECT_EQ(out.status.ending, run::Ending::kRuntimeError);
   EXPECT_EQ(out.status.error, 3);
   EXPECT_EQ(out.status.where, run::Where::kExpiredClrCreate);
@@ -274,7 +272,7 @@ TEST_F(VisitMemberTest, AFailedWarningNoticeIsReturnedAsItCame) {
   input::RunSettings settings = StandardSettings();
   settings.output_dir = "NOSUCHDIR\\";
   const Outcome out =
-      RunVisit(settings, testing_support::MakeMember("BOB", 30, Date(1994, 3, 20)));
+      RunVisit(settings, testing_support::MakeMember("BOB", 30, PackedDate(1994, 3, 20)));
   EXPECT_EQ(out.status.ending, run::Ending::kRuntimeError);
   EXPECT_EQ(out.status.error, 3);
   EXPECT_EQ(out.status.where, run::Where::kWarningClrCreate);

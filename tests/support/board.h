@@ -27,6 +27,14 @@ Bytes ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const Bytes& bytes);
 bool FileExists(const std::string& path);
 
+// The names in directory `dir`, sorted.
+std::vector<std::string> ListDir(const std::string& dir = ".");
+
+// Builders for expected bytes, kept apart from the program's own: ESC "[" `params` "m", and
+// `count` times `byte`.
+inline std::string Esc(const std::string& params) { return "\x1b[" + params + "m"; }
+inline std::string Rep(char byte, size_t count) { return std::string(count, byte); }
+
 // A member record: `name` with its length byte, the level and the expiry set, every other byte a
 // filler that depends on its offset, so a byte moved or lost shows.
 input::MemberRecord MakeMember(const std::string& name, int16_t level, uint32_t expiry);
