@@ -49,6 +49,8 @@ uint16_t WriteBytes(File& file, const void* data, uint32_t size);
 // out is reported here. Skipped, returning 0, while a closing failure is pending.
 uint16_t WriteText(File& file, std::string_view text);
 
+// Seek, Tell and Length see the file as it stands on disk: they are for files without a text
+// buffer, such as the member file.
 uint16_t Seek(File& file, uint32_t position);
 uint16_t Tell(File& file, uint32_t* position);
 
