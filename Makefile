@@ -9,8 +9,10 @@ CMAKE_FLAGS ?=
 all: configure
 	cmake --build $(BUILD) --target lapsekeeper -j $(JOBS)
 
+# Configures once; again whenever flags are given, so that they are never silently ignored.
 configure:
-	@test -f $(BUILD)/build.ninja || cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	@if [ ! -f $(BUILD)/build.ninja ] || [ -n "$(CMAKE_FLAGS)" ]; then \
+	  cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS); fi
 
 test: configure
 	cmake --build $(BUILD) -j $(JOBS)
