@@ -11,6 +11,14 @@
 
 namespace testing_support {
 
+// True when the programs under test run under an emulator (a build for another machine). The
+// emulator holds descriptors of its own, so a test of a descriptor limit cannot hold there.
+#ifdef LAPSEKEEPER_EMULATED
+inline constexpr bool kUnderEmulator = true;
+#else
+inline constexpr bool kUnderEmulator = false;
+#endif
+
 using Bytes = std::string;
 
 // A fresh directory that is the working directory for the object's lifetime; removed afterwards.
