@@ -53,6 +53,10 @@ bool FileExists(const std::string& path) {
   return std::filesystem::exists(path, ignored);
 }
 
+Bytes GoldenFile(const std::string& name) {
+  return ReadFile(std::string(LAPSEKEEPER_SOURCE_DIR) + "/tests/e2e/golden/every_rule/" + name);
+}
+
 std::vector<std::string> ListDir(const std::string& dir) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {

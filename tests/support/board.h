@@ -31,6 +31,12 @@ bool FileExists(const std::string& path);
 // The names in directory `dir`, sorted.
 std::vector<std::string> ListDir(const std::string& dir = ".");
 
+// A golden file of the every-rule board (tests/e2e/golden/every_rule): the report and a notice
+// pair of each kind, as a run on 22 December 2026 over that board writes them under the standard
+// settings. They were checked line by line against the layouts when they were made, apart from
+// the program's code, so they serve every test that needs those bytes whole.
+Bytes GoldenFile(const std::string& name);
+
 // Builders for expected bytes, kept apart from the program's own: ESC "[" `params` "m", and
 // `count` times `byte`.
 inline std::string Esc(const std::string& params) { return "\x1b[" + params + "m"; }
