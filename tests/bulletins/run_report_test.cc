@@ -162,32 +162,35 @@ TEST(RunReportTest, EventLineLengths) {
 }
 
 // A run with no events: the box, the three empty lines (the one closing the header and the two
-// before the totals), then the totals.
-TEST(RunReportTest, EmptyMemberFileGivesHeaderAndFooterOnly) {
-  TempBoard board;
-  {
-    platform::File report;
-    ASSERT_TRUE(BeginRunReport(".\\", "SUBSLOG", &report).ok());
-    ASSERT_TRUE(FinishRunReport(report, 0, 0, 0).ok());
-    ASSERT_EQ(platform::Close(report), 0);
+// before the totals), then the totals, whatever numbers they hold.
+TEST(RunReportTest, ReportWithoutEventsIsTheHeaderAndTheTotals) {
+  struct Case {
+    int16_t free_given;
+    int16_t expired;
+    int16_t records;
+    std::string footer;
+  };
+  const Case cases[] = {
+      {0, 0, 0, ExpectedFooter("0", "0", "0")},  // an empty member file
+      {-1, -32768, 32767, ExpectedFooter("-1", "-32768", "32767")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.records);
+    TempBoard board;
+    {
+      platform::File report;
+      ASSERT_TRUE(BeginRunReport(".\\", "SUBSLOG", &report).ok());
+      ASSERT_TRUE(FinishRunReport(report, c.free_given, c.expired, c.records).ok());
+      ASSERT_EQ(platform::Close(report), 0);
+    }
+    const std::string bytes = ReadFile("SUBSLOG.CLR");
+    EXPECT_EQ(bytes, Header() + c.footer);
+    const std::string box_end = Rep('\xDF', 71) + kCrLf;
+    EXPECT_NE(bytes.find(box_end + kCrLf + kCrLf + kCrLf + Esc("1;33")), std::string::npos);
+    // The last line ends in the count of records and its CR LF; nothing follows.
+    const std::string last = std::to_string(c.records) + kCrLf;
+    EXPECT_EQ(bytes.substr(bytes.size() - last.size()), last);
   }
-  const std::string bytes = ReadFile("SUBSLOG.CLR");
-  EXPECT_EQ(bytes, Header() + ExpectedFooter("0", "0", "0"));
-  const std::string box_end = Rep('\xDF', 71) + kCrLf;
-  EXPECT_NE(bytes.find(box_end + kCrLf + kCrLf + kCrLf + Esc("1;33")), std::string::npos);
-  // The last line ends in 0 and its CR LF; nothing follows.
-  EXPECT_EQ(bytes.substr(bytes.size() - 3), "0" + kCrLf);
-}
-
-TEST(RunReportTest, NegativeTotals) {
-  TempBoard board;
-  {
-    platform::File report;
-    ASSERT_TRUE(BeginRunReport("", "R", &report).ok());
-    ASSERT_TRUE(FinishRunReport(report, -1, -32768, 32767).ok());
-    ASSERT_EQ(platform::Close(report), 0);
-  }
-  EXPECT_EQ(ReadFile("R.CLR"), Header() + ExpectedFooter("-1", "-32768", "32767"));
 }
 
 TEST(RunReportTest, GrantThenLapseOfOneMemberInCallOrder) {
