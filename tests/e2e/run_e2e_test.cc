@@ -23,6 +23,7 @@ using testing_support::ProcessResult;
 using testing_support::ReadFile;
 using testing_support::RunProcess;
 using testing_support::StandardConfig;
+using testing_support::StandardConfigWith;
 using testing_support::TempBoard;
 using testing_support::WriteFile;
 
@@ -165,8 +166,7 @@ TEST(RunEndToEnd, MalformedNumberEndsWithError106AndWritesNothing) {
   TempBoard board;
   const Bytes members = UntouchedMembers(2);
   WriteFile("LKUSERS.DAT", members);
-  WriteFile("LKEEP.CFG", ConfigText({"10", "20 30", "7x", "33 36 37", "1 2 3 4 5", ".\\",
-                                     "SUBSLOG", "TRUE", "w", "e"}));
+  WriteFile("LKEEP.CFG", StandardConfigWith(3, "7x"));
   const std::vector<std::string> before = ListDir();
   ProcessResult result = RunAt();
   EXPECT_EQ(result.exit_status, 106);
@@ -192,8 +192,7 @@ TEST(RunEndToEnd, MissingOutputDirEndsWithError3BeforeAnyRecord) {
   TempBoard board;
   const Bytes members = UntouchedMembers(2);
   WriteFile("LKUSERS.DAT", members);
-  WriteFile("LKEEP.CFG", ConfigText({"10", "20 30", "7", "33 36 37", "1 2 3 4 5",
-                                     "C:\\BOARD\\NEWS", "SUBSLOG", "TRUE", "w", "e"}));
+  WriteFile("LKEEP.CFG", StandardConfigWith(6, "C:\\BOARD\\NEWS"));
   ProcessResult result = RunAt();
   EXPECT_EQ(result.exit_status, 3);
   EXPECT_EQ(result.out, "Runtime error 003 at 0005:0001.\r\n");

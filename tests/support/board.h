@@ -64,6 +64,9 @@ Bytes ConfigText(const std::vector<std::string>& lines);
 Bytes StandardConfig();
 input::RunSettings StandardSettings();
 
+// The standard configuration with its line `line` (1 to 10) replaced by `text`.
+Bytes StandardConfigWith(size_t line, const std::string& text);
+
 struct ProcessResult {
   int exit_status = -1;  // the exit status, or 128 + signal
   Bytes out;             // standard output
