@@ -88,6 +88,16 @@ uint16_t CreateText(std::string_view name, File* file) {
   return OpenChecked(host_path, O_WRONLY | O_CREAT | O_TRUNC, true, file);
 }
 
+uint16_t CreateNew(std::string_view name, File* file) {
+  std::string host_path;
+  struct stat info {};
+  if (uint16_t err = ResolveDosPath(name, true, &host_path, &info); err != 0) return err;
+  if (info.st_mode != 0) return kFileExists;
+  file->text_output = false;
+  // O_EXCL as well: a file made by another process since the look-up is not replaced either.
+  return OpenChecked(host_path, O_WRONLY | O_CREAT | O_EXCL, true, file);
+}
+
 uint16_t ReadSome(File& file, void* data, uint32_t size, uint32_t* got) {
   ssize_t read;
   do {
