@@ -90,11 +90,10 @@ uint16_t CreateText(std::string_view name, File* file) {
 
 uint16_t CreateNew(std::string_view name, File* file) {
   std::string host_path;
-  struct stat info {};
-  if (uint16_t err = ResolveDosPath(name, true, &host_path, &info); err != 0) return err;
-  if (info.st_mode != 0) return kFileExists;
+  if (uint16_t err = ResolveDosPath(name, true, &host_path); err != 0) return err;
   file->text_output = false;
-  // O_EXCL as well: a file made by another process since the look-up is not replaced either.
+  // The look-up gives the name of a file there in another case; O_EXCL then refuses it, and also
+  // a file made by another process since the look-up.
   return OpenChecked(host_path, O_WRONLY | O_CREAT | O_EXCL, true, file);
 }
 

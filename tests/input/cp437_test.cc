@@ -52,13 +52,17 @@ TEST(Cp437Test, AsciiControlCharactersAreTakenAsTheirBytes) {
 
 TEST(Cp437Test, RefusesWhatCodePage437CannotHold) {
   const GlyphCase cases[] = {
-      {"\xE2\x82\xAC", "Price \xE2\x82\xAC" "5"},  // the euro sign
-      {"\xC4\x9F", "Do\xC4\x9F" "an"},                // g with breve
-      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},    // outside the basic plane
-      {"\xC3", "Ren\xC3"},                         // cut short
-      {"\xC0", "\xC0\x80"},                        // an overlong NUL
-      {"\xED", "\xED\xA0\x80"},                    // a surrogate
-      {"\xFF", "\xFF"},                            // a CP437 byte, not UTF-8
+      {"\xE2\x82\xAC",
+       "Price \xE2\x82\xAC"
+       "5"},  // the euro sign
+      {"\xC4\x9F",
+       "Do\xC4\x9F"
+       "an"},                                    // g with breve
+      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},  // outside the basic plane
+      {"\xC3", "Ren\xC3"},                       // cut short
+      {"\xC0", "\xC0\x80"},                      // an overlong NUL
+      {"\xED", "\xED\xA0\x80"},                  // a surrogate
+      {"\xFF", "\xFF"},                          // a CP437 byte, not UTF-8
   };
   for (const GlyphCase& c : cases) {
     SCOPED_TRACE(c.utf8);

@@ -47,10 +47,10 @@ TEST(CsvTest, NamesTheLineOfAQuoteOutOfPlace) {
     size_t line;
   };
   const Case cases[] = {
-      {"a\r\nb\"c\r\n", 2},         // a quote inside an unquoted field
-      {"a\r\n\"b\"c\r\n", 2},       // text after a closing quote
+      {"a\r\nb\"c\r\n", 2},          // a quote inside an unquoted field
+      {"a\r\n\"b\"c\r\n", 2},        // text after a closing quote
       {"a\r\n\r\n\"b\r\nc\r\n", 3},  // never closed: the line it opened on
-      {"a\rb\r\n", 1},              // a CR alone
+      {"a\rb\r\n", 1},               // a CR alone
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

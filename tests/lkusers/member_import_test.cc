@@ -25,8 +25,8 @@ std::vector<input::MemberRecord> Import(const std::string& csv) {
 }
 
 TEST(MemberImportTest, MakesRecordsWithEveryOtherByteZero) {
-  const std::vector<input::MemberRecord> records =
-      Import("Anna,20,\r\n\"Smith, \"\"Bo\"\"\",-7,2027-03-01\r\nR\xC3\xA9my \xE2\x98\xBA,+300,+10\r\n");
+  const std::vector<input::MemberRecord> records = Import(
+      "Anna,20,\r\n\"Smith, \"\"Bo\"\"\",-7,2027-03-01\r\nR\xC3\xA9my \xE2\x98\xBA,+300,+10\r\n");
   ASSERT_EQ(records.size(), 3u);
   EXPECT_EQ(input::Name(records[0]), "Anna");
   EXPECT_EQ(input::SecurityLevel(records[0]), 20);
@@ -40,7 +40,8 @@ TEST(MemberImportTest, MakesRecordsWithEveryOtherByteZero) {
 
   input::MemberRecord expected;
   expected.bytes[0] = 4;
-  expected.bytes[1] = 'A', expected.bytes[2] = 'n', expected.bytes[3] = 'n', expected.bytes[4] = 'a';
+  expected.bytes[1] = 'A', expected.bytes[2] = 'n', expected.bytes[3] = 'n',
+  expected.bytes[4] = 'a';
   expected.bytes[114] = 20;
   EXPECT_EQ(records[0].bytes, expected.bytes);
 }
