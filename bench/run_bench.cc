@@ -1,5 +1,6 @@
 // Benchmarks of a whole run over boards of several sizes, and of reading the settings. The run
 // is made in-process in a temporary board directory, with the console as a plain log.
+#include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -7,8 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-
-#include <benchmark/benchmark.h>
 
 #include "input/member_record.h"
 #include "input/settings.h"
@@ -83,7 +82,7 @@ void RunBoard(benchmark::State& state, bool fresh_notices) {
     }
     platform::console::Start();
     state.ResumeTiming();
-    run::Status status = run::RunSequence();
+    base::Status status = run::RunSequence();
     if (!status.ok()) state.SkipWithError("the run failed");
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -101,7 +100,7 @@ void BM_LoadSettings(benchmark::State& state) {
     platform::File file;
     platform::OpenExisting(input::kSettingsFileName, platform::Access::kRead, &file);
     input::RunSettings settings;
-    run::Status status = input::LoadSettings(file, &settings);
+    base::Status status = input::LoadSettings(file, &settings);
     benchmark::DoNotOptimize(settings);
     if (!status.ok()) state.SkipWithError("loading failed");
   }

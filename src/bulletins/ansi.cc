@@ -46,10 +46,10 @@ std::string BlockBottomEdge(size_t indent, size_t width) {
   return Sgr("0;37") + Spaces(indent) + kUpperHalf + Sgr("1;30") + std::string(width, kUpperHalf);
 }
 
-run::Status WriteLine(platform::File& file, std::string_view line, run::Where where) {
+base::Status WriteLine(platform::File& file, std::string_view line, base::Where where) {
   std::string bytes(line);
   bytes += "\r\n";
-  return run::Guard(platform::WriteText(file, bytes), where);
+  return base::Guard(platform::WriteText(file, bytes), where);
 }
 
 }  // namespace bulletins

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/status.h"
 #include "platform/file.h"
-#include "run/failure.h"
 
 namespace bulletins {
 
@@ -31,10 +31,11 @@ std::string BlockFillerRow(size_t indent, size_t width);
 std::string BlockTitleRow(size_t indent, size_t spaces_before, size_t spaces_after);
 std::string BlockBottomEdge(size_t indent, size_t width);
 
-// The title every bulletin shows in its box.
+// The title that the status screen shows in its banner and every bulletin in its box. It is
+// output, not the program's version: boards show these bytes, so it stays as it is.
 constexpr std::string_view kTitle = "Lapsekeeper Version 1.2";
 
 // Writes `line` and CR LF to the text file in one write, guarded at `where`.
-run::Status WriteLine(platform::File& file, std::string_view line, run::Where where);
+base::Status WriteLine(platform::File& file, std::string_view line, base::Where where);
 
 }  // namespace bulletins

@@ -26,16 +26,18 @@ struct Notice {
 
 // Where each step of writing one kind of notice fails.
 struct NoticePlaces {
-  run::Where clr_create;
-  run::Where clr_write;
-  run::Where bbs_create;
-  run::Where bbs_write;
+  base::Where clr_create;
+  base::Where clr_write;
+  base::Where bbs_create;
+  base::Where bbs_write;
 };
 
-constexpr NoticePlaces kExpiredPlaces{run::Where::kExpiredClrCreate, run::Where::kExpiredClrWrite,
-                                      run::Where::kExpiredBbsCreate, run::Where::kExpiredBbsWrite};
-constexpr NoticePlaces kWarningPlaces{run::Where::kWarningClrCreate, run::Where::kWarningClrWrite,
-                                      run::Where::kWarningBbsCreate, run::Where::kWarningBbsWrite};
+constexpr NoticePlaces kExpiredPlaces{base::Where::kExpiredClrCreate, base::Where::kExpiredClrWrite,
+                                      base::Where::kExpiredBbsCreate,
+                                      base::Where::kExpiredBbsWrite};
+constexpr NoticePlaces kWarningPlaces{base::Where::kWarningClrCreate, base::Where::kWarningClrWrite,
+                                      base::Where::kWarningBbsCreate,
+                                      base::Where::kWarningBbsWrite};
 
 void NewLine(Notice& notice) {
   notice.clr.emplace_back();
@@ -98,10 +100,10 @@ void MessageAndClosing(Notice& notice, std::string_view message,
   Text(notice, "\x10");
 }
 
-run::Status WriteNoticeFile(const std::string& name, const std::vector<std::string>& lines,
-                            run::Where create, run::Where write) {
+base::Status WriteNoticeFile(const std::string& name, const std::vector<std::string>& lines,
+                             base::Where create, base::Where write) {
   platform::File file;
-  run::Status s = run::Guard(platform::CreateText(name, &file), create);
+  base::Status s = base::Guard(platform::CreateText(name, &file), create);
   if (!s.ok()) return s;
   for (const std::string& line : lines) {
     s = WriteLine(file, line, write);
@@ -109,27 +111,27 @@ run::Status WriteNoticeFile(const std::string& name, const std::vector<std::stri
   }
   // Not tested here: a failure stays pending and the next error test reports it.
   platform::CloseLater(file);
-  return run::Ok();
+  return base::Ok();
 }
 
-run::Status WriteNotice(int16_t record_number, const Notice& notice,
-                        const input::RunSettings& settings, const NoticePlaces& places) {
+base::Status WriteNotice(int16_t record_number, const Notice& notice,
+                         const input::RunSettings& settings, const NoticePlaces& places) {
   const std::string base = settings.output_dir + Decimal(record_number);
   const std::string clr_name = base + ".CLR";
   // A report name of digits only names the open run report like this notice. Creating the
   // notice would replace the report, so it is refused as DOS refuses a file in use.
   if (platform::SameDosName(clr_name, RunReportName(settings.output_dir, settings.report_name))) {
-    return run::Guard(platform::kAccessDenied, places.clr_create);
+    return base::Guard(platform::kAccessDenied, places.clr_create);
   }
-  run::Status s = WriteNoticeFile(clr_name, notice.clr, places.clr_create, places.clr_write);
+  base::Status s = WriteNoticeFile(clr_name, notice.clr, places.clr_create, places.clr_write);
   if (!s.ok()) return s;
   return WriteNoticeFile(base + ".BBS", notice.bbs, places.bbs_create, places.bbs_write);
 }
 
 }  // namespace
 
-run::Status WriteExpiredNotice(int16_t record_number, std::string_view name,
-                               const input::RunSettings& settings) {
+base::Status WriteExpiredNotice(int16_t record_number, std::string_view name,
+                                const input::RunSettings& settings) {
   Notice notice = BoxedNotice(11, 13);
   NewLine(notice);
   Colour(notice, SgrColour(1, settings.highlight_colour));
@@ -140,9 +142,9 @@ run::Status WriteExpiredNotice(int16_t record_number, std::string_view name,
   return WriteNotice(record_number, notice, settings, kExpiredPlaces);
 }
 
-run::Status WriteWarningNotice(int16_t record_number, std::string_view name,
-                               const rules::DateRecord& expiry, int16_t days_left,
-                               const input::RunSettings& settings) {
+base::Status WriteWarningNotice(int16_t record_number, std::string_view name,
+                                const rules::DateRecord& expiry, int16_t days_left,
+                                const input::RunSettings& settings) {
   const std::string highlight = SgrColour(1, settings.highlight_colour);
   const std::string text = SgrColour(0, settings.text_colour);
   Notice notice = BoxedNotice(12, 12);

@@ -6,19 +6,19 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/status.h"
 #include "input/settings.h"
 #include "rules/calendar.h"
-#include "run/failure.h"
 
 namespace bulletins {
 
-run::Status WriteExpiredNotice(int16_t record_number, std::string_view name,
-                               const input::RunSettings& settings);
+base::Status WriteExpiredNotice(int16_t record_number, std::string_view name,
+                                const input::RunSettings& settings);
 
 // `expiry` holds the month, day and year of the member's end date as ComputeDaysLeft unpacked
 // them.
-run::Status WriteWarningNotice(int16_t record_number, std::string_view name,
-                               const rules::DateRecord& expiry, int16_t days_left,
-                               const input::RunSettings& settings);
+base::Status WriteWarningNotice(int16_t record_number, std::string_view name,
+                                const rules::DateRecord& expiry, int16_t days_left,
+                                const input::RunSettings& settings);
 
 }  // namespace bulletins

@@ -28,10 +28,10 @@ std::string RunReportName(std::string_view output_dir, std::string_view report_n
   return name;
 }
 
-run::Status BeginRunReport(std::string_view output_dir, std::string_view report_name,
-                           platform::File* report) {
-  run::Status s = run::Guard(platform::CreateText(RunReportName(output_dir, report_name), report),
-                             run::Where::kReportCreate);
+base::Status BeginRunReport(std::string_view output_dir, std::string_view report_name,
+                            platform::File* report) {
+  base::Status s = base::Guard(platform::CreateText(RunReportName(output_dir, report_name), report),
+                               base::Where::kReportCreate);
   if (!s.ok()) return s;
   const std::string header[] = {
       "\x03\x10\x0C",
@@ -44,33 +44,33 @@ run::Status BeginRunReport(std::string_view output_dir, std::string_view report_
       "",
   };
   for (const std::string& line : header) {
-    s = WriteLine(*report, line, run::Where::kReportHeader);
+    s = WriteLine(*report, line, base::Where::kReportHeader);
     if (!s.ok()) return s;
   }
-  return run::Ok();
+  return base::Ok();
 }
 
-run::Status ReportFreeGrant(platform::File& report, std::string_view display_name,
-                            int16_t free_days) {
+base::Status ReportFreeGrant(platform::File& report, std::string_view display_name,
+                             int16_t free_days) {
   std::string line =
       Sgr("0;37") + std::string(4, kRule) + Sgr("1;37") + std::string(5, kRule) + Sgr("1;36") + " ";
   line += display_name;
   line += Sgr("0;37") + " was given a " + Sgr("1;36") + Decimal(free_days) + Sgr("0;37") +
           " day free" + " subscription.";
-  return WriteLine(report, line, run::Where::kReportFreeGrant);
+  return WriteLine(report, line, base::Where::kReportFreeGrant);
 }
 
-run::Status ReportLapse(platform::File& report, std::string_view display_name,
-                        int16_t expired_level) {
+base::Status ReportLapse(platform::File& report, std::string_view display_name,
+                         int16_t expired_level) {
   std::string line = Sgr("0;31") + std::string(4, kRule) + Sgr("1;31") + std::string(5, kRule) +
                      " Subscription Expired!" + Sgr("0;36") + ": ";
   line += display_name;
   line += Sgr("0;37") + " security was changed to" + Sgr("1;36") + " " + Decimal(expired_level);
-  return WriteLine(report, line, run::Where::kReportLapse);
+  return WriteLine(report, line, base::Where::kReportLapse);
 }
 
-run::Status FinishRunReport(platform::File& report, int16_t free_given, int16_t expired_count,
-                            int16_t record_count) {
+base::Status FinishRunReport(platform::File& report, int16_t free_given, int16_t expired_count,
+                             int16_t record_count) {
   const std::string footer[] = {
       "",
       "",
@@ -79,10 +79,10 @@ run::Status FinishRunReport(platform::File& report, int16_t free_given, int16_t 
       Sgr("1;36") + std::string(30, ' ') + "Users Processed: " + Decimal(record_count),
   };
   for (const std::string& line : footer) {
-    run::Status s = WriteLine(report, line, run::Where::kReportFooter);
+    base::Status s = WriteLine(report, line, base::Where::kReportFooter);
     if (!s.ok()) return s;
   }
-  return run::Ok();
+  return base::Ok();
 }
 
 }  // namespace bulletins

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/status.h"
 #include "platform/file.h"
-#include "run/failure.h"
 
 namespace bulletins {
 
@@ -18,16 +18,16 @@ std::string DisplayName(std::string_view name);
 std::string RunReportName(std::string_view output_dir, std::string_view report_name);
 
 // Creates the report, replacing any file of its name, and writes its header.
-run::Status BeginRunReport(std::string_view output_dir, std::string_view report_name,
-                           platform::File* report);
+base::Status BeginRunReport(std::string_view output_dir, std::string_view report_name,
+                            platform::File* report);
 
-run::Status ReportFreeGrant(platform::File& report, std::string_view display_name,
-                            int16_t free_days);
-run::Status ReportLapse(platform::File& report, std::string_view display_name,
-                        int16_t expired_level);
+base::Status ReportFreeGrant(platform::File& report, std::string_view display_name,
+                             int16_t free_days);
+base::Status ReportLapse(platform::File& report, std::string_view display_name,
+                         int16_t expired_level);
 
 // Writes the totals; the run sequence closes the report afterwards.
-run::Status FinishRunReport(platform::File& report, int16_t free_given, int16_t expired_count,
-                            int16_t record_count);
+base::Status FinishRunReport(platform::File& report, int16_t free_given, int16_t expired_count,
+                             int16_t record_count);
 
 }  // namespace bulletins

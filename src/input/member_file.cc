@@ -1,13 +1,12 @@
 #include "input/member_file.h"
 
 #include "platform/dos_error.h"
-#include "run/run_state.h"
 
 namespace input {
 
-using run::Guard;
-using run::Status;
-using run::Where;
+using base::Guard;
+using base::Status;
+using base::Where;
 
 uint16_t OpenMemberFile(platform::File* file) {
   return platform::OpenExisting(kMemberFileName, platform::Access::kReadWrite, file);
@@ -18,11 +17,11 @@ Status CountRecords(platform::File& file, int16_t* count) {
   Status status = Guard(platform::Length(file, &length), Where::kMemberCount);
   if (!status.ok()) return status;
   uint32_t records = length / kRecordSize;
-  if (records > static_cast<uint32_t>(run::kMaxRecords)) {
+  if (records > static_cast<uint32_t>(kMaxRecords)) {
     return Guard(platform::kRangeError, Where::kMemberTooMany);
   }
   *count = static_cast<int16_t>(records);
-  return run::Ok();
+  return base::Ok();
 }
 
 Status ReadRecord(platform::File& file, int16_t index, MemberRecord* record) {

@@ -4,26 +4,29 @@
 
 #include <cstdint>
 
+#include "base/status.h"
 #include "input/member_record.h"
 #include "platform/file.h"
-#include "run/failure.h"
 
 namespace input {
 
 constexpr char kMemberFileName[] = "LKUSERS.DAT";
+
+// The most records a member file may hold: the run counts them in signed 16 bits.
+constexpr int16_t kMaxRecords = 32767;
 
 // Opens the member file for reading and writing; returns 0 or the DOS error of the open.
 uint16_t OpenMemberFile(platform::File* file);
 
 // The number of whole records; a part-record at the end is not counted. Fails with 201 when the
 // file holds more records than the run's counters can (32,767).
-run::Status CountRecords(platform::File& file, int16_t* count);
+base::Status CountRecords(platform::File& file, int16_t* count);
 
 // One positioning and one read of the record at `index`.
-run::Status ReadRecord(platform::File& file, int16_t index, MemberRecord* record);
+base::Status ReadRecord(platform::File& file, int16_t index, MemberRecord* record);
 
 // Writes `record` back where the last read took it from: one position query, one positioning
 // and one write.
-run::Status WriteBack(platform::File& file, const MemberRecord& record);
+base::Status WriteBack(platform::File& file, const MemberRecord& record);
 
 }  // namespace input

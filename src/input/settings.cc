@@ -5,8 +5,8 @@
 namespace input {
 namespace {
 
-using run::Status;
-using run::Where;
+using base::Status;
+using base::Where;
 
 constexpr int kEndOfData = -1;
 constexpr uint8_t kCtrlZ = 26;
@@ -134,16 +134,16 @@ Where LineLocation(int line) {
 // the line finish.
 Status ReadNumberLine(Reader& r, int line, std::initializer_list<int16_t*> numbers) {
   for (int16_t* number : numbers) {
-    Status status = run::Guard(ReadNumber(r, number), LineLocation(line));
+    Status status = base::Guard(ReadNumber(r, number), LineLocation(line));
     if (!status.ok()) return status;
   }
-  return run::Guard(FinishLine(r), LineLocation(line));
+  return base::Guard(FinishLine(r), LineLocation(line));
 }
 
 Status ReadTextLine(Reader& r, int line, size_t capacity, std::string* text) {
-  Status status = run::Guard(ReadText(r, capacity, text), LineLocation(line));
+  Status status = base::Guard(ReadText(r, capacity, text), LineLocation(line));
   if (!status.ok()) return status;
-  return run::Guard(FinishLine(r), LineLocation(line));
+  return base::Guard(FinishLine(r), LineLocation(line));
 }
 
 }  // namespace
@@ -167,13 +167,13 @@ Status LoadSettings(platform::File& file, RunSettings* settings) {
   if (status.ok()) status = ReadTextLine(r, 9, kLineCapacity, &s.warning_message);
   if (status.ok()) status = ReadTextLine(r, 10, kLineCapacity, &s.expired_message);
   if (!status.ok()) return status;
-  status = run::Guard(platform::Close(file), Where::kSettingsClose);
+  status = base::Guard(platform::Close(file), Where::kSettingsClose);
   if (!status.ok()) return status;
   // Every output name is OutputDir followed by a file name, so it must end with a separator;
   // the appended one falls away when the value already fills its capacity.
   if (s.output_dir.empty() || s.output_dir.back() != '\\') s.output_dir += '\\';
   if (s.output_dir.size() > kOutputDirCapacity) s.output_dir.resize(kOutputDirCapacity);
-  return run::Ok();
+  return base::Ok();
 }
 
 }  // namespace input

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/status.h"
 #include "platform/file.h"
-#include "run/failure.h"
 
 namespace input {
 
@@ -39,6 +39,6 @@ struct RunSettings {
 // Reads lines 1 to 10 of the open configuration file into `settings`, closes the file and makes
 // `output_dir` end with a backslash. A malformed number fails with 106, at the location of its
 // line; a failing read or close with the system's error.
-run::Status LoadSettings(platform::File& file, RunSettings* settings);
+base::Status LoadSettings(platform::File& file, RunSettings* settings);
 
 }  // namespace input

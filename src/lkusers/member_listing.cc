@@ -28,7 +28,7 @@ std::string TrimRight(std::string line) {
 }  // namespace
 
 ListedMember ListMember(const input::MemberRecord& record, uint32_t number,
-                        rules::Calendar& calendar) {
+                        const rules::Calendar& calendar) {
   ListedMember member;
   member.number = number;
   member.name = std::string(input::Name(record));

@@ -20,7 +20,7 @@ struct ListedMember {
 };
 
 ListedMember ListMember(const input::MemberRecord& record, uint32_t number,
-                        rules::Calendar& calendar);
+                        const rules::Calendar& calendar);
 
 // "YYYY-MM-DD" and "HH:MM:SS" with the fields as unpacked, month 0 or 15 and hour 31 included.
 std::string EndDateText(uint32_t expiry);

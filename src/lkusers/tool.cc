@@ -50,7 +50,7 @@ constexpr char kHelp[] =
     "size. Exit status: 0 done, 1 a file could not be read or made or a row was refused,\n"
     "64 wrong arguments.\n";
 
-constexpr char kVersionText[] = "lkusers (Lapsekeeper) " LKUSERS_VERSION "\n";
+constexpr char kVersionText[] = "lkusers " LKUSERS_VERSION "\n";
 
 void Complain(const std::string& text) { platform::WriteStandardError("lkusers: " + text + "\n"); }
 
@@ -129,8 +129,7 @@ int List(std::string_view name, bool csv) {
              "; not a member file");
     return kExitFailure;
   }
-  rules::Calendar calendar;
-  rules::TakeToday(platform::ReadDate(), calendar);
+  const rules::Calendar calendar = rules::TakeToday(platform::ReadDate());
   std::vector<ListedMember> members;
   members.reserve(whole);
   for (uint32_t i = 0; i < whole; ++i) {

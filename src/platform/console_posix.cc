@@ -2,13 +2,12 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <string>
 
 #include "platform/console.h"
 #include "platform/dos_error.h"
 #include "platform/file.h"
-#include "platform/syscalls.h"
+#include "platform/write_all.h"
 
 namespace platform::console {
 namespace {
@@ -77,17 +76,7 @@ void NextRow() {
 }
 
 uint16_t WriteToConsole(const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t put = sys::Write(kConsoleFd, bytes.data() + done, bytes.size() - done);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return DosErrorFromErrno(errno, Op::kWrite);
-    }
-    if (put == 0) return kDiskWriteError;
-    done += static_cast<size_t>(put);
-  }
-  return 0;
+  return WriteAll(kConsoleFd, bytes.data(), bytes.size());
 }
 
 std::string PlainText() {

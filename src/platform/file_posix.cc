@@ -8,28 +8,13 @@
 #include "platform/dos_path.h"
 #include "platform/file.h"
 #include "platform/syscalls.h"
+#include "platform/write_all.h"
 
 namespace platform {
 namespace {
 
 // A closing failure waiting for the next error test, as DOS keeps it until it is asked for.
 uint16_t g_closing_failure = 0;
-
-// Writes all of `size` bytes, going on after a partial write; a write that stores nothing more
-// is a short write.
-uint16_t WriteAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    ssize_t put = sys::Write(fd, data, size);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return DosErrorFromErrno(errno, Op::kWrite);
-    }
-    if (put == 0) return kDiskWriteError;
-    data += put;
-    size -= static_cast<size_t>(put);
-  }
-  return 0;
-}
 
 uint16_t FlushBuffer(File& file) {
   if (file.buffer.empty()) return 0;
@@ -59,6 +44,22 @@ uint16_t OpenChecked(const std::string& host_path, int flags, bool writing, File
 }
 
 }  // namespace
+
+uint16_t WriteAll(int fd, const void* data, size_t size) {
+  const auto* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t put = sys::Write(fd, bytes, size);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return DosErrorFromErrno(errno, Op::kWrite);
+    }
+    // A write that stores nothing more is a short write.
+    if (put == 0) return kDiskWriteError;
+    bytes += put;
+    size -= static_cast<size_t>(put);
+  }
+  return 0;
+}
 
 File::~File() {
   if (fd < 0) return;
@@ -120,7 +121,7 @@ uint16_t ReadBytes(File& file, void* data, uint32_t size) {
 }
 
 uint16_t WriteBytes(File& file, const void* data, uint32_t size) {
-  return WriteAll(file.fd, static_cast<const char*>(data), size);
+  return WriteAll(file.fd, data, size);
 }
 
 uint16_t WriteText(File& file, std::string_view text) {

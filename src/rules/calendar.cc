@@ -47,7 +47,8 @@ DateRecord UnpackDateTime(uint32_t packed) {
   return date;
 }
 
-void TakeToday(const platform::DateReading& date, Calendar& calendar) {
+Calendar TakeToday(const platform::DateReading& date) {
+  Calendar calendar;
   calendar.today_year = date.year;
   calendar.today_month = date.month;
   calendar.today_day = date.day;
@@ -56,10 +57,10 @@ void TakeToday(const platform::DateReading& date, Calendar& calendar) {
   today.month = date.month;
   today.day = date.day;
   calendar.today = PackDateTime(today);
-  calendar.working = UnpackDateTime(calendar.today);
+  return calendar;
 }
 
-uint32_t GrantEndDate(int16_t free_days, Calendar& calendar) {
+uint32_t GrantEndDate(int16_t free_days, const Calendar& calendar) {
   uint16_t year = calendar.today_year;
   uint16_t month = calendar.today_month;
   // The sum is unsigned 16-bit on purpose: a negative grant that goes below day 0 becomes a
@@ -78,9 +79,6 @@ uint32_t GrantEndDate(int16_t free_days, Calendar& calendar) {
     // A month outside 1 to 12 (no clock gives one) would never move; stop rather than hang.
     if (!moved) break;
   }
-  calendar.working.year = year;
-  calendar.working.month = month;
-  calendar.working.day = day;
   // A granted end date has a time word of 0, so the member lapses on the end date itself.
   DateRecord end;
   end.year = year;
@@ -94,9 +92,8 @@ bool ExpiryHasCome(uint32_t expiry, const Calendar& calendar) {
   return calendar.today >= expiry;
 }
 
-int16_t ComputeDaysLeft(uint32_t expiry, Calendar& calendar) {
-  calendar.working = UnpackDateTime(expiry);
-  const DateRecord& end = calendar.working;
+int16_t ComputeDaysLeft(uint32_t expiry, const Calendar& calendar) {
+  const DateRecord end = UnpackDateTime(expiry);
   // Deliberately approximate and 16-bit: 365-day years, 30-day months, and every difference,
   // product and sum keeps only its low 16 bits, so an end date about 90 years ahead wraps to a
   // negative count. Warnings and notices are built on these numbers.

@@ -19,14 +19,13 @@ struct DateRecord {
   uint16_t seconds = 0;
 };
 
-// The run's dates: `today` packed with a time word of 0, today's year, month and day as the clock
-// gave them, and the one working date record of the run.
+// The run's dates, fixed once taken: `today` packed with a time word of 0, and today's year, month
+// and day as the clock gave them.
 struct Calendar {
   uint32_t today = 0;
   uint16_t today_year = 0;
   uint16_t today_month = 0;
   uint16_t today_day = 0;
-  DateRecord working;
 };
 
 // Date word in the high half, time word in the low half; fields are neither validated nor
@@ -34,18 +33,16 @@ struct Calendar {
 uint32_t PackDateTime(const DateRecord& date);
 DateRecord UnpackDateTime(uint32_t packed);
 
-// Sets today from the clock's `date` and leaves today at time zero in the working record.
-void TakeToday(const platform::DateReading& date, Calendar& calendar);
+// The run's calendar for the clock's `date`.
+Calendar TakeToday(const platform::DateReading& date);
 
-// Today's date advanced by `free_days`, packed with a time word of 0; the date also stays in the
-// working record.
-uint32_t GrantEndDate(int16_t free_days, Calendar& calendar);
+// Today's date advanced by `free_days`, packed with a time word of 0.
+uint32_t GrantEndDate(int16_t free_days, const Calendar& calendar);
 
 // True when today is on or after `expiry`, compared as unsigned 32-bit numbers.
 bool ExpiryHasCome(uint32_t expiry, const Calendar& calendar);
 
-// The approximate days from today to `expiry`, in 16-bit arithmetic; leaves the unpacked
-// `expiry` in the working record.
-int16_t ComputeDaysLeft(uint32_t expiry, Calendar& calendar);
+// The approximate days from today to `expiry`, in 16-bit arithmetic.
+int16_t ComputeDaysLeft(uint32_t expiry, const Calendar& calendar);
 
 }  // namespace rules

@@ -20,7 +20,7 @@ constexpr char kUsage[] =
     "and writes the run report and the member notices into the configured output directory.\n";
 
 // "Runtime error NNN at SSSS:OOOO." with the error number as three digits.
-std::string RuntimeErrorReport(const Status& status) {
+std::string RuntimeErrorReport(const base::Status& status) {
   char text[64];
   auto where = static_cast<uint32_t>(status.where);
   std::snprintf(text, sizeof text, "Runtime error %03u at %04X:%04X.\r\n",
@@ -40,7 +40,7 @@ int ProgramMain(int argc, char** argv) {
       return kExitSuccess;
     }
     if (argc == 2 && arg == "--version") {
-      platform::WriteStandardOutput(std::string("Lapsekeeper Version ") + kVersion + "\n");
+      platform::WriteStandardOutput("lapsekeeper " LAPSEKEEPER_VERSION "\n");
       return kExitSuccess;
     }
     // An operator trying an option must never set off a real run over the member file.
@@ -50,16 +50,16 @@ int ProgramMain(int argc, char** argv) {
   }
 
   platform::console::Start();
-  Status status = RunSequence();
+  base::Status status = RunSequence();
   platform::console::Finish();
   switch (status.ending) {
-    case Ending::kNone:
+    case base::Ending::kNone:
       return kExitSuccess;
-    case Ending::kInputMissing:
+    case base::Ending::kInputMissing:
       return status.error;
-    case Ending::kInterrupted:
+    case base::Ending::kInterrupted:
       return kExitInterrupted;
-    case Ending::kRuntimeError:
+    case base::Ending::kRuntimeError:
       platform::WriteStandardOutput(RuntimeErrorReport(status));
       return status.error;
   }

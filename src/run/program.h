@@ -3,8 +3,6 @@
 
 namespace run {
 
-constexpr char kVersion[] = "1.2";
-
 // Handles --help and --version, refuses any other argument, and otherwise makes the run.
 // Returns the exit status (run/exit_status.h).
 int ProgramMain(int argc, char** argv);

@@ -7,7 +7,7 @@
 #include "input/settings.h"
 #include "platform/file.h"
 #include "rules/calendar.h"
-#include "rules/member_decisions.h"
+#include "run/member_visit.h"
 #include "run/run_state.h"
 #include "run/status_screen.h"
 
@@ -21,23 +21,25 @@ int32_t SecondsSinceMidnight(const platform::TimeReading& time) {
 }
 
 // Shows the stop message for `file_name` and ends the run with the error of its open.
-Status StopForMissingInput(const char* file_name, Where where, uint16_t open_error) {
-  Status shown = ShowInputMissing(file_name, where);
+base::Status StopForMissingInput(const char* file_name, base::Where where, uint16_t open_error) {
+  base::Status shown = ShowInputMissing(file_name, where);
   if (!shown.ok()) return shown;
-  return Status{Ending::kInputMissing, open_error, where};
+  return base::Status{base::Ending::kInputMissing, open_error, where};
 }
 
-// Steps 11a to 11e for the record at state.record_index.
-Status VisitRecord(platform::File& members, platform::File& report,
-                   const input::RunSettings& settings, rules::Calendar& calendar, RunState& state) {
+// One record: read it, show the countdown, visit the member and write the record back.
+base::Status VisitRecord(platform::File& members, platform::File& report,
+                         const input::RunSettings& settings, const rules::Calendar& calendar,
+                         RunState& state) {
   input::MemberRecord record;
-  Status status = input::ReadRecord(members, state.record_index, &record);
+  base::Status status = input::ReadRecord(members, state.record_index, &record);
   if (!status.ok()) return status;
   std::string display_name = bulletins::DisplayName(input::Name(record));
-  status = ShowUsersToGo(state);
+  --state.users_to_go;
+  status = ShowUsersToGo(state.users_to_go);
   if (!status.ok()) return status;
-  rules::Visit visit{settings, calendar, state, report, display_name};
-  status = rules::VisitMember(record, visit);
+  Visit visit{settings, calendar, state, report, display_name};
+  status = VisitMember(record, visit);
   if (!status.ok()) return status;
   // Every visited record goes back, changed or not.
   return input::WriteBack(members, record);
@@ -50,27 +52,26 @@ int32_t ElapsedSeconds(const platform::TimeReading& start, const platform::TimeR
   return seconds < 0 ? seconds + kSecondsPerDay : seconds;
 }
 
-Status RunSequence() {
+base::Status RunSequence() {
   const platform::TimeReading start = platform::ReadTime();
-  Status status = ClearScreen();
+  base::Status status = ClearScreen();
   if (!status.ok()) return status;
 
   platform::File members;
   if (uint16_t err = input::OpenMemberFile(&members); err != 0) {
-    return StopForMissingInput(input::kMemberFileName, Where::kMemberFileStop, err);
+    return StopForMissingInput(input::kMemberFileName, base::Where::kMemberFileStop, err);
   }
   platform::File config;
   if (uint16_t err =
           platform::OpenExisting(input::kSettingsFileName, platform::Access::kRead, &config);
       err != 0) {
-    return StopForMissingInput(input::kSettingsFileName, Where::kSettingsFileStop, err);
+    return StopForMissingInput(input::kSettingsFileName, base::Where::kSettingsFileStop, err);
   }
 
   input::RunSettings settings;
   status = input::LoadSettings(config, &settings);
   if (!status.ok()) return status;
-  rules::Calendar calendar;
-  rules::TakeToday(platform::ReadDate(), calendar);
+  const rules::Calendar calendar = rules::TakeToday(platform::ReadDate());
   status = ShowBanner();
   if (!status.ok()) return status;
   platform::File report;

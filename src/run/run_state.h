@@ -1,12 +1,10 @@
-// The run-wide counters. Signed 16-bit, so a member file holds at most 32,767 records; the
-// three counters change only in the screen's counter updates.
+// The run-wide counters, signed 16-bit like the member file's record count. The run raises them;
+// the status screen only shows them.
 #pragma once
 
 #include <cstdint>
 
 namespace run {
-
-constexpr int16_t kMaxRecords = 32767;
 
 struct RunState {
   int16_t record_count = 0;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "bulletins/ansi.h"
 #include "platform/console.h"
 
 namespace run {
@@ -18,71 +19,68 @@ std::string Line(const std::string& text) { return text + "\r\n"; }
 
 }  // namespace
 
-Status ClearScreen() {
+base::Status ClearScreen() {
   console::Clear();
-  return Guard(console::Flush(), Where::kClearScreen);
+  return base::Guard(console::Flush(), base::Where::kClearScreen);
 }
 
-Status ShowBanner() {
+base::Status ShowBanner() {
   console::SetColour(kBannerColour);
-  console::Put(Line(std::string(16, ' ') + "Lapsekeeper Version 1.2"));
+  console::Put(Line(std::string(16, ' ') + std::string(bulletins::kTitle)));
   console::Put("\r\n");
   console::Put("\r\n");
-  return Guard(console::Flush(), Where::kBanner);
+  return base::Guard(console::Flush(), base::Where::kBanner);
 }
 
-Status ShowLabels() {
+base::Status ShowLabels() {
   console::SetColour(kLabelColour);
   console::Put(Line("Users To Go:  "));
   console::Put(Line("Free Subscriptions Given:  "));
   console::Put(Line("Expired Subscriptions:  "));
-  return Guard(console::Flush(), Where::kLabels);
+  return base::Guard(console::Flush(), base::Where::kLabels);
 }
 
-Status ShowUsersToGo(RunState& state) {
+base::Status ShowUsersToGo(int16_t users_to_go) {
   console::SetColour(kCounterColour);
   // Six blanks, not four: the countdown falls, and a shorter number must not leave the digits of
   // a longer one behind (999 after 1000).
   console::MoveTo(14, 4);
   console::Put(Line("      "));
   console::MoveTo(15, 4);
-  --state.users_to_go;
-  console::Put(Line(std::to_string(state.users_to_go)));
-  return Guard(console::Flush(), Where::kUsersToGo);
+  console::Put(Line(std::to_string(users_to_go)));
+  return base::Guard(console::Flush(), base::Where::kUsersToGo);
 }
 
-Status ShowFreeGiven(RunState& state) {
+base::Status ShowFreeGiven(int16_t free_given) {
   // No colour of its own: the record's countdown has just set light cyan.
   console::MoveTo(28, 5);
   console::Put(Line("   "));
   console::MoveTo(28, 5);
-  ++state.free_given;
-  console::Put(Line(std::to_string(state.free_given)));
-  return Guard(console::Flush(), Where::kFreeGiven);
+  console::Put(Line(std::to_string(free_given)));
+  return base::Guard(console::Flush(), base::Where::kFreeGiven);
 }
 
-Status ShowExpiredCount(RunState& state) {
+base::Status ShowExpiredCount(int16_t expired_count) {
   console::SetColour(kLapseColour);
   console::MoveTo(25, 6);
   console::Put(Line("   "));
   console::MoveTo(25, 6);
-  ++state.expired_count;
-  console::Put(Line(std::to_string(state.expired_count)));
-  return Guard(console::Flush(), Where::kExpiredCount);
+  console::Put(Line(std::to_string(expired_count)));
+  return base::Guard(console::Flush(), base::Where::kExpiredCount);
 }
 
-Status ShowElapsed(int32_t seconds) {
+base::Status ShowElapsed(int32_t seconds) {
   // No colour of its own either: the line takes whatever the last record left in effect.
   console::MoveTo(1, 7);
   console::Put("Took " + std::to_string(seconds) + " secs.");
   console::MoveTo(1, 10);
-  return Guard(console::Flush(), Where::kElapsed);
+  return base::Guard(console::Flush(), base::Where::kElapsed);
 }
 
-Status ShowInputMissing(const char* file_name, Where where) {
+base::Status ShowInputMissing(const char* file_name, base::Where where) {
   console::Put(Line(std::string(file_name) + " not found!"));
   console::Put(Line("Halting!!!\a"));
-  return Guard(console::Flush(), where);
+  return base::Guard(console::Flush(), where);
 }
 
 }  // namespace run

@@ -4,27 +4,26 @@
 
 #include <cstdint>
 
-#include "run/failure.h"
-#include "run/run_state.h"
+#include "base/status.h"
 
 namespace run {
 
 // Blanks the screen in the colour in effect at start and homes the cursor.
-Status ClearScreen();
+base::Status ClearScreen();
 
-Status ShowBanner();
-Status ShowLabels();
+base::Status ShowBanner();
+base::Status ShowLabels();
 
-// Each counter update changes its counter by one and shows the new value.
-Status ShowUsersToGo(RunState& state);
-Status ShowFreeGiven(RunState& state);
-Status ShowExpiredCount(RunState& state);
+// The counter updates: each blanks its counter's cells and shows the new value.
+base::Status ShowUsersToGo(int16_t users_to_go);
+base::Status ShowFreeGiven(int16_t free_given);
+base::Status ShowExpiredCount(int16_t expired_count);
 
 // "Took N secs." on row 7; leaves the cursor at column 1, row 10.
-Status ShowElapsed(int32_t seconds);
+base::Status ShowElapsed(int32_t seconds);
 
 // The stop for an input file that cannot be opened: "<file> not found!", "Halting!!!" and the
 // bell, on rows 1 and 2.
-Status ShowInputMissing(const char* file_name, Where where);
+base::Status ShowInputMissing(const char* file_name, base::Where where);
 
 }  // namespace run

@@ -16,8 +16,8 @@
 namespace bulletins {
 namespace {
 
-using testing_support::FileExists;
 using testing_support::Esc;
+using testing_support::FileExists;
 using testing_support::ReadFile;
 using testing_support::Rep;
 using testing_support::TempBoard;
@@ -76,12 +76,9 @@ std::vector<std::string> ClrBox(size_t before, size_t after) {
 std::vector<std::string> BbsBox() {
   const std::string blank = "\xBA" + Rep(' ', 50) + "\xBA";
   return {
-      "",
-      "\xC9" + Rep('\xCD', 50) + "\xBB",
-      blank,
-      "\xBA" + Rep(' ', 14) + "Lapsekeeper Version 1.2" + Rep(' ', 13) + "\xBA",
-      blank,
-      "\xC8" + Rep('\xCD', 50) + "\xBC",
+      "",    "\xC9" + Rep('\xCD', 50) + "\xBB",
+      blank, "\xBA" + Rep(' ', 14) + "Lapsekeeper Version 1.2" + Rep(' ', 13) + "\xBA",
+      blank, "\xC8" + Rep('\xCD', 50) + "\xBC",
       "",
   };
 }
@@ -180,21 +177,21 @@ TEST_F(NoticeTest, BbsLinesAreClrLinesWithoutSgr) {
     }
     // The message's colour stays in force: no reset after it.
     EXPECT_EQ(clr.back(), "\x10");
-    EXPECT_EQ(clr[clr.size() - 4], Esc("1;255") + (base == std::string("4")
-                                                       ? settings.expired_message
-                                                       : settings.warning_message));
+    EXPECT_EQ(clr[clr.size() - 4],
+              Esc("1;255") +
+                  (base == std::string("4") ? settings.expired_message : settings.warning_message));
   }
 }
 
 TEST_F(NoticeTest, EmptyNameAndEmptyMessage) {
   settings.expired_message = "";
   ASSERT_TRUE(WriteExpiredNotice(6, "", settings).ok());
-  EXPECT_EQ(ReadFile("6.CLR"),
-            Join(Then(ClrBox(11, 13),
-                      {Esc("1;33") + Esc("0;37") + ", your subscription has EXPIRED!",
-                       Esc("1;36"), "", "", "\x10"})));
-  EXPECT_EQ(ReadFile("6.BBS"), Join(Then(BbsBox(), {", your subscription has EXPIRED!", "", "",
-                                                    "", "\x10"})));
+  EXPECT_EQ(
+      ReadFile("6.CLR"),
+      Join(Then(ClrBox(11, 13), {Esc("1;33") + Esc("0;37") + ", your subscription has EXPIRED!",
+                                 Esc("1;36"), "", "", "\x10"})));
+  EXPECT_EQ(ReadFile("6.BBS"),
+            Join(Then(BbsBox(), {", your subscription has EXPIRED!", "", "", "", "\x10"})));
 }
 
 // Lines 8 to 10 of the .BBS warning for dates and numbers of every shape; the .CLR lines carry
@@ -208,9 +205,9 @@ TEST_F(NoticeTest, WarningDatesAndNumbers) {
     std::string days_text;
     std::string level_text;
   } cases[] = {
-      {Date(1, 2, 5), 3, 10, "1-2- 5", "3", "10"},        // one-digit year: padded to 2
-      {Date(11, 30, 94), 0, 0, "11-30-94", "0", "0"},     // two digits: as they are
-      {Date(7, 4, 1994), 7, -1, "7-4-1994", "7", "-1"},   // four digits print in full
+      {Date(1, 2, 5), 3, 10, "1-2- 5", "3", "10"},       // one-digit year: padded to 2
+      {Date(11, 30, 94), 0, 0, "11-30-94", "0", "0"},    // two digits: as they are
+      {Date(7, 4, 1994), 7, -1, "7-4-1994", "7", "-1"},  // four digits print in full
       {Date(0, 0, 0), -32768, 32767, "0-0- 0", "-32768", "32767"},
       {Date(13, 45, 65535), 1, 255, "13-45-65535", "1", "255"},  // damaged: as unpacked
   };
@@ -247,9 +244,8 @@ TEST_F(NoticeTest, LaterNoticeReplacesBothFiles) {
             Join(Then(ClrBox(11, 13),
                       {Esc("1;33") + "MEMBER" + Esc("0;37") + ", your subscription has EXPIRED!",
                        Esc("1;36") + settings.expired_message, "", "", "\x10"})));
-  EXPECT_EQ(ReadFile("3.BBS"),
-            Join(Then(BbsBox(), {"MEMBER, your subscription has EXPIRED!",
-                                 settings.expired_message, "", "", "\x10"})));
+  EXPECT_EQ(ReadFile("3.BBS"), Join(Then(BbsBox(), {"MEMBER, your subscription has EXPIRED!",
+                                                    settings.expired_message, "", "", "\x10"})));
 }
 
 // A report name of digits only would make the run report the .CLR notice of that record.
@@ -259,14 +255,14 @@ TEST_F(NoticeTest, NoticeNeverReplacesTheRunReport) {
   ASSERT_TRUE(BeginRunReport(settings.output_dir, settings.report_name, &report).ok());
   ASSERT_TRUE(ReportLapse(report, DisplayName("SEVEN"), 10).ok());
 
-  run::Status s = WriteExpiredNotice(7, "SEVEN", settings);
-  EXPECT_EQ(s.ending, run::Ending::kRuntimeError);
+  base::Status s = WriteExpiredNotice(7, "SEVEN", settings);
+  EXPECT_EQ(s.ending, base::Ending::kRuntimeError);
   EXPECT_EQ(s.error, platform::kAccessDenied);
-  EXPECT_EQ(s.where, run::Where::kExpiredClrCreate);
+  EXPECT_EQ(s.where, base::Where::kExpiredClrCreate);
   s = WriteWarningNotice(7, "SEVEN", Date(1, 1, 1999), 3, settings);
-  EXPECT_EQ(s.ending, run::Ending::kRuntimeError);
+  EXPECT_EQ(s.ending, base::Ending::kRuntimeError);
   EXPECT_EQ(s.error, platform::kAccessDenied);
-  EXPECT_EQ(s.where, run::Where::kWarningClrCreate);
+  EXPECT_EQ(s.where, base::Where::kWarningClrCreate);
   EXPECT_FALSE(FileExists("7.BBS"));
 
   // The report goes on to its end with the same bytes as one that met no notice.
@@ -299,8 +295,8 @@ struct CreateFailure {
   const char* file;  // what stands in the way, under a name as DOS might spell it
   std::string output_dir;
   uint16_t error;
-  run::Where where;   // for the expired notice; the warning's follow in the same order
-  bool clr_written;  // the .CLR notice is complete: the .BBS failed
+  base::Where where;  // for the expired notice; the warning's follow in the same order
+  bool clr_written;   // the .CLR notice is complete: the .BBS failed
 };
 
 class NoticeCreateFailureTest : public testing::TestWithParam<CreateFailure> {};
@@ -317,13 +313,12 @@ TEST_P(NoticeCreateFailureTest, ExpiredAndWarning) {
     }
     input::RunSettings settings = Settings();
     settings.output_dir = c.output_dir;
-    run::Status s = expired ? WriteExpiredNotice(8, "M", settings)
-                            : WriteWarningNotice(8, "M", Date(2, 3, 1997), 4, settings);
-    EXPECT_EQ(s.ending, run::Ending::kRuntimeError);
+    base::Status s = expired ? WriteExpiredNotice(8, "M", settings)
+                             : WriteWarningNotice(8, "M", Date(2, 3, 1997), 4, settings);
+    EXPECT_EQ(s.ending, base::Ending::kRuntimeError);
     EXPECT_EQ(s.error, c.error);
-    const run::Where where =
-        expired ? c.where
-                : static_cast<run::Where>(static_cast<uint32_t>(c.where) + 0x0001'0000);
+    const base::Where where =
+        expired ? c.where : static_cast<base::Where>(static_cast<uint32_t>(c.where) + 0x0001'0000);
     EXPECT_EQ(s.where, where);
     if (c.obstacle == Obstacle::kReadOnlyFile) {
       EXPECT_EQ(ReadFile(c.file), "old");
@@ -338,28 +333,27 @@ TEST_P(NoticeCreateFailureTest, ExpiredAndWarning) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, NoticeCreateFailureTest,
-    testing::Values(
-        CreateFailure{"ReadOnlyClr", Obstacle::kReadOnlyFile, "8.CLR", "", platform::kAccessDenied,
-                      run::Where::kExpiredClrCreate, false},
-        CreateFailure{"ReadOnlyBbs", Obstacle::kReadOnlyFile, "8.bbs", ".\\",
-                      platform::kAccessDenied, run::Where::kExpiredBbsCreate, true},
-        CreateFailure{"DirectoryClr", Obstacle::kDirectory, "8.clr", "", platform::kAccessDenied,
-                      run::Where::kExpiredClrCreate, false},
-        CreateFailure{"DirectoryBbs", Obstacle::kDirectory, "8.BBS", "", platform::kAccessDenied,
-                      run::Where::kExpiredBbsCreate, true},
-        CreateFailure{"MissingOutputDir", Obstacle::kNone, "", "NOWHERE\\",
-                      platform::kPathNotFound, run::Where::kExpiredClrCreate, false}),
+    testing::Values(CreateFailure{"ReadOnlyClr", Obstacle::kReadOnlyFile, "8.CLR", "",
+                                  platform::kAccessDenied, base::Where::kExpiredClrCreate, false},
+                    CreateFailure{"ReadOnlyBbs", Obstacle::kReadOnlyFile, "8.bbs", ".\\",
+                                  platform::kAccessDenied, base::Where::kExpiredBbsCreate, true},
+                    CreateFailure{"DirectoryClr", Obstacle::kDirectory, "8.clr", "",
+                                  platform::kAccessDenied, base::Where::kExpiredClrCreate, false},
+                    CreateFailure{"DirectoryBbs", Obstacle::kDirectory, "8.BBS", "",
+                                  platform::kAccessDenied, base::Where::kExpiredBbsCreate, true},
+                    CreateFailure{"MissingOutputDir", Obstacle::kNone, "", "NOWHERE\\",
+                                  platform::kPathNotFound, base::Where::kExpiredClrCreate, false}),
     [](const testing::TestParamInfo<CreateFailure>& param) { return param.param.name; });
 
 // The .CLR notice's closing is not tested on the spot: its failure is reported at the next
 // test, the create of the .BBS notice, which has already happened by then.
 TEST_F(NoticeTest, FailedClosingOfClrReportedAtBbsCreate) {
   testing_support::ArmFault({testing_support::Call::kWrite, 1, ENOSPC});
-  run::Status s = WriteExpiredNotice(2, "FULL DISK", settings);
+  base::Status s = WriteExpiredNotice(2, "FULL DISK", settings);
   testing_support::DisarmFaults();
-  EXPECT_EQ(s.ending, run::Ending::kRuntimeError);
+  EXPECT_EQ(s.ending, base::Ending::kRuntimeError);
   EXPECT_EQ(s.error, platform::kDiskWriteError);
-  EXPECT_EQ(s.where, run::Where::kExpiredBbsCreate);
+  EXPECT_EQ(s.where, base::Where::kExpiredBbsCreate);
   EXPECT_EQ(ReadFile("2.CLR"), "");
   EXPECT_EQ(ReadFile("2.BBS"), "");
   EXPECT_FALSE(platform::ClosingFailurePending());
@@ -376,9 +370,9 @@ TEST_F(NoticeTest, PendingClosingFailureStopsTheNextNotice) {
   testing_support::DisarmFaults();
   ASSERT_TRUE(platform::ClosingFailurePending());
 
-  run::Status s = WriteWarningNotice(4, "M", Date(1, 1, 1990), 1, settings);
+  base::Status s = WriteWarningNotice(4, "M", Date(1, 1, 1990), 1, settings);
   EXPECT_EQ(s.error, platform::kDiskWriteError);
-  EXPECT_EQ(s.where, run::Where::kWarningClrCreate);
+  EXPECT_EQ(s.where, base::Where::kWarningClrCreate);
   EXPECT_EQ(ReadFile("4.CLR"), "");
   EXPECT_FALSE(FileExists("4.BBS"));
 }

@@ -57,9 +57,10 @@ std::string ExpectedLapse(const std::string& display_name, const std::string& le
 
 std::string ExpectedFooter(const std::string& free_given, const std::string& expired,
                            const std::string& records) {
-  return kCrLf + kCrLf + Esc("1;33") + Rep(' ', 5) + "Total Free Subscriptions given: " +
-         free_given + Rep(' ', 7) + "Total Expired Subscriptions: " + expired + kCrLf +
-         Esc("1;36") + Rep(' ', 30) + "Users Processed: " + records + kCrLf;
+  return kCrLf + kCrLf + Esc("1;33") + Rep(' ', 5) +
+         "Total Free Subscriptions given: " + free_given + Rep(' ', 7) +
+         "Total Expired Subscriptions: " + expired + kCrLf + Esc("1;36") + Rep(' ', 30) +
+         "Users Processed: " + records + kCrLf;
 }
 
 TEST(DisplayNameTest, PadsWithDotsAndCutsToSixteen) {
@@ -122,8 +123,7 @@ TEST(RunReportTest, WholeReportOfTwoEventsAndTotals) {
     ASSERT_TRUE(FinishRunReport(report, 1, 1, 250).ok());
     ASSERT_EQ(platform::Close(report), 0);
   }
-  EXPECT_EQ(ReadFile("SUBSLOG.CLR"), ExpectedHeader() +
-                                         ExpectedGrant("NEW MEMBER......", "30") +
+  EXPECT_EQ(ReadFile("SUBSLOG.CLR"), ExpectedHeader() + ExpectedGrant("NEW MEMBER......", "30") +
                                          ExpectedLapse("OLD MEMBER......", "10") +
                                          ExpectedFooter("1", "1", "250"));
 }
@@ -151,8 +151,8 @@ TEST(RunReportTest, EventLines) {
     {
       platform::File report;
       ASSERT_TRUE(BeginRunReport("", "R", &report).ok());
-      run::Status s = c.grant ? ReportFreeGrant(report, DisplayName(c.name), c.number)
-                              : ReportLapse(report, DisplayName(c.name), c.number);
+      base::Status s = c.grant ? ReportFreeGrant(report, DisplayName(c.name), c.number)
+                               : ReportLapse(report, DisplayName(c.name), c.number);
       ASSERT_TRUE(s.ok());
       ASSERT_EQ(platform::Close(report), 0);
     }
@@ -259,10 +259,10 @@ TEST(RunReportTest, CreateFailures) {
   };
   for (const Case& c : cases) {
     platform::File report;
-    run::Status s = BeginRunReport(c.dir, c.name, &report);
-    EXPECT_EQ(s.ending, run::Ending::kRuntimeError) << c.name;
+    base::Status s = BeginRunReport(c.dir, c.name, &report);
+    EXPECT_EQ(s.ending, base::Ending::kRuntimeError) << c.name;
     EXPECT_EQ(s.error, c.error) << c.name;
-    EXPECT_EQ(s.where, run::Where::kReportCreate) << c.name;
+    EXPECT_EQ(s.where, base::Where::kReportCreate) << c.name;
   }
   EXPECT_EQ(ReadFile("LOCKED.CLR"), "old");
 }

@@ -234,7 +234,7 @@ TEST(LkusersEndToEnd, HelpAndVersionOnlyPrint) {
   EXPECT_EQ(help.err, "");
   ProcessResult version = RunProcess(kTool, {"--version"});
   EXPECT_EQ(version.exit_status, 0);
-  EXPECT_EQ(version.out, "lkusers (Lapsekeeper) 1.2\n");
+  EXPECT_EQ(version.out, "lkusers 1.2.0\n");
   EXPECT_TRUE(ListDir().empty());
 }
 

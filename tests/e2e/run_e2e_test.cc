@@ -1,12 +1,11 @@
 // The program run as a process in a temporary board directory: the run as a whole, its two stops,
 // its arguments and the run-time errors that real faults give.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "support/board.h"
 
@@ -45,7 +44,9 @@ ProcessResult RunAt(const std::vector<std::string>& extra = {}) {
 
 // Runs `command` through the shell, for what needs a shell around the program (a limit, a
 // terminal).
-ProcessResult RunShell(const std::string& command) { return RunProcess("/bin/sh", {"-c", command}); }
+ProcessResult RunShell(const std::string& command) {
+  return RunProcess("/bin/sh", {"-c", command});
+}
 
 TEST(RunEndToEnd, EmptyMemberFileRunsToTheEnd) {
   TempBoard board;
@@ -145,8 +146,7 @@ TEST(RunEndToEnd, SettingsFileThatIsADirectoryStopsWithAccessDenied) {
 TEST(RunEndToEnd, StopRingsTheBellOnATerminal) {
   TempBoard board;
   // script gives the program a terminal; its output is what the terminal received.
-  ProcessResult result =
-      RunShell("script -qec '" + kProgram + "' /dev/null; echo \"status=$?\"");
+  ProcessResult result = RunShell("script -qec '" + kProgram + "' /dev/null; echo \"status=$?\"");
   EXPECT_NE(result.out.find("LKUSERS.DAT not found!\r"), std::string::npos) << result.out;
   EXPECT_NE(result.out.find("Halting!!!\a\r"), std::string::npos) << result.out;
   EXPECT_NE(result.out.find("status=2"), std::string::npos) << result.out;
@@ -156,8 +156,8 @@ TEST(RunEndToEnd, MalformedNumberEndsWithError106AndWritesNothing) {
   TempBoard board;
   const Bytes members = UntouchedMembers(2);
   WriteFile("LKUSERS.DAT", members);
-  WriteFile("LKEEP.CFG", ConfigText({"10", "20 30", "7x", "33 36 37", "1 2 3 4 5", ".\\",
-                                     "SUBSLOG", "TRUE", "w", "e"}));
+  WriteFile("LKEEP.CFG", ConfigText({"10", "20 30", "7x", "33 36 37", "1 2 3 4 5", ".\\", "SUBSLOG",
+                                     "TRUE", "w", "e"}));
   const std::vector<std::string> before = ListDir();
   ProcessResult result = RunAt();
   EXPECT_EQ(result.exit_status, 106);
@@ -173,9 +173,9 @@ TEST(RunEndToEnd, ErrorReportIntoAClosedPipeStillEndsWithTheErrorNumber) {
   WriteFile("LKEEP.CFG", ConfigText({"10x"}));
   // The reader of standard output is gone before the report is written: the write fails, and
   // the program must not die of SIGPIPE for it.
-  ProcessResult result = RunProcess(
-      "/bin/bash", {"-c", "{ sleep 0.2; '" + kVariant + "' --date=2026-12-22 --times=10:00:00;"
-                          " echo \"status=$?\" >&2; } | true"});
+  ProcessResult result = RunProcess("/bin/bash", {"-c", "{ sleep 0.2; '" + kVariant +
+                                                            "' --date=2026-12-22 --times=10:00:00;"
+                                                            " echo \"status=$?\" >&2; } | true"});
   EXPECT_NE(result.err.find("status=106"), std::string::npos) << result.err;
 }
 
@@ -183,8 +183,8 @@ TEST(RunEndToEnd, MissingOutputDirEndsWithError3BeforeAnyRecord) {
   TempBoard board;
   const Bytes members = UntouchedMembers(2);
   WriteFile("LKUSERS.DAT", members);
-  WriteFile("LKEEP.CFG", ConfigText({"10", "20 30", "7", "33 36 37", "1 2 3 4 5",
-                                     "C:\\BOARD\\NEWS", "SUBSLOG", "TRUE", "w", "e"}));
+  WriteFile("LKEEP.CFG", ConfigText({"10", "20 30", "7", "33 36 37", "1 2 3 4 5", "C:\\BOARD\\NEWS",
+                                     "SUBSLOG", "TRUE", "w", "e"}));
   ProcessResult result = RunAt();
   EXPECT_EQ(result.exit_status, 3);
   EXPECT_EQ(result.out, "Runtime error 003 at 0005:0001.\r\n");
@@ -207,6 +207,7 @@ TEST(RunEndToEnd, TooManyRecordsIsRefusedBeforeTheFirstRead) {
 }
 
 TEST(RunEndToEnd, TooFewFileHandlesStopsAtTheSettingsFileWithError4) {
+  if (testing_support::kUnderEmulator) GTEST_SKIP() << "the emulator holds descriptors of its own";
   TempBoard board;
   const Bytes members = UntouchedMembers(2);
   WriteFile("LKUSERS.DAT", members);

@@ -146,14 +146,14 @@ TEST_F(MemberFileTest, CountTakesWholeRecordsUpTo32767) {
     const uint32_t position = c.size >= 315 ? 315 : 0;
     ASSERT_EQ(platform::Seek(file, position), 0);
     int16_t count = -7;
-    run::Status status = CountRecords(file, &count);
+    base::Status status = CountRecords(file, &count);
     if (c.error == 0) {
       ASSERT_TRUE(status.ok()) << status.error;
       EXPECT_EQ(count, c.count);
     } else {
-      EXPECT_EQ(status.ending, run::Ending::kRuntimeError);
+      EXPECT_EQ(status.ending, base::Ending::kRuntimeError);
       EXPECT_EQ(status.error, c.error);
-      EXPECT_EQ(status.where, run::Where::kMemberTooMany);
+      EXPECT_EQ(status.where, base::Where::kMemberTooMany);
     }
     // Counting leaves the position where it was.
     uint32_t after = 0;
@@ -201,10 +201,10 @@ TEST_F(MemberFileTest, FileShortenedAfterCountingFailsWith100) {
   MemberRecord record;
   ASSERT_TRUE(ReadRecord(file_, 1, &record).ok());
   EXPECT_EQ(MemberFileBytes({record}), MemberFileBytes({records[1]}));
-  run::Status status = ReadRecord(file_, 2, &record);
-  EXPECT_EQ(status.ending, run::Ending::kRuntimeError);
+  base::Status status = ReadRecord(file_, 2, &record);
+  EXPECT_EQ(status.ending, base::Ending::kRuntimeError);
   EXPECT_EQ(status.error, platform::kDiskReadError);
-  EXPECT_EQ(status.where, run::Where::kMemberRead);
+  EXPECT_EQ(status.where, base::Where::kMemberRead);
 }
 
 TEST_F(MemberFileTest, EveryCutOfTheFileCountsAndReadsItsWholeRecords) {
@@ -238,7 +238,7 @@ struct FaultCase {
   testing_support::Fault fault;
   Step step;
   uint16_t error;
-  run::Where where;
+  base::Where where;
 };
 
 TEST_F(MemberFileTest, SystemFailuresOfEachStepCarryTheirErrorAndPlace) {
@@ -246,24 +246,51 @@ TEST_F(MemberFileTest, SystemFailuresOfEachStepCarryTheirErrorAndPlace) {
   // The write-back's position query and its positioning are the first and second seeks after
   // the read.
   const FaultCase cases[] = {
-      {"length", {.call = Call::kFstat, .nth = 1, .error = EIO}, Step::kCount,
-       platform::kGeneralFailure, run::Where::kMemberCount},
-      {"read positioning", {.call = Call::kSeek, .nth = 1, .error = EINVAL}, Step::kRead,
-       platform::kGeneralFailure, run::Where::kMemberReadSeek},
-      {"read", {.call = Call::kRead, .nth = 1, .error = EIO}, Step::kRead, platform::kReadFault,
-       run::Where::kMemberRead},
-      {"read of nothing", {.call = Call::kRead, .nth = 1, .short_by = 315}, Step::kRead,
-       platform::kDiskReadError, run::Where::kMemberRead},
-      {"position query", {.call = Call::kSeek, .nth = 1, .error = EINVAL}, Step::kWriteBack,
-       platform::kGeneralFailure, run::Where::kMemberWriteTell},
-      {"write positioning", {.call = Call::kSeek, .nth = 2, .error = EINVAL}, Step::kWriteBack,
-       platform::kGeneralFailure, run::Where::kMemberWriteSeek},
-      {"write", {.call = Call::kWrite, .nth = 1, .error = EIO}, Step::kWriteBack,
-       platform::kWriteFault, run::Where::kMemberWrite},
-      {"write to a full disk", {.call = Call::kWrite, .nth = 1, .error = ENOSPC},
-       Step::kWriteBack, platform::kDiskWriteError, run::Where::kMemberWrite},
-      {"write of nothing", {.call = Call::kWrite, .nth = 1, .short_by = 315}, Step::kWriteBack,
-       platform::kDiskWriteError, run::Where::kMemberWrite},
+      {"length",
+       {.call = Call::kFstat, .nth = 1, .error = EIO},
+       Step::kCount,
+       platform::kGeneralFailure,
+       base::Where::kMemberCount},
+      {"read positioning",
+       {.call = Call::kSeek, .nth = 1, .error = EINVAL},
+       Step::kRead,
+       platform::kGeneralFailure,
+       base::Where::kMemberReadSeek},
+      {"read",
+       {.call = Call::kRead, .nth = 1, .error = EIO},
+       Step::kRead,
+       platform::kReadFault,
+       base::Where::kMemberRead},
+      {"read of nothing",
+       {.call = Call::kRead, .nth = 1, .short_by = 315},
+       Step::kRead,
+       platform::kDiskReadError,
+       base::Where::kMemberRead},
+      {"position query",
+       {.call = Call::kSeek, .nth = 1, .error = EINVAL},
+       Step::kWriteBack,
+       platform::kGeneralFailure,
+       base::Where::kMemberWriteTell},
+      {"write positioning",
+       {.call = Call::kSeek, .nth = 2, .error = EINVAL},
+       Step::kWriteBack,
+       platform::kGeneralFailure,
+       base::Where::kMemberWriteSeek},
+      {"write",
+       {.call = Call::kWrite, .nth = 1, .error = EIO},
+       Step::kWriteBack,
+       platform::kWriteFault,
+       base::Where::kMemberWrite},
+      {"write to a full disk",
+       {.call = Call::kWrite, .nth = 1, .error = ENOSPC},
+       Step::kWriteBack,
+       platform::kDiskWriteError,
+       base::Where::kMemberWrite},
+      {"write of nothing",
+       {.call = Call::kWrite, .nth = 1, .short_by = 315},
+       Step::kWriteBack,
+       platform::kDiskWriteError,
+       base::Where::kMemberWrite},
   };
   std::vector<MemberRecord> records;
   const Bytes original = ThreeRecordsAndATail(&records);
@@ -279,11 +306,11 @@ TEST_F(MemberFileTest, SystemFailuresOfEachStepCarryTheirErrorAndPlace) {
     }
     testing_support::ArmFault(c.fault);
     int16_t count = 0;
-    run::Status status = c.step == Step::kCount  ? CountRecords(file, &count)
-                         : c.step == Step::kRead ? ReadRecord(file, 1, &record)
-                                                 : WriteBack(file, record);
+    base::Status status = c.step == Step::kCount  ? CountRecords(file, &count)
+                          : c.step == Step::kRead ? ReadRecord(file, 1, &record)
+                                                  : WriteBack(file, record);
     testing_support::DisarmFaults();
-    EXPECT_EQ(status.ending, run::Ending::kRuntimeError);
+    EXPECT_EQ(status.ending, base::Ending::kRuntimeError);
     EXPECT_EQ(status.error, c.error);
     EXPECT_EQ(status.where, c.where);
     EXPECT_EQ(platform::Close(file), 0);
@@ -302,7 +329,8 @@ TEST_F(MemberFileTest, PartialTransfersAreCarriedOn) {
   SetSecurityLevel(record, 10);
   testing_support::ArmFault({.call = testing_support::Call::kWrite, .nth = 1, .short_by = 100});
   ASSERT_TRUE(WriteBack(file_, record).ok());
-  EXPECT_EQ(testing_support::ReadFile(kMemberFileName).substr(2 * 315, 315), MemberFileBytes({record}));
+  EXPECT_EQ(testing_support::ReadFile(kMemberFileName).substr(2 * 315, 315),
+            MemberFileBytes({record}));
 }
 
 }  // namespace

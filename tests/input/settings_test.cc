@@ -93,7 +93,7 @@ std::string Describe(const RunSettings& s) {
 }
 
 struct Loaded {
-  run::Status status;
+  base::Status status;
   RunSettings settings;
   bool closed = false;
 };
@@ -109,9 +109,9 @@ Loaded Load(const Bytes& config) {
   return loaded;
 }
 
-run::Where Line(int line) {
-  return static_cast<run::Where>(static_cast<uint32_t>(run::Where::kSettingsLine1) +
-                                 static_cast<uint32_t>(line - 1));
+base::Where Line(int line) {
+  return static_cast<base::Where>(static_cast<uint32_t>(base::Where::kSettingsLine1) +
+                                  static_cast<uint32_t>(line - 1));
 }
 
 class SettingsTest : public ::testing::Test {
@@ -175,7 +175,9 @@ std::vector<TokenCase> TokenCases() {
       {"99999999999", 0, 106},
       {"$100000000", 0, 106},
       // Bytes 128 to 255 belong to a token: they are not separators.
-      {"5\xFF" "3", 0, 106},
+      {"5\xFF"
+       "3",
+       0, 106},
       {"\x80", 0, 106},
       {"10\xB0", 0, 106},
   };
@@ -193,7 +195,7 @@ TEST_F(SettingsTest, NumberTokensConvertOrFailWith106OnTheirLine) {
       expected.expired_level = c.value;
       EXPECT_EQ(Describe(loaded.settings), Describe(expected));
     } else {
-      EXPECT_EQ(loaded.status.ending, run::Ending::kRuntimeError);
+      EXPECT_EQ(loaded.status.ending, base::Ending::kRuntimeError);
       EXPECT_EQ(loaded.status.error, c.error);
       EXPECT_EQ(loaded.status.where, Line(1));
     }
@@ -296,8 +298,8 @@ std::vector<FileCase> FileCases() {
     const std::string line = "C:\\BOARD\\" + std::string(30, 'N');
     RunSettings s = example;
     s.output_dir = line + "\\";
-    cases.push_back({"line 6 of 39 characters gains its backslash", ConfigText(WithLine(6, line)),
-                     s});
+    cases.push_back(
+        {"line 6 of 39 characters gains its backslash", ConfigText(WithLine(6, line)), s});
   }
   {
     RunSettings s = example;
@@ -317,7 +319,8 @@ std::vector<FileCase> FileCases() {
   {
     RunSettings s = example;
     s.report_name = "SUBSCRIPTION";
-    cases.push_back({"line 7 of 20 characters", ConfigText(WithLine(7, "SUBSCRIPTIONLOG12345")), s});
+    cases.push_back(
+        {"line 7 of 20 characters", ConfigText(WithLine(7, "SUBSCRIPTIONLOG12345")), s});
   }
   {
     std::string long_line(85, 'm');
@@ -336,7 +339,9 @@ std::vector<FileCase> FileCases() {
     cases.push_back({"a tab before TRUE", ConfigText(WithLine(8, "\tTRUE")), s});
   }
   {
-    const std::string text = "\xB0\xB1\xB2 Renew \x81" "ber\nall \xFF";
+    const std::string text =
+        "\xB0\xB1\xB2 Renew \x81"
+        "ber\nall \xFF";
     RunSettings s = example;
     s.warning_message = text;
     cases.push_back({"bytes above 127 and a lone LF in a text", ConfigText(WithLine(9, text)), s});
@@ -373,7 +378,7 @@ TEST_F(SettingsTest, MalformedNumbersFailWith106AtTheirLine) {
   for (const MalformedCase& c : cases) {
     SCOPED_TRACE(c.name);
     Loaded loaded = Load(c.config);
-    EXPECT_EQ(loaded.status.ending, run::Ending::kRuntimeError);
+    EXPECT_EQ(loaded.status.ending, base::Ending::kRuntimeError);
     EXPECT_EQ(loaded.status.error, platform::kInvalidNumber);
     EXPECT_EQ(loaded.status.where, Line(c.line));
   }
@@ -433,26 +438,29 @@ struct SystemFaultCase {
   const char* name;
   testing_support::Fault fault;
   uint16_t error;
-  run::Where where;
+  base::Where where;
 };
 
 TEST_F(SettingsTest, FileSystemFailuresCarryTheSystemError) {
   using testing_support::Call;
   // The example is 136 bytes, read 128 at a time: the second read is made inside line 10.
   const SystemFaultCase cases[] = {
-      {"first read", {.call = Call::kRead, .nth = 1, .error = EIO}, platform::kReadFault,
-       Line(1)},
-      {"second read", {.call = Call::kRead, .nth = 2, .error = EIO}, platform::kReadFault,
+      {"first read", {.call = Call::kRead, .nth = 1, .error = EIO}, platform::kReadFault, Line(1)},
+      {"second read",
+       {.call = Call::kRead, .nth = 2, .error = EIO},
+       platform::kReadFault,
        Line(10)},
-      {"close", {.call = Call::kClose, .nth = 1, .error = EIO}, platform::kWriteFault,
-       run::Where::kSettingsClose},
+      {"close",
+       {.call = Call::kClose, .nth = 1, .error = EIO},
+       platform::kWriteFault,
+       base::Where::kSettingsClose},
   };
   for (const SystemFaultCase& c : cases) {
     SCOPED_TRACE(c.name);
     testing_support::ArmFault(c.fault);
     Loaded loaded = Load(ConfigText(ExampleLines()));
     testing_support::DisarmFaults();
-    EXPECT_EQ(loaded.status.ending, run::Ending::kRuntimeError);
+    EXPECT_EQ(loaded.status.ending, base::Ending::kRuntimeError);
     EXPECT_EQ(loaded.status.error, c.error);
     EXPECT_EQ(loaded.status.where, c.where);
   }

@@ -14,9 +14,7 @@ struct Ymd {
 };
 
 Calendar CalendarOn(Ymd today) {
-  Calendar calendar;
-  TakeToday(platform::DateReading{today.year, today.month, today.day}, calendar);
-  return calendar;
+  return TakeToday(platform::DateReading{today.year, today.month, today.day});
 }
 
 DateRecord At(Ymd date, uint16_t hours = 0, uint16_t minutes = 0, uint16_t seconds = 0) {
@@ -83,17 +81,11 @@ TEST(UnpackDateTimeTest, FieldsOutsideTheCalendarComeBackAsTheBitsGiveThem) {
 // --- Today ---------------------------------------------------------------------------------
 
 TEST(TakeTodayTest, KeepsTheClockDateAndPacksItAtTimeZero) {
-  Calendar calendar;
-  calendar.working = At({2000, 5, 5}, 10, 20, 30);
-  TakeToday(platform::DateReading{1994, 3, 15}, calendar);
+  const Calendar calendar = TakeToday(platform::DateReading{1994, 3, 15});
   EXPECT_EQ(calendar.today, 0x1C6F'0000u);
   EXPECT_EQ(calendar.today_year, 1994);
   EXPECT_EQ(calendar.today_month, 3);
   EXPECT_EQ(calendar.today_day, 15);
-  ExpectDate(calendar.working, {1994, 3, 15});
-  EXPECT_EQ(calendar.working.hours, 0);
-  EXPECT_EQ(calendar.working.minutes, 0);
-  EXPECT_EQ(calendar.working.seconds, 0);
 }
 
 // --- The end date of a free grant ----------------------------------------------------------
@@ -129,19 +121,15 @@ TEST(GrantEndDateTest, AdvancesTodayThroughA365DayCalendar) {
   for (const GrantCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.today.day << "." << c.today.month << "." << c.today.year
                                     << " + " << c.free_days);
-    Calendar calendar = CalendarOn(c.today);
+    const Calendar calendar = CalendarOn(c.today);
     const uint32_t end = GrantEndDate(c.free_days, calendar);
     ExpectDate(UnpackDateTime(end), c.end);
     EXPECT_EQ(end & 0xFFFFu, 0u) << "a granted end date has a time word of 0";
-    EXPECT_EQ(calendar.working.month, c.end.month);
-    EXPECT_EQ(calendar.working.day, c.end.day);
-    EXPECT_EQ(calendar.today, PackDateTime(At(c.today))) << "today does not move";
   }
 }
 
-TEST(GrantEndDateTest, TimeWordIsZeroWhateverTheWorkingRecordLastHeld) {
-  Calendar calendar = CalendarOn({1994, 3, 15});
-  // The previous member's end date, with a time, was unpacked into the working record.
+TEST(GrantEndDateTest, TimeWordIsZeroAfterAnotherMembersEndDateWithATime) {
+  const Calendar calendar = CalendarOn({1994, 3, 15});
   ComputeDaysLeft(PackDateTime(At({1994, 5, 1}, 23, 59, 58)), calendar);
   const uint32_t end = GrantEndDate(30, calendar);
   EXPECT_EQ(end, PackDateTime(At({1994, 4, 14})));
@@ -184,24 +172,17 @@ struct DaysLeftCase {
 
 TEST(ComputeDaysLeftTest, CountsYearsOf365AndMonthsOf30In16Bits) {
   const DaysLeftCase cases[] = {
-      {{1994, 3, 15}, {1994, 4, 10}, 25},
-      {{1994, 3, 15}, {1995, 1, 5}, 295},
-      {{1994, 3, 15}, {1994, 3, 15}, 0},
-      {{1994, 3, 15}, {1994, 2, 28}, -17},
-      {{1994, 1, 31}, {1994, 2, 1}, 0},
-      {{1994, 12, 31}, {1995, 1, 1}, 5},
-      {{1994, 2, 10}, {1994, 2, 30}, 20},
-      {{2000, 1, 1}, {2090, 1, 1}, -32686},  // 32,850 wraps
+      {{1994, 3, 15}, {1994, 4, 10}, 25}, {{1994, 3, 15}, {1995, 1, 5}, 295},
+      {{1994, 3, 15}, {1994, 3, 15}, 0},  {{1994, 3, 15}, {1994, 2, 28}, -17},
+      {{1994, 1, 31}, {1994, 2, 1}, 0},   {{1994, 12, 31}, {1995, 1, 1}, 5},
+      {{1994, 2, 10}, {1994, 2, 30}, 20}, {{2000, 1, 1}, {2090, 1, 1}, -32686},  // 32,850 wraps
   };
   for (const DaysLeftCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.expiry.day << "." << c.expiry.month << "."
-                                    << c.expiry.year);
-    Calendar calendar = CalendarOn(c.today);
+    SCOPED_TRACE(testing::Message()
+                 << c.expiry.day << "." << c.expiry.month << "." << c.expiry.year);
     // The time of day takes no part.
     const uint32_t expiry = PackDateTime(At(c.expiry, 23, 59, 58));
-    EXPECT_EQ(ComputeDaysLeft(expiry, calendar), c.days_left);
-    ExpectDate(calendar.working, c.expiry);
-    EXPECT_EQ(calendar.working.hours, 23);
+    EXPECT_EQ(ComputeDaysLeft(expiry, CalendarOn(c.today)), c.days_left);
   }
 }
 

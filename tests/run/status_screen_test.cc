@@ -3,17 +3,17 @@
 #include "run/status_screen.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "platform/console.h"
 #include "platform/file.h"
 #include "run/run_sequence.h"
+#include "run/run_state.h"
 #include "support/board.h"
 #include "support/fake_clock.h"
 #include "support/faulty_syscalls.h"
@@ -82,8 +82,8 @@ TEST_F(ScreenTest, LabelsStandAtTheCursorInLightGreyWithTheirTwoBlanks) {
   ASSERT_TRUE(run::ClearScreen().ok());
   ASSERT_TRUE(run::ShowBanner().ok());
   ASSERT_TRUE(run::ShowLabels().ok());
-  ExpectRows({kBannerRow, "", "", "Users To Go:", "Free Subscriptions Given:",
-              "Expired Subscriptions:"});
+  ExpectRows(
+      {kBannerRow, "", "", "Users To Go:", "Free Subscriptions Given:", "Expired Subscriptions:"});
   ExpectColour(4, 1, 14, 7);
   ExpectColour(4, 15, 80, kDefault);
   ExpectColour(5, 1, 27, 7);
@@ -119,9 +119,9 @@ TEST_F(ScreenTest, CountdownBlanksCellsFourteenToNineteenBeforeEachValue) {
     console::Put("#######");
     state.users_to_go = c.users_to_go;
 
-    ASSERT_TRUE(run::ShowUsersToGo(state).ok());
+    ASSERT_TRUE(run::ShowUsersToGo(--state.users_to_go).ok());
     EXPECT_EQ(RowText(4), CountdownRow(c.first));
-    ASSERT_TRUE(run::ShowUsersToGo(state).ok());
+    ASSERT_TRUE(run::ShowUsersToGo(--state.users_to_go).ok());
     EXPECT_EQ(RowText(4), CountdownRow(c.second));
     EXPECT_EQ(state.users_to_go, c.users_to_go - 2);
     ExpectColour(4, 1, 13, 7);
@@ -136,19 +136,19 @@ TEST_F(ScreenTest, FreeGrantCounterTakesTheColourInEffect) {
   ASSERT_TRUE(run::ShowLabels().ok());
   state.users_to_go = 3;
 
-  ASSERT_TRUE(run::ShowUsersToGo(state).ok());
-  ASSERT_TRUE(run::ShowFreeGiven(state).ok());
+  ASSERT_TRUE(run::ShowUsersToGo(--state.users_to_go).ok());
+  ASSERT_TRUE(run::ShowFreeGiven(++state.free_given).ok());
   EXPECT_EQ(RowText(5), "Free Subscriptions Given:  1");
   ExpectColour(5, 28, 30, 11);
   ExpectCursor(1, 6);
 
   // After a lapse, red stays in effect until a countdown sets light cyan again.
-  ASSERT_TRUE(run::ShowExpiredCount(state).ok());
-  ASSERT_TRUE(run::ShowFreeGiven(state).ok());
+  ASSERT_TRUE(run::ShowExpiredCount(++state.expired_count).ok());
+  ASSERT_TRUE(run::ShowFreeGiven(++state.free_given).ok());
   EXPECT_EQ(RowText(5), "Free Subscriptions Given:  2");
   ExpectColour(5, 28, 30, 4);
-  ASSERT_TRUE(run::ShowUsersToGo(state).ok());
-  ASSERT_TRUE(run::ShowFreeGiven(state).ok());
+  ASSERT_TRUE(run::ShowUsersToGo(--state.users_to_go).ok());
+  ASSERT_TRUE(run::ShowFreeGiven(++state.free_given).ok());
   EXPECT_EQ(RowText(5), "Free Subscriptions Given:  3");
   ExpectColour(5, 28, 30, 11);
   EXPECT_EQ(state.free_given, 3);
@@ -162,9 +162,9 @@ TEST_F(ScreenTest, LapseCounterIsRedAndBlanksThreeCells) {
   console::Put("####");
   state.expired_count = 8;
 
-  ASSERT_TRUE(run::ShowExpiredCount(state).ok());
+  ASSERT_TRUE(run::ShowExpiredCount(++state.expired_count).ok());
   EXPECT_EQ(RowText(6), "Expired Subscriptions:  9  #");
-  ASSERT_TRUE(run::ShowExpiredCount(state).ok());
+  ASSERT_TRUE(run::ShowExpiredCount(++state.expired_count).ok());
   EXPECT_EQ(RowText(6), "Expired Subscriptions:  10 #");
   EXPECT_EQ(state.expired_count, 10);
   ExpectColour(6, 1, 24, 7);
@@ -193,16 +193,16 @@ TEST_F(ScreenTest, ElapsedLineIsNotShownWhileAClosingFailureIsPending) {
   testing_support::ArmFault({testing_support::Call::kClose, 1, EIO});
   platform::CloseLater(report);
 
-  run::Status status = run::ShowElapsed(15);
-  EXPECT_EQ(status.ending, run::Ending::kRuntimeError);
+  base::Status status = run::ShowElapsed(15);
+  EXPECT_EQ(status.ending, base::Ending::kRuntimeError);
   EXPECT_NE(status.error, 0);
-  EXPECT_EQ(status.where, run::Where::kElapsed);
+  EXPECT_EQ(status.where, base::Where::kElapsed);
   EXPECT_EQ(RowText(7), "");
 }
 
 TEST_F(ScreenTest, InputMissingStopWritesTwoRowsAndTheBellTakesNoCell) {
   ASSERT_TRUE(run::ClearScreen().ok());
-  run::Status status = run::ShowInputMissing("LKEEP.CFG", run::Where::kSettingsFileStop);
+  base::Status status = run::ShowInputMissing("LKEEP.CFG", base::Where::kSettingsFileStop);
   EXPECT_TRUE(status.ok());
   ExpectRows({"LKEEP.CFG not found!", "Halting!!!"});
   ExpectColour(1, 1, 80, kDefault);
@@ -217,9 +217,9 @@ TEST_F(ScreenTest, CtrlBreakEndsTheRunAfterTheCountdownIsShown) {
   state.users_to_go = 5;
   raise(SIGINT);
 
-  run::Status status = run::ShowUsersToGo(state);
-  EXPECT_EQ(status.ending, run::Ending::kInterrupted);
-  EXPECT_EQ(status.where, run::Where::kUsersToGo);
+  base::Status status = run::ShowUsersToGo(--state.users_to_go);
+  EXPECT_EQ(status.ending, base::Ending::kInterrupted);
+  EXPECT_EQ(status.where, base::Where::kUsersToGo);
   EXPECT_EQ(RowText(4), "Users To Go:  4");
   EXPECT_EQ(RowText(5).substr(0, 2), "^C");  // at the cursor, over the label
   ExpectCursor(1, 6);
@@ -233,7 +233,7 @@ class ScreenAfterRun : public ScreenTest {
     testing_support::SetFakeTimes({{10, 0, 50, 0}, {10, 1, 5, 0}});
   }
 
-  run::Status Run(const std::vector<input::MemberRecord>& members) {
+  base::Status Run(const std::vector<input::MemberRecord>& members) {
     testing_support::WriteFile("LKUSERS.DAT", testing_support::MemberFileBytes(members));
     testing_support::WriteFile("LKEEP.CFG", testing_support::StandardConfig());
     console::Start();
@@ -260,8 +260,8 @@ TEST_F(ScreenAfterRun, EmptyMemberFileShowsTheLabelsOnlyAndTheElapsedLineInLight
 
 TEST_F(ScreenAfterRun, OneRecordCountsDownToZero) {
   ASSERT_TRUE(Run({plain}).ok());
-  ExpectRows({kBannerRow, "", "", "Users To Go:  0", "Free Subscriptions Given:",
-              "Expired Subscriptions:", "Took 15 secs."});
+  ExpectRows({kBannerRow, "", "", "Users To Go:  0",
+              "Free Subscriptions Given:", "Expired Subscriptions:", "Took 15 secs."});
   ExpectColour(4, 1, 13, 7);
   ExpectColour(4, 14, 19, 11);
   ExpectColour(4, 20, 80, kDefault);
@@ -281,8 +281,8 @@ TEST_F(ScreenAfterRun, CountdownLeavesNoStrayDigit) {
 
 TEST_F(ScreenAfterRun, LastRecordThatLapsesLeavesTheElapsedLineRed) {
   ASSERT_TRUE(Run({plain, lapses}).ok());
-  ExpectRows({kBannerRow, "", "", "Users To Go:  0", "Free Subscriptions Given:",
-              "Expired Subscriptions:  1", "Took 15 secs."});
+  ExpectRows({kBannerRow, "", "", "Users To Go:  0",
+              "Free Subscriptions Given:", "Expired Subscriptions:  1", "Took 15 secs."});
   ExpectColour(6, 1, 24, 7);
   ExpectColour(6, 25, 27, 4);
   ExpectColour(7, 1, 13, 4);
@@ -302,8 +302,8 @@ TEST_F(ScreenAfterRun, FreeGrantAfterALapseIsShownInLightCyan) {
 TEST_F(ScreenAfterRun, MissingMemberFileStopsOnRowsOneAndTwo) {
   testing_support::WriteFile("LKEEP.CFG", testing_support::StandardConfig());
   console::Start();
-  run::Status status = run::RunSequence();
-  EXPECT_EQ(status.ending, run::Ending::kInputMissing);
+  base::Status status = run::RunSequence();
+  EXPECT_EQ(status.ending, base::Ending::kInputMissing);
   ExpectRows({"LKUSERS.DAT not found!", "Halting!!!"});
   ExpectColour(1, 1, 80, kDefault);
   ExpectCursor(1, 3);
@@ -313,8 +313,8 @@ TEST_F(ScreenAfterRun, MissingConfigurationStopsOnRowsOneAndTwo) {
   const testing_support::Bytes members = testing_support::MemberFileBytes({lapses, granted});
   testing_support::WriteFile("LKUSERS.DAT", members);
   console::Start();
-  run::Status status = run::RunSequence();
-  EXPECT_EQ(status.ending, run::Ending::kInputMissing);
+  base::Status status = run::RunSequence();
+  EXPECT_EQ(status.ending, base::Ending::kInputMissing);
   ExpectRows({"LKEEP.CFG not found!", "Halting!!!"});
   ExpectColour(2, 1, 80, kDefault);
   ExpectCursor(1, 3);

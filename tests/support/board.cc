@@ -90,9 +90,32 @@ Bytes ConfigText(const std::vector<std::string>& lines) {
   return text;
 }
 
+namespace {
+
+constexpr char kWarningMessage[] = "Renew now to keep your access.";
+constexpr char kExpiredMessage[] = "Your access has been lowered.";
+
+}  // namespace
+
 Bytes StandardConfig() {
-  return ConfigText({"10", "20 30", "7", "33 36 37", "255 250 100 99 90", ".\\", "SUBSLOG",
-                     "TRUE", "Renew now to keep your access.", "Your access has been lowered."});
+  return ConfigText({"10", "20 30", "7", "33 36 37", "255 250 100 99 90", ".\\", "SUBSLOG", "TRUE",
+                     kWarningMessage, kExpiredMessage});
+}
+
+input::RunSettings StandardSettings() {
+  return {.expired_level = 10,
+          .free_level = 20,
+          .free_days = 30,
+          .warn_days = 7,
+          .highlight_colour = 33,
+          .message_colour = 36,
+          .text_colour = 37,
+          .exempt_levels = {255, 250, 100, 99, 90},
+          .output_dir = ".\\",
+          .report_name = "SUBSLOG",
+          .clear_on_expiry = "TRUE",
+          .warning_message = kWarningMessage,
+          .expired_message = kExpiredMessage};
 }
 
 namespace {

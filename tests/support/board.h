@@ -7,8 +7,17 @@
 #include <vector>
 
 #include "input/member_record.h"
+#include "input/settings.h"
 
 namespace testing_support {
+
+// True when the programs under test run under an emulator (a build for another machine). The
+// emulator holds descriptors of its own, so a test of a descriptor limit cannot hold there.
+#ifdef LAPSEKEEPER_EMULATED
+inline constexpr bool kUnderEmulator = true;
+#else
+inline constexpr bool kUnderEmulator = false;
+#endif
 
 using Bytes = std::string;
 
@@ -41,8 +50,7 @@ input::MemberRecord MakeMember(const std::string& name, int16_t level, uint32_t 
 
 // A DOS packed date-time made by hand, apart from the calendar code: the date word
 // (year - 1980) * 512 + month * 32 + day in the high half, `time_word` in the low half.
-constexpr uint32_t PackedDate(unsigned year, unsigned month, unsigned day,
-                              unsigned time_word = 0) {
+constexpr uint32_t PackedDate(unsigned year, unsigned month, unsigned day, unsigned time_word = 0) {
   return ((((year - 1980) << 9) | (month << 5) | day) << 16) | time_word;
 }
 
@@ -53,8 +61,10 @@ Bytes MemberFileBytes(const std::vector<input::MemberRecord>& records);
 Bytes ConfigText(const std::vector<std::string>& lines);
 
 // The settings most tests use: levels 10 (lapsed), 20 (free, 30 days), warn 7, colours 33 36 37,
-// exempt 255 250 100 99 90, output ".\", report SUBSLOG, clear TRUE.
+// exempt 255 250 100 99 90, output ".\", report SUBSLOG, clear TRUE, and the two messages. As the
+// configuration file's text, and as the settings that loading it gives.
 Bytes StandardConfig();
+input::RunSettings StandardSettings();
 
 struct ProcessResult {
   int exit_status = -1;  // the exit status, or 128 + signal

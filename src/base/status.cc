@@ -1,9 +1,9 @@
-#include "run/failure.h"
+#include "base/status.h"
 
 #include "platform/dos_error.h"
 #include "platform/file.h"
 
-namespace run {
+namespace base {
 
 Status Guard(uint16_t error, Where where) {
   uint16_t pending = platform::TakeClosingFailure();
@@ -13,4 +13,4 @@ Status Guard(uint16_t error, Where where) {
   return Ok();
 }
 
-}  // namespace run
+}  // namespace base

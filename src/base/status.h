@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace run {
+namespace base {
 
 // The location shown in "Runtime error NNN at SSSS:OOOO.": the high half names the unit, the low
 // half the step within it. Each failing step has its own.
@@ -72,4 +72,4 @@ Status Guard(uint16_t error, Where where);
 // Shorthand for a successful step.
 inline Status Ok() { return Status{}; }
 
-}  // namespace run
+}  // namespace base

@@ -1,0 +1,48 @@
+#include "run/member_visit.h"
+
+#include "bulletins/member_notices.h"
+#include "bulletins/run_report.h"
+#include "rules/member_decisions.h"
+#include "run/status_screen.h"
+
+namespace run {
+namespace {
+
+// The notices' base name. int16_t arithmetic, wrapping on purpose like the counters it comes
+// from: the run refuses more than 32,767 records, so it stays positive in practice.
+int16_t RecordNumber(const RunState& state) { return static_cast<int16_t>(state.record_index + 1); }
+
+}  // namespace
+
+base::Status VisitMember(input::MemberRecord& record, Visit& visit) {
+  const input::RunSettings& settings = visit.settings;
+  const rules::MemberDecision decision = rules::DecideMember(record, settings, visit.calendar);
+  RunState& state = visit.state;
+
+  if (decision.grant) {
+    ++state.free_given;
+    base::Status status = ShowFreeGiven(state.free_given);
+    if (!status.ok()) return status;
+    status = bulletins::ReportFreeGrant(visit.report, visit.display_name, settings.free_days);
+    if (!status.ok()) return status;
+  }
+  if (decision.lapse) {
+    ++state.expired_count;
+    base::Status status = ShowExpiredCount(state.expired_count);
+    if (!status.ok()) return status;
+    status = bulletins::ReportLapse(visit.report, visit.display_name, settings.expired_level);
+    if (!status.ok()) return status;
+  }
+  rules::ApplyToRecord(decision, record);
+  if (decision.lapse) {
+    return bulletins::WriteExpiredNotice(RecordNumber(state), input::Name(record), settings);
+  }
+  if (decision.warn) {
+    return bulletins::WriteWarningNotice(RecordNumber(state), input::Name(record),
+                                         rules::UnpackDateTime(decision.expiry), decision.days_left,
+                                         settings);
+  }
+  return base::Ok();
+}
+
+}  // namespace run

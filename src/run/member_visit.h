@@ -1,0 +1,31 @@
+// One member's visit as the run makes it: the rules decide, then the visit acts on the decision
+// in a fixed order: the counters raised and shown, the report lines, the record's changes, the
+// notices.
+#pragma once
+
+#include <string_view>
+
+#include "base/status.h"
+#include "input/member_record.h"
+#include "input/settings.h"
+#include "platform/file.h"
+#include "rules/calendar.h"
+#include "run/run_state.h"
+
+namespace run {
+
+// What a visit works on besides the record in hand.
+struct Visit {
+  const input::RunSettings& settings;
+  const rules::Calendar& calendar;
+  RunState& state;
+  platform::File& report;
+  std::string_view display_name;
+};
+
+// Applies the rules to `record` (the record in hand, not yet written back) and makes the outputs
+// of its events. Returns the first failed output; the record may then hold changes that the run
+// will not write back.
+base::Status VisitMember(input::MemberRecord& record, Visit& visit);
+
+}  // namespace run
