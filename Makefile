@@ -19,7 +19,7 @@ test: configure
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 run: configure
-	cmake --build $(BUILD) --target lapsekeeper make_board -j $(JOBS)
+	cmake --build $(BUILD) --target lapsekeeper lkusers -j $(JOBS)
 	sh examples/run-sample.sh $(BUILD)
 
 bench:
