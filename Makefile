@@ -3,22 +3,30 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
+PREFIX ?= /usr/local
 
-.PHONY: all configure test run bench sanitize clean
+# The set-up on a fresh machine: installs the Debian packages the build and tests need, or says
+# which to install.
+DEPS = sh scripts/setup-deps.sh
+CONFIGURE = test -f $(BUILD)/build.ninja || cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+
+.PHONY: all configure test run bench sanitize install uninstall package clean
 
 all: configure
 	cmake --build $(BUILD) --target lapsekeeper -j $(JOBS)
 
-# Configures once; again whenever flags are given, so that they are never silently ignored.
 configure:
-	@if [ ! -f $(BUILD)/build.ninja ] || [ -n "$(CMAKE_FLAGS)" ]; then \
-	  cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS); fi
+	@$(CONFIGURE)
 
-test: configure
+test:
+	@$(DEPS)
+	@$(CONFIGURE)
 	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-run: configure
+run:
+	@$(DEPS)
+	@$(CONFIGURE)
 	cmake --build $(BUILD) --target lapsekeeper make_board -j $(JOBS)
 	sh examples/run-sample.sh $(BUILD)
 
@@ -31,6 +39,25 @@ sanitize:
 	@test -f $(ASAN_BUILD)/build.ninja || cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLAPSEKEEPER_SANITIZE=ON -DLAPSEKEEPER_WERROR=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+
+# The programs and their manual pages under $(PREFIX) (and $(DESTDIR), when set). The build
+# directory's install_manifest.txt lists what the last install put in place; uninstall removes
+# exactly that.
+install: configure
+	cmake --build $(BUILD) --target shipped -j $(JOBS)
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+uninstall:
+	@test -f $(BUILD)/install_manifest.txt || { echo "make uninstall: nothing installed from $(BUILD)" >&2; exit 1; }
+	@while IFS= read -r file || [ -n "$$file" ]; do rm -fv "$$file" || exit 1; done < $(BUILD)/install_manifest.txt
+	@rm -f $(BUILD)/install_manifest.txt
+
+# A Debian package of the same files, in $(BUILD)/packages.
+package:
+	@$(DEPS)
+	@$(CONFIGURE)
+	cmake --build $(BUILD) --target shipped -j $(JOBS)
+	sh scripts/make-package.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(BUILD)-bench
