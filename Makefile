@@ -3,22 +3,32 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
+PREFIX ?= /usr/local
 
-.PHONY: all configure test run bench sanitize bigendian clean
+# The set-up on a fresh machine: installs the Debian packages the build and tests need, or says
+# which to install.
+DEPS = sh scripts/setup-deps.sh
+# Configures once; again whenever flags are given, so that they are never silently ignored.
+CONFIGURE = if [ ! -f $(BUILD)/build.ninja ] || [ -n "$(CMAKE_FLAGS)" ]; then \
+	  cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS); fi
+
+.PHONY: all configure test run bench sanitize bigendian install uninstall package clean
 
 all: configure
 	cmake --build $(BUILD) --target lapsekeeper -j $(JOBS)
 
-# Configures once; again whenever flags are given, so that they are never silently ignored.
 configure:
-	@if [ ! -f $(BUILD)/build.ninja ] || [ -n "$(CMAKE_FLAGS)" ]; then \
-	  cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS); fi
+	@$(CONFIGURE)
 
-test: configure
+test:
+	@$(DEPS)
+	@$(CONFIGURE)
 	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-run: configure
+run:
+	@$(DEPS)
+	@$(CONFIGURE)
 	cmake --build $(BUILD) --target lapsekeeper lkusers -j $(JOBS)
 	sh examples/run-sample.sh $(BUILD)
 
@@ -35,9 +45,29 @@ sanitize:
 # The tests built for a big-endian machine (s390x) and run under qemu-user: the member file is
 # little-endian wherever the program runs.
 bigendian:
-	@test -f $(BUILD)-s390x/build.ninja || cmake -S . -B $(BUILD)-s390x -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-s390x.cmake
+	@$(DEPS) bigendian
+	@test -f $(BUILD)-s390x/build.ninja || cmake -S . -B $(BUILD)-s390x -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-s390x.cmake -DLAPSEKEEPER_MANUAL=OFF
 	cmake --build $(BUILD)-s390x -j $(JOBS)
 	ctest --test-dir $(BUILD)-s390x --output-on-failure -j $(JOBS)
+
+# The programs and their manual pages under $(PREFIX) (and $(DESTDIR), when set). The build
+# directory's install_manifest.txt lists what the last install put in place; uninstall removes
+# exactly that.
+install: configure
+	cmake --build $(BUILD) --target shipped -j $(JOBS)
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+uninstall:
+	@test -f $(BUILD)/install_manifest.txt || { echo "make uninstall: nothing installed from $(BUILD)" >&2; exit 1; }
+	@while IFS= read -r file || [ -n "$$file" ]; do rm -fv "$$file" || exit 1; done < $(BUILD)/install_manifest.txt
+	@rm -f $(BUILD)/install_manifest.txt
+
+# A Debian package of the same files, in $(BUILD)/packages.
+package:
+	@$(DEPS)
+	@$(CONFIGURE)
+	cmake --build $(BUILD) --target shipped -j $(JOBS)
+	sh scripts/make-package.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(BUILD)-bench $(BUILD)-s390x
