@@ -14,8 +14,8 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::strncmp(argv[1], "--date=", 7) == 0) {
     unsigned year = 0, month = 0, day = 0;
     if (std::sscanf(argv[1] + 7, "%u-%u-%u", &year, &month, &day) != 3) return 120;
-    testing_support::SetFakeDate({static_cast<uint16_t>(year), static_cast<uint16_t>(month),
-                                  static_cast<uint16_t>(day)});
+    testing_support::SetFakeDate(
+        {static_cast<uint16_t>(year), static_cast<uint16_t>(month), static_cast<uint16_t>(day)});
     first = 2;
   }
   for (int i = first; i < argc; ++i) rest.push_back(argv[i]);

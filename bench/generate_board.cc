@@ -125,7 +125,8 @@ int main(int argc, char** argv) {
   std::string members(kRecordSize * static_cast<size_t>(records), '\0');
   for (int i = 0; i < records; ++i) {
     Kind kind = Choose(mix, random);
-    Member(i + 1, kind, random, reinterpret_cast<uint8_t*>(&members[kRecordSize * static_cast<size_t>(i)]));
+    Member(i + 1, kind, random,
+           reinterpret_cast<uint8_t*>(&members[kRecordSize * static_cast<size_t>(i)]));
   }
   std::ofstream(dir + "/LKUSERS.DAT", std::ios::binary | std::ios::trunc) << members;
   std::ofstream(dir + "/LKEEP.CFG", std::ios::binary | std::ios::trunc) << kSettings;

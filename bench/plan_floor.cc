@@ -66,7 +66,8 @@ int main(int argc, char** argv) {
     // No event: the header is the eight lines before the first empty footer line.
     plan.footer_bytes = 0;
     size_t cut = 0;
-    for (int lines = 0; lines < 8 && cut < report.size(); ++lines) cut = report.find("\r\n", cut) + 2;
+    for (int lines = 0; lines < 8 && cut < report.size(); ++lines)
+      cut = report.find("\r\n", cut) + 2;
     plan.header_bytes = static_cast<uint32_t>(cut);
     plan.footer_bytes = static_cast<uint32_t>(report.size() - cut);
   }

@@ -1,5 +1,6 @@
 // Benchmarks of a whole run over boards of several sizes, and of reading the settings. The run
 // is made in-process in a temporary board directory, with the console as a plain log.
+#include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -7,8 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-
-#include <benchmark/benchmark.h>
 
 #include "input/member_record.h"
 #include "input/settings.h"

@@ -5,6 +5,7 @@
 #include "bulletins/run_report.h"
 #include "input/member_file.h"
 #include "input/settings.h"
+#include "platform/dos_path.h"
 #include "platform/file.h"
 #include "rules/calendar.h"
 #include "rules/member_decisions.h"
@@ -52,6 +53,8 @@ int32_t ElapsedSeconds(const platform::TimeReading& start, const platform::TimeR
 
 Status RunSequence() {
   const platform::TimeReading start = platform::ReadTime();
+  // What a run before this one in the same process learnt of the output directory is stale.
+  platform::ForgetDirectoryNames();
   Status status = ClearScreen();
   if (!status.ok()) return status;
 

@@ -243,8 +243,8 @@ struct FaultCase {
 
 TEST_F(MemberFileTest, SystemFailuresOfEachStepCarryTheirErrorAndPlace) {
   using testing_support::Call;
-  // The write-back's position query and its positioning are the first and second seeks after
-  // the read.
+  // The write-back's positioning is the first seek after the read: its position query is answered
+  // by the file and never reaches the system.
   const FaultCase cases[] = {
       {"length", {.call = Call::kFstat, .nth = 1, .error = EIO}, Step::kCount,
        platform::kGeneralFailure, run::Where::kMemberCount},
@@ -254,9 +254,7 @@ TEST_F(MemberFileTest, SystemFailuresOfEachStepCarryTheirErrorAndPlace) {
        run::Where::kMemberRead},
       {"read of nothing", {.call = Call::kRead, .nth = 1, .short_by = 315}, Step::kRead,
        platform::kDiskReadError, run::Where::kMemberRead},
-      {"position query", {.call = Call::kSeek, .nth = 1, .error = EINVAL}, Step::kWriteBack,
-       platform::kGeneralFailure, run::Where::kMemberWriteTell},
-      {"write positioning", {.call = Call::kSeek, .nth = 2, .error = EINVAL}, Step::kWriteBack,
+      {"write positioning", {.call = Call::kSeek, .nth = 1, .error = EINVAL}, Step::kWriteBack,
        platform::kGeneralFailure, run::Where::kMemberWriteSeek},
       {"write", {.call = Call::kWrite, .nth = 1, .error = EIO}, Step::kWriteBack,
        platform::kWriteFault, run::Where::kMemberWrite},

@@ -12,6 +12,8 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "platform/dos_path.h"
+
 namespace testing_support {
 
 TempBoard::TempBoard() {
@@ -20,6 +22,8 @@ TempBoard::TempBoard() {
   path = pattern;
   previous_dir = std::filesystem::current_path().string();
   std::filesystem::current_path(path);
+  // Names the platform layer remembers belong to the board before.
+  platform::ForgetDirectoryNames();
 }
 
 TempBoard::~TempBoard() {
@@ -91,8 +95,8 @@ Bytes ConfigText(const std::vector<std::string>& lines) {
 }
 
 Bytes StandardConfig() {
-  return ConfigText({"10", "20 30", "7", "33 36 37", "255 250 100 99 90", ".\\", "SUBSLOG",
-                     "TRUE", "Renew now to keep your access.", "Your access has been lowered."});
+  return ConfigText({"10", "20 30", "7", "33 36 37", "255 250 100 99 90", ".\\", "SUBSLOG", "TRUE",
+                     "Renew now to keep your access.", "Your access has been lowered."});
 }
 
 namespace {
