@@ -25,8 +25,8 @@ base::Status CountRecords(platform::File& file, int16_t* count);
 // One positioning and one read of the record at `index`.
 base::Status ReadRecord(platform::File& file, int16_t index, MemberRecord* record);
 
-// Writes `record` back where the last read took it from: one position query, one positioning
-// and one write.
+// Writes `record` back where the last read took it from: the position query is answered by the
+// file itself, so one positioning and one write reach the system.
 base::Status WriteBack(platform::File& file, const MemberRecord& record);
 
 }  // namespace input

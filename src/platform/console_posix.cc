@@ -161,19 +161,18 @@ void Put(std::string_view text) {
 }
 
 uint16_t Flush() {
+  // A Ctrl-Break already noticed goes out with the drawing, so the terminal gets one write.
+  const bool interrupted = g_break != 0;
+  if (interrupted) {
+    g_break = 0;
+    Put("^C\r\n");
+  }
   std::string bytes;
   bytes.swap(g_to_terminal);
   if (g_live && !bytes.empty()) {
     if (uint16_t err = WriteToConsole(bytes); err != 0) return err;
   }
-  if (g_break != 0) {
-    g_break = 0;
-    Put("^C\r\n");
-    if (g_live) WriteToConsole(g_to_terminal);
-    g_to_terminal.clear();
-    return kInterrupted;
-  }
-  return 0;
+  return interrupted ? kInterrupted : 0;
 }
 
 void Finish() {

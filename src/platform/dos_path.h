@@ -20,4 +20,16 @@ bool SameDosName(std::string_view a, std::string_view b);
 uint16_t ResolveDosPath(std::string_view name, bool creating, std::string* host_path,
                         struct stat* info = nullptr);
 
+// ResolveDosPath(name, true, ...) for a file about to be created, with a memory: the names of
+// the directory are read once per run and every name created in it since is remembered, so a
+// name of which no case variant is there needs no look-up. Then `*unseen` is set, `*info` has
+// st_mode 0, and the caller creates the file exclusively and, should that exact name have been
+// made meanwhile, resolves it again with ResolveDosPath. A case variant that another program
+// creates in the directory while the run goes on is not seen.
+uint16_t ResolveNewName(std::string_view name, std::string* host_path, struct stat* info,
+                        bool* unseen);
+
+// Forgets every directory's remembered names; each run starts with this.
+void ForgetDirectoryNames();
+
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <utility>
 #include <vector>
 
 #include "platform/dos_error.h"
@@ -80,6 +81,108 @@ uint16_t FindEntry(const std::string& dir, std::string_view part, std::string* f
   return 0;
 }
 
+// Splits `name` at its separators, dropping empty parts.
+std::vector<std::string_view> SplitDosName(std::string_view name) {
+  std::vector<std::string_view> parts;
+  size_t start = 0;
+  for (size_t i = 0; i <= name.size(); ++i) {
+    if (i == name.size() || name[i] == '\\' || name[i] == '/') {
+      if (i > start) parts.push_back(name.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  return parts;
+}
+
+// Walks `parts`, each a directory that must exist, from the root or the current directory; sets
+// `*dir` to the host path reached.
+uint16_t WalkDirectories(const std::vector<std::string_view>& parts, size_t count, bool absolute,
+                         std::string* dir) {
+  std::string at(absolute ? "/" : ".");
+  struct stat entry {};
+  for (size_t i = 0; i < count; ++i) {
+    std::string found;
+    if (uint16_t err = FindEntry(at, parts[i], &found, &entry); err != 0) return err;
+    if (found.empty() || !S_ISDIR(entry.st_mode)) return kPathNotFound;
+    at = std::move(found);
+  }
+  *dir = std::move(at);
+  return 0;
+}
+
+// A plain relative name keeps its plain form ("LKUSERS.DAT", not "./LKUSERS.DAT").
+void DropCurrentDirectory(bool absolute, std::string* path) {
+  if (!absolute && path->rfind("./", 0) == 0) path->erase(0, 2);
+}
+
+// The names of one directory as a set that may answer "perhaps" for a name it does not hold
+// (a Bloom filter of the case-folded names): a "perhaps" costs a look-up on disk, never a wrong
+// answer, and the memory stays the same however many names the directory holds.
+struct NameSet {
+  static constexpr size_t kBits = size_t{1} << 20;
+  static constexpr int kProbes = 5;
+  std::vector<uint64_t> words = std::vector<uint64_t>(kBits / 64);
+
+  template <typename Visit>
+  static void Probe(std::string_view name, Visit visit) {
+    uint64_t hash = 0xCBF29CE484222325ull;
+    for (char c : name) hash = (hash ^ static_cast<uint8_t>(FoldCase(c))) * 0x100000001B3ull;
+    uint64_t step = (hash ^ (hash >> 29)) * 0xBF58476D1CE4E5B9ull;
+    step = (step ^ (step >> 32)) | 1u;
+    for (int k = 0; k < kProbes; ++k) visit((hash + static_cast<uint64_t>(k) * step) % kBits);
+  }
+  void Add(std::string_view name) {
+    Probe(name, [this](uint64_t bit) { words[bit / 64] |= uint64_t{1} << (bit % 64); });
+  }
+  bool MayHold(std::string_view name) const {
+    bool all = true;
+    Probe(name, [&](uint64_t bit) { all = all && ((words[bit / 64] >> (bit % 64)) & 1u) != 0; });
+    return all;
+  }
+};
+
+// A directory the run creates files in, known by its device and inode whatever name leads to it.
+struct KnownDirectory {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool listed = false;  // false when it could not be read: every name is looked up on disk
+  NameSet names;
+};
+
+// How the run named a directory: the DOS name up to the last separator, as given.
+struct DirectoryName {
+  std::string prefix;
+  std::string host_dir;
+  size_t directory = 0;  // in g_directories
+};
+
+std::vector<KnownDirectory> g_directories;
+std::vector<DirectoryName> g_directory_names;
+
+// The directory that `prefix` names, read on its first use; nullptr when its status cannot be
+// had, and then the caller takes the long way.
+const DirectoryName* KnowDirectory(std::string_view prefix, const std::string& host_dir) {
+  struct stat info {};
+  if (!StatEntry(host_dir, &info)) return nullptr;
+  size_t index = 0;
+  while (index < g_directories.size() && (g_directories[index].device != info.st_dev ||
+                                          g_directories[index].inode != info.st_ino)) {
+    ++index;
+  }
+  if (index == g_directories.size()) {
+    KnownDirectory& directory = g_directories.emplace_back();
+    directory.device = info.st_dev;
+    directory.inode = info.st_ino;
+    if (DIR* listing = sys::OpenDir(host_dir.c_str())) {
+      while (struct dirent* entry = sys::ReadDir(listing)) directory.names.Add(entry->d_name);
+      sys::CloseDir(listing);
+      directory.listed = true;
+    }
+  }
+  g_directory_names.push_back({std::string(prefix), host_dir, index});
+  return &g_directory_names.back();
+}
+
 }  // namespace
 
 bool SameDosName(std::string_view a, std::string_view b) {
@@ -92,35 +195,69 @@ bool SameDosName(std::string_view a, std::string_view b) {
 
 uint16_t ResolveDosPath(std::string_view name, bool creating, std::string* host_path,
                         struct stat* info) {
-  std::vector<std::string_view> parts;
-  size_t start = 0;
-  for (size_t i = 0; i <= name.size(); ++i) {
-    if (i == name.size() || name[i] == '\\' || name[i] == '/') {
-      if (i > start) parts.push_back(name.substr(start, i - start));
-      start = i + 1;
-    }
-  }
+  const std::vector<std::string_view> parts = SplitDosName(name);
   if (parts.empty()) return kPathNotFound;
   const bool absolute = name[0] == '\\' || name[0] == '/';
-  std::string dir = absolute ? "/" : ".";
-  struct stat entry {};
-  for (size_t i = 0; i + 1 < parts.size(); ++i) {
-    std::string found;
-    if (uint16_t err = FindEntry(dir, parts[i], &found, &entry); err != 0) return err;
-    if (found.empty() || !S_ISDIR(entry.st_mode)) return kPathNotFound;
-    dir = found;
+  std::string dir;
+  if (uint16_t err = WalkDirectories(parts, parts.size() - 1, absolute, &dir); err != 0) {
+    return err;
   }
   std::string found;
+  struct stat entry {};
   if (uint16_t err = FindEntry(dir, parts.back(), &found, &entry); err != 0) return err;
   if (found.empty()) {
     if (!creating) return kFileNotFound;
     found = Join(dir, parts.back());
   }
-  // A plain relative name keeps its plain form ("LKUSERS.DAT", not "./LKUSERS.DAT").
-  if (!absolute && found.rfind("./", 0) == 0) found.erase(0, 2);
+  DropCurrentDirectory(absolute, &found);
   *host_path = found;
   if (info != nullptr) *info = entry;
   return 0;
+}
+
+uint16_t ResolveNewName(std::string_view name, std::string* host_path, struct stat* info,
+                        bool* unseen) {
+  *unseen = false;
+  const size_t last_separator = name.find_last_of("\\/");
+  const size_t part_at = last_separator == std::string_view::npos ? 0 : last_separator + 1;
+  const std::string_view prefix = name.substr(0, part_at);
+  const std::string_view part = name.substr(part_at);
+  // A name ending in a separator, or in "." or "..", names what its parts before it name.
+  if (part.empty() || part == "." || part == "..")
+    return ResolveDosPath(name, true, host_path, info);
+
+  const bool absolute = name[0] == '\\' || name[0] == '/';
+  const DirectoryName* known = nullptr;
+  for (const DirectoryName& candidate : g_directory_names) {
+    if (candidate.prefix == prefix) known = &candidate;
+  }
+  if (known == nullptr) {
+    const std::vector<std::string_view> parts = SplitDosName(prefix);
+    std::string dir;
+    if (uint16_t err = WalkDirectories(parts, parts.size(), absolute, &dir); err != 0) return err;
+    known = KnowDirectory(prefix, dir);
+    if (known == nullptr) return ResolveDosPath(name, true, host_path, info);
+  }
+  KnownDirectory& directory = g_directories[known->directory];
+  if (!directory.listed) return ResolveDosPath(name, true, host_path, info);
+
+  std::string found;
+  *info = {};
+  if (directory.names.MayHold(part)) {
+    if (uint16_t err = FindEntry(known->host_dir, part, &found, info); err != 0) return err;
+  } else {
+    *unseen = true;
+  }
+  if (found.empty()) found = Join(known->host_dir, part);
+  DropCurrentDirectory(absolute, &found);
+  *host_path = found;
+  directory.names.Add(part);
+  return 0;
+}
+
+void ForgetDirectoryNames() {
+  g_directory_names.clear();
+  g_directories.clear();
 }
 
 }  // namespace platform

@@ -17,6 +17,9 @@ struct File {
 
   int fd = -1;
   bool text_output = false;
+  // Where reads and writes have left a file without a text buffer, kept here so that asking for
+  // it costs no call to the system.
+  uint32_t position = 0;
   std::string buffer;
 
   File() = default;
@@ -33,7 +36,7 @@ uint16_t OpenExisting(std::string_view name, Access access, File* file);
 
 // Creates `name` empty for text output, replacing any file of that name whatever the case of its
 // letters. A read-only file or a directory of that name is refused with 5; a missing directory
-// gives 3.
+// gives 3. The directory's names are read once per run (dos_path.h, ResolveNewName).
 uint16_t CreateText(std::string_view name, File* file);
 
 // Creates `name` as a new, empty file for binary writing; never replaces a file. A file of that
@@ -53,8 +56,8 @@ uint16_t WriteBytes(File& file, const void* data, uint32_t size);
 // out is reported here. Skipped, returning 0, while a closing failure is pending.
 uint16_t WriteText(File& file, std::string_view text);
 
-// Seek, Tell and Length see the file as it stands on disk: they are for files without a text
-// buffer, such as the member file.
+// Seek, Tell and Length are for files without a text buffer, such as the member file. Tell answers
+// from the File's own position and cannot fail; Length asks the system.
 uint16_t Seek(File& file, uint32_t position);
 uint16_t Tell(File& file, uint32_t* position);
 

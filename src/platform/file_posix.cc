@@ -73,20 +73,38 @@ uint16_t OpenExisting(std::string_view name, Access access, File* file) {
   if (uint16_t err = ResolveDosPath(name, false, &host_path); err != 0) return err;
   const bool writing = access == Access::kReadWrite;
   file->text_output = false;
+  file->position = 0;
   return OpenChecked(host_path, writing ? O_RDWR : O_RDONLY, writing, file);
 }
 
 uint16_t CreateText(std::string_view name, File* file) {
   std::string host_path;
   struct stat info {};
-  if (uint16_t err = ResolveDosPath(name, true, &host_path, &info); err != 0) return err;
-  // A read-only file or a directory of that name is refused before anything is truncated.
-  const bool exists = info.st_mode != 0;
-  if (exists && (S_ISDIR(info.st_mode) || (info.st_mode & S_IWUSR) == 0)) return kAccessDenied;
+  bool unseen = false;
+  if (uint16_t err = ResolveNewName(name, &host_path, &info, &unseen); err != 0) return err;
   file->text_output = true;
   file->buffer.clear();
   file->buffer.reserve(File::kTextBufferSize);
-  return OpenChecked(host_path, O_WRONLY | O_CREAT | O_TRUNC, true, file);
+  file->position = 0;
+  if (unseen) {
+    // No name like it was there: the file is made new, and only a file of that very name made
+    // meanwhile sends the create the long way.
+    int fd = sys::Open(host_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      file->fd = fd;
+      return 0;
+    }
+    if (errno != EEXIST) return DosErrorFromErrno(errno, Op::kCreate);
+    if (uint16_t err = ResolveDosPath(name, true, &host_path, &info); err != 0) return err;
+  }
+  // A read-only file or a directory of that name is refused before anything is truncated. The
+  // status found on the way is the file's; a directory put in its place since fails the open.
+  const bool exists = info.st_mode != 0;
+  if (exists && (S_ISDIR(info.st_mode) || (info.st_mode & S_IWUSR) == 0)) return kAccessDenied;
+  int fd = sys::Open(host_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return DosErrorFromErrno(errno, Op::kCreate);
+  file->fd = fd;
+  return 0;
 }
 
 uint16_t CreateNew(std::string_view name, File* file) {
@@ -105,6 +123,7 @@ uint16_t ReadSome(File& file, void* data, uint32_t size, uint32_t* got) {
   } while (read < 0 && errno == EINTR);
   if (read < 0) return DosErrorFromErrno(errno, Op::kRead);
   *got = static_cast<uint32_t>(read);
+  file.position += *got;
   return 0;
 }
 
@@ -121,7 +140,10 @@ uint16_t ReadBytes(File& file, void* data, uint32_t size) {
 }
 
 uint16_t WriteBytes(File& file, const void* data, uint32_t size) {
-  return WriteAll(file.fd, data, size);
+  uint16_t err = WriteAll(file.fd, data, size);
+  // After a failure the run ends and the position is not asked for again.
+  if (err == 0) file.position += size;
+  return err;
 }
 
 uint16_t WriteText(File& file, std::string_view text) {
@@ -135,13 +157,12 @@ uint16_t Seek(File& file, uint32_t position) {
   if (sys::Seek(file.fd, static_cast<off_t>(position), SEEK_SET) < 0) {
     return DosErrorFromErrno(errno, Op::kOther);
   }
+  file.position = position;
   return 0;
 }
 
 uint16_t Tell(File& file, uint32_t* position) {
-  off_t at = sys::Seek(file.fd, 0, SEEK_CUR);
-  if (at < 0) return DosErrorFromErrno(errno, Op::kOther);
-  *position = static_cast<uint32_t>(at);
+  *position = file.position;
   return 0;
 }
 

@@ -5,6 +5,7 @@
 #include "bulletins/run_report.h"
 #include "input/member_file.h"
 #include "input/settings.h"
+#include "platform/dos_path.h"
 #include "platform/file.h"
 #include "rules/calendar.h"
 #include "run/member_visit.h"
@@ -54,6 +55,8 @@ int32_t ElapsedSeconds(const platform::TimeReading& start, const platform::TimeR
 
 base::Status RunSequence() {
   const platform::TimeReading start = platform::ReadTime();
+  // What a run before this one in the same process learnt of the output directory is stale.
+  platform::ForgetDirectoryNames();
   base::Status status = ClearScreen();
   if (!status.ok()) return status;
 

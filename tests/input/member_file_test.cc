@@ -243,8 +243,8 @@ struct FaultCase {
 
 TEST_F(MemberFileTest, SystemFailuresOfEachStepCarryTheirErrorAndPlace) {
   using testing_support::Call;
-  // The write-back's position query and its positioning are the first and second seeks after
-  // the read.
+  // The write-back's positioning is the first seek after the read: its position query is answered
+  // by the file and never reaches the system.
   const FaultCase cases[] = {
       {"length",
        {.call = Call::kFstat, .nth = 1, .error = EIO},
@@ -266,13 +266,8 @@ TEST_F(MemberFileTest, SystemFailuresOfEachStepCarryTheirErrorAndPlace) {
        Step::kRead,
        platform::kDiskReadError,
        base::Where::kMemberRead},
-      {"position query",
-       {.call = Call::kSeek, .nth = 1, .error = EINVAL},
-       Step::kWriteBack,
-       platform::kGeneralFailure,
-       base::Where::kMemberWriteTell},
       {"write positioning",
-       {.call = Call::kSeek, .nth = 2, .error = EINVAL},
+       {.call = Call::kSeek, .nth = 1, .error = EINVAL},
        Step::kWriteBack,
        platform::kGeneralFailure,
        base::Where::kMemberWriteSeek},

@@ -317,6 +317,8 @@ TEST_F(ConsoleTerminal, TerminalLeavesCtrlBreakToTheRunUntilFinish) {
 }
 
 TEST_F(ConsoleTerminal, CtrlBreakSendsCaretCAfterTheOperation) {
+  // A second write to the console would fail: the operation and its "^C" go out as one.
+  testing_support::ArmFault({testing_support::Call::kWrite, 2, EIO, 0, 2});
   raise(SIGINT);
   console::MoveTo(15, 4);
   console::Put("7\r\n");

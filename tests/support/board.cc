@@ -12,6 +12,8 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "platform/dos_path.h"
+
 namespace testing_support {
 
 TempBoard::TempBoard() {
@@ -20,6 +22,8 @@ TempBoard::TempBoard() {
   path = pattern;
   previous_dir = std::filesystem::current_path().string();
   std::filesystem::current_path(path);
+  // Names the platform layer remembers belong to the board before.
+  platform::ForgetDirectoryNames();
 }
 
 TempBoard::~TempBoard() {

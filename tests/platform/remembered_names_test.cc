@@ -1,0 +1,88 @@
+// Creating files in a directory whose names the run has already read: what the run creates is
+// found again whatever the case it is asked for in, a case variant that was there is replaced
+// and never doubled, and the refusals stay those of a look-up on disk.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/dos_error.h"
+#include "platform/dos_path.h"
+#include "platform/file.h"
+#include "support/board.h"
+
+namespace platform {
+namespace {
+
+using testing_support::ListDir;
+using testing_support::ReadFile;
+using testing_support::WriteFile;
+
+// Creates `name` holding `text`; returns the DOS error of the create.
+uint16_t CreateWith(const std::string& name, const std::string& text) {
+  File file;
+  if (uint16_t err = CreateText(name, &file); err != 0) return err;
+  if (uint16_t err = WriteText(file, text); err != 0) return err;
+  return Close(file);
+}
+
+// An output directory "news" holding last night's notice "7.bbs", read by the run's first
+// create (the report's).
+class RememberedNamesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directory("news");
+    WriteFile("news/7.bbs", "last night");
+    ASSERT_EQ(CreateWith("NEWS\\SUBSLOG.CLR", "report"), 0);
+  }
+
+  testing_support::TempBoard board_;
+};
+
+TEST_F(RememberedNamesTest, ANameCreatedInTheRunIsFoundAgainWhateverItsCase) {
+  ASSERT_EQ(CreateWith("NEWS\\12.CLR", "first"), 0);
+  // The same directory by another spelling and separator, the same name in another case.
+  ASSERT_EQ(CreateWith("news/12.clr", "second"), 0);
+  ASSERT_EQ(CreateWith("News\\SubsLog.Clr", "report again"), 0);
+  EXPECT_EQ(ListDir("news"), (std::vector<std::string>{"12.CLR", "7.bbs", "SUBSLOG.CLR"}));
+  EXPECT_EQ(ReadFile("news/12.CLR"), "second");
+  EXPECT_EQ(ReadFile("news/SUBSLOG.CLR"), "report again");
+}
+
+TEST_F(RememberedNamesTest, ACaseVariantThatWasThereIsReplacedNotDoubled) {
+  ASSERT_EQ(CreateWith("NEWS\\7.BBS", "tonight"), 0);
+  EXPECT_EQ(ListDir("news"), (std::vector<std::string>{"7.bbs", "SUBSLOG.CLR"}));
+  EXPECT_EQ(ReadFile("news/7.bbs"), "tonight");
+}
+
+TEST_F(RememberedNamesTest, WhatWasThereIsStillRefusedAsOnDisk) {
+  std::filesystem::create_directory("news/8.clr");
+  WriteFile("news/9.clr", "read-only");
+  ASSERT_EQ(chmod("news/9.clr", 0444), 0);
+  // A new run reads the directory again and so sees both.
+  ForgetDirectoryNames();
+  EXPECT_EQ(CreateWith("NEWS\\8.CLR", ""), kAccessDenied);
+  EXPECT_EQ(CreateWith("NEWS\\9.CLR", ""), kAccessDenied);
+  EXPECT_EQ(ReadFile("news/9.clr"), "read-only");
+}
+
+TEST_F(RememberedNamesTest, AFileOfTheVeryNameMadeMeanwhileIsFoundOnDisk) {
+  // Made by another program after the run read the directory, read-only.
+  WriteFile("news/10.CLR", "made meanwhile");
+  ASSERT_EQ(chmod("news/10.CLR", 0444), 0);
+  WriteFile("news/11.CLR", "made meanwhile");
+  EXPECT_EQ(CreateWith("NEWS\\10.CLR", "replaced?"), kAccessDenied);
+  EXPECT_EQ(ReadFile("news/10.CLR"), "made meanwhile");
+  EXPECT_EQ(CreateWith("NEWS\\11.CLR", "replaced"), 0);
+  EXPECT_EQ(ReadFile("news/11.CLR"), "replaced");
+}
+
+TEST_F(RememberedNamesTest, AMissingDirectoryIsStill3) {
+  EXPECT_EQ(CreateWith("NEWS\\GONE\\1.CLR", ""), kPathNotFound);
+  EXPECT_EQ(CreateWith("OLD\\1.CLR", ""), kPathNotFound);
+}
+
+}  // namespace
+}  // namespace platform
