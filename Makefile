@@ -4,7 +4,7 @@ ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all configure test run bench sanitize clean
+.PHONY: all configure test run bench sanitize bigendian clean
 
 all: configure
 	cmake --build $(BUILD) --target lapsekeeper -j $(JOBS)
@@ -19,7 +19,7 @@ test: configure
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 run: configure
-	cmake --build $(BUILD) --target lapsekeeper make_board -j $(JOBS)
+	cmake --build $(BUILD) --target lapsekeeper lkusers -j $(JOBS)
 	sh examples/run-sample.sh $(BUILD)
 
 bench:
@@ -32,5 +32,12 @@ sanitize:
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
+# The tests built for a big-endian machine (s390x) and run under qemu-user: the member file is
+# little-endian wherever the program runs.
+bigendian:
+	@test -f $(BUILD)-s390x/build.ninja || cmake -S . -B $(BUILD)-s390x -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-s390x.cmake
+	cmake --build $(BUILD)-s390x -j $(JOBS)
+	ctest --test-dir $(BUILD)-s390x --output-on-failure -j $(JOBS)
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BUILD)-bench
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BUILD)-bench $(BUILD)-s390x

@@ -9,9 +9,10 @@ board="$build/sample-board"
 rm -rf "$board"
 mkdir -p "$board/NEWS"
 cp "$here/board/LKEEP.CFG" "$board/"
-"$build/make_board" "$here/board/members.txt" "$board/LKUSERS.DAT"
+# The members' end dates are days from today, so that a run on any day grants, lapses and warns.
+"$build/lkusers" --import "$here/board/members.csv" "$board/LKUSERS.DAT"
 echo "The sample board's members before the run:"
-"$build/make_board" --list "$board/LKUSERS.DAT"
+"$build/lkusers" "$board/LKUSERS.DAT"
 echo
 
 status=0
@@ -23,7 +24,7 @@ echo "Files written:"
 (cd "$board" && ls -l NEWS)
 echo
 echo "The members after the run:"
-"$build/make_board" --list "$board/LKUSERS.DAT"
+"$build/lkusers" "$board/LKUSERS.DAT"
 # The report and notices are CP437 with ANSI colours: shown here translated to the terminal's
 # UTF-8, the report's three leading control characters left out.
 show() {

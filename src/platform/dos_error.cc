@@ -18,6 +18,8 @@ uint16_t DosErrorFromErrno(int err, Op op) {
     case EPERM:
     case EISDIR:
       return kAccessDenied;
+    case EEXIST:
+      return kFileExists;
     case EROFS:
       return kWriteProtected;
     case EIO:

@@ -10,6 +10,7 @@ constexpr uint16_t kFileNotFound = 2;
 constexpr uint16_t kPathNotFound = 3;
 constexpr uint16_t kTooManyOpenFiles = 4;
 constexpr uint16_t kAccessDenied = 5;
+constexpr uint16_t kFileExists = 80;
 constexpr uint16_t kDiskReadError = 100;   // fewer bytes read than asked
 constexpr uint16_t kDiskWriteError = 101;  // fewer bytes written than given
 constexpr uint16_t kInvalidNumber = 106;

@@ -36,6 +36,10 @@ uint16_t OpenExisting(std::string_view name, Access access, File* file);
 // gives 3.
 uint16_t CreateText(std::string_view name, File* file);
 
+// Creates `name` as a new, empty file for binary writing; never replaces a file. A file of that
+// name, whatever the case of its letters, is refused with 80; a missing directory gives 3.
+uint16_t CreateNew(std::string_view name, File* file);
+
 // Reads exactly `size` bytes; 100 when fewer come back.
 uint16_t ReadBytes(File& file, void* data, uint32_t size);
 

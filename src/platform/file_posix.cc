@@ -89,6 +89,15 @@ uint16_t CreateText(std::string_view name, File* file) {
   return OpenChecked(host_path, O_WRONLY | O_CREAT | O_TRUNC, true, file);
 }
 
+uint16_t CreateNew(std::string_view name, File* file) {
+  std::string host_path;
+  if (uint16_t err = ResolveDosPath(name, true, &host_path); err != 0) return err;
+  file->text_output = false;
+  // The look-up gives the name of a file there in another case; O_EXCL then refuses it, and also
+  // a file made by another process since the look-up.
+  return OpenChecked(host_path, O_WRONLY | O_CREAT | O_EXCL, true, file);
+}
+
 uint16_t ReadSome(File& file, void* data, uint32_t size, uint32_t* got) {
   ssize_t read;
   do {

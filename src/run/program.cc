@@ -7,17 +7,21 @@
 #include "platform/console.h"
 #include "platform/process.h"
 #include "run/exit_status.h"
+#include "run/preview.h"
 #include "run/run_sequence.h"
 
 namespace run {
 namespace {
 
 constexpr char kUsage[] =
-    "Usage: lapsekeeper [--help | --version]\n"
+    "Usage: lapsekeeper [--dry-run | --help | --version]\n"
     "\n"
     "Run without arguments in the board directory that holds LKUSERS.DAT and LKEEP.CFG:\n"
     "grants free subscriptions, lapses and warns members, writes every record back in place,\n"
-    "and writes the run report and the member notices into the configured output directory.\n";
+    "and writes the run report and the member notices into the configured output directory.\n"
+    "\n"
+    "  --dry-run  show the settings as read and what a run would do to each member, on\n"
+    "             standard output, and write nothing at all\n";
 
 // "Runtime error NNN at SSSS:OOOO." with the error number as three digits.
 std::string RuntimeErrorReport(const base::Status& status) {
@@ -27,6 +31,22 @@ std::string RuntimeErrorReport(const base::Status& status) {
                 static_cast<unsigned>(status.error), static_cast<unsigned>(where >> 16),
                 static_cast<unsigned>(where & 0xFFFF));
   return text;
+}
+
+// The exit status of an ending, after its run-time error report where it has one.
+int ExitStatus(const base::Status& status) {
+  switch (status.ending) {
+    case base::Ending::kNone:
+      return kExitSuccess;
+    case base::Ending::kInputMissing:
+      return status.error;
+    case base::Ending::kInterrupted:
+      return kExitInterrupted;
+    case base::Ending::kRuntimeError:
+      platform::WriteStandardOutput(RuntimeErrorReport(status));
+      return status.error;
+  }
+  return kExitSuccess;
 }
 
 }  // namespace
@@ -43,9 +63,10 @@ int ProgramMain(int argc, char** argv) {
       platform::WriteStandardOutput("lapsekeeper " LAPSEKEEPER_VERSION "\n");
       return kExitSuccess;
     }
+    if (argc == 2 && arg == "--dry-run") return ExitStatus(Preview());
     // An operator trying an option must never set off a real run over the member file.
     platform::WriteStandardError("lapsekeeper: unknown argument '" + std::string(arg) +
-                                 "'; usage: lapsekeeper [--help | --version]\n");
+                                 "'; usage: lapsekeeper [--dry-run | --help | --version]\n");
     return kExitUsage;
   }
 
@@ -55,18 +76,7 @@ int ProgramMain(int argc, char** argv) {
   if (uint16_t err = platform::console::Finish(); err != 0 && status.ok()) {
     status = base::Status{base::Ending::kRuntimeError, err, base::Where::kElapsed};
   }
-  switch (status.ending) {
-    case base::Ending::kNone:
-      return kExitSuccess;
-    case base::Ending::kInputMissing:
-      return status.error;
-    case base::Ending::kInterrupted:
-      return kExitInterrupted;
-    case base::Ending::kRuntimeError:
-      platform::WriteStandardOutput(RuntimeErrorReport(status));
-      return status.error;
-  }
-  return kExitSuccess;
+  return ExitStatus(status);
 }
 
 }  // namespace run

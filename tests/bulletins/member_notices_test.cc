@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,17 +19,22 @@ namespace {
 
 using testing_support::Esc;
 using testing_support::FileExists;
+using testing_support::GoldenFile;
 using testing_support::ReadFile;
-using testing_support::Rep;
 using testing_support::TempBoard;
 using testing_support::WriteFile;
 
-// The expected bytes are put together here from the notices' layout, piece by piece.
+// The whole notices are compared with the golden files of the every-rule board, whose record 2
+// (Bob Baker) lapses and record 3 (Carol Carter, to 25 December 2026) is warned with 3 days left,
+// under the standard settings.
 
-std::string Join(const std::vector<std::string>& lines) {
-  std::string all;
-  for (const std::string& line : lines) all += line + "\r\n";
-  return all;
+// `bytes` without its one `text`.
+std::string Without(std::string bytes, const std::string& text) {
+  const size_t at = bytes.find(text);
+  EXPECT_NE(at, std::string::npos) << text;
+  EXPECT_EQ(bytes.find(text, at + 1), std::string::npos) << text << " more than once";
+  if (at != std::string::npos) bytes.erase(at, text.size());
+  return bytes;
 }
 
 // Splits a file at its CR LFs; the file must end with one.
@@ -58,50 +64,6 @@ std::string StripSgr(const std::string& line) {
   return plain;
 }
 
-std::vector<std::string> ClrBox(size_t before, size_t after) {
-  const std::string filler =
-      Esc("1;37") + "\xDB" + Esc("0;37") + Rep('\xDB', 49) + Esc("1;30") + "\xDB";
-  return {
-      "",
-      Esc("1;37") + Rep('\xDC', 50) + Esc("0;37") + "\xDC",
-      filler,
-      Esc("1;37") + "\xDB" + Esc("0;30;47") + "." + Rep(' ', before) + "Lapsekeeper Version 1.2" +
-          Rep(' ', after) + "." + Esc("1;30") + "\xDB" + Esc("0"),
-      filler,
-      Esc("0;37") + "\xDF" + Esc("1;30") + Rep('\xDF', 50),
-      "",
-  };
-}
-
-std::vector<std::string> BbsBox() {
-  const std::string blank = "\xBA" + Rep(' ', 50) + "\xBA";
-  return {
-      "",    "\xC9" + Rep('\xCD', 50) + "\xBB",
-      blank, "\xBA" + Rep(' ', 14) + "Lapsekeeper Version 1.2" + Rep(' ', 13) + "\xBA",
-      blank, "\xC8" + Rep('\xCD', 50) + "\xBC",
-      "",
-  };
-}
-
-std::vector<std::string> Then(std::vector<std::string> lines,
-                              const std::vector<std::string>& more) {
-  lines.insert(lines.end(), more.begin(), more.end());
-  return lines;
-}
-
-input::RunSettings Settings() {
-  input::RunSettings settings;
-  settings.expired_level = 10;
-  settings.highlight_colour = 33;
-  settings.message_colour = 36;
-  settings.text_colour = 37;
-  settings.output_dir = "";
-  settings.report_name = "SUBSLOG";
-  settings.expired_message = "Please call the sysop to renew.";
-  settings.warning_message = "Renew now to keep your access!";
-  return settings;
-}
-
 rules::DateRecord Date(uint16_t month, uint16_t day, uint16_t year) {
   rules::DateRecord date;
   date.month = month;
@@ -112,37 +74,21 @@ rules::DateRecord Date(uint16_t month, uint16_t day, uint16_t year) {
 
 struct NoticeTest : testing::Test {
   TempBoard board;
-  input::RunSettings settings = Settings();
+  input::RunSettings settings = testing_support::StandardSettings();
 };
 
 TEST_F(NoticeTest, ExpiredNoticeInBothFiles) {
-  ASSERT_TRUE(WriteExpiredNotice(1, "JOHN DOE", settings).ok());
-  EXPECT_EQ(ReadFile("1.CLR"),
-            Join(Then(ClrBox(11, 13),
-                      {Esc("1;33") + "JOHN DOE" + Esc("0;37") + ", your subscription has EXPIRED!",
-                       Esc("1;36") + "Please call the sysop to renew.", "", "", "\x10"})));
-  EXPECT_EQ(ReadFile("1.BBS"),
-            Join(Then(BbsBox(), {"JOHN DOE, your subscription has EXPIRED!",
-                                 "Please call the sysop to renew.", "", "", "\x10"})));
+  settings.output_dir = "";  // the bare names, in the current directory
+  ASSERT_TRUE(WriteExpiredNotice(1, "Bob Baker", settings).ok());
+  EXPECT_EQ(ReadFile("1.CLR"), GoldenFile("2.CLR"));
+  EXPECT_EQ(ReadFile("1.BBS"), GoldenFile("2.BBS"));
   EXPECT_FALSE(FileExists("0.CLR"));
 }
 
 TEST_F(NoticeTest, WarningNoticeInBothFiles) {
-  settings.output_dir = ".\\";
-  ASSERT_TRUE(WriteWarningNotice(12, "MARY SMITH", Date(3, 9, 1995), 5, settings).ok());
-  const std::string h = Esc("1;33");
-  const std::string t = Esc("0;37");
-  EXPECT_EQ(ReadFile("12.CLR"),
-            Join(Then(ClrBox(12, 12),
-                      {h + "MARY SMITH" + t + ", your subscription ends on: " + h + "3-9-1995",
-                       t + "Days until your security will be lowered: " + h + "5",
-                       t + "Security level after expiration date: " + h + "10",
-                       Esc("1;36") + "Renew now to keep your access!", "", "", "\x10"})));
-  EXPECT_EQ(ReadFile("12.BBS"),
-            Join(Then(BbsBox(), {"MARY SMITH, your subscription ends on: 3-9-1995",
-                                 "Days until your security will be lowered: 5",
-                                 "Security level after expiration date: 10",
-                                 "Renew now to keep your access!", "", "", "\x10"})));
+  ASSERT_TRUE(WriteWarningNotice(12, "Carol Carter", Date(12, 25, 2026), 3, settings).ok());
+  EXPECT_EQ(ReadFile("12.CLR"), GoldenFile("3.CLR"));
+  EXPECT_EQ(ReadFile("12.BBS"), GoldenFile("3.BBS"));
 }
 
 TEST_F(NoticeTest, BoxRowsHaveTheirByteCounts) {
@@ -186,12 +132,12 @@ TEST_F(NoticeTest, BbsLinesAreClrLinesWithoutSgr) {
 TEST_F(NoticeTest, EmptyNameAndEmptyMessage) {
   settings.expired_message = "";
   ASSERT_TRUE(WriteExpiredNotice(6, "", settings).ok());
-  EXPECT_EQ(
-      ReadFile("6.CLR"),
-      Join(Then(ClrBox(11, 13), {Esc("1;33") + Esc("0;37") + ", your subscription has EXPIRED!",
-                                 Esc("1;36"), "", "", "\x10"})));
-  EXPECT_EQ(ReadFile("6.BBS"),
-            Join(Then(BbsBox(), {", your subscription has EXPIRED!", "", "", "", "\x10"})));
+  for (const char* kind : {".CLR", ".BBS"}) {
+    SCOPED_TRACE(kind);
+    const std::string golden = GoldenFile(std::string("2") + kind);
+    EXPECT_EQ(ReadFile(std::string("6") + kind),
+              Without(Without(golden, "Bob Baker"), "Your access has been lowered."));
+  }
 }
 
 // Lines 8 to 10 of the .BBS warning for dates and numbers of every shape; the .CLR lines carry
@@ -237,15 +183,12 @@ TEST_F(NoticeTest, ColourSettingsWrittenAsNumbers) {
   EXPECT_EQ(clr[8], Esc("1;1000") + settings.expired_message);
 }
 
+// The warning is the longer notice: what it leaves beyond the expired notice's end must go.
 TEST_F(NoticeTest, LaterNoticeReplacesBothFiles) {
-  ASSERT_TRUE(WriteWarningNotice(3, "MEMBER", Date(5, 6, 1996), 2, settings).ok());
-  ASSERT_TRUE(WriteExpiredNotice(3, "MEMBER", settings).ok());
-  EXPECT_EQ(ReadFile("3.CLR"),
-            Join(Then(ClrBox(11, 13),
-                      {Esc("1;33") + "MEMBER" + Esc("0;37") + ", your subscription has EXPIRED!",
-                       Esc("1;36") + settings.expired_message, "", "", "\x10"})));
-  EXPECT_EQ(ReadFile("3.BBS"), Join(Then(BbsBox(), {"MEMBER, your subscription has EXPIRED!",
-                                                    settings.expired_message, "", "", "\x10"})));
+  ASSERT_TRUE(WriteWarningNotice(3, "Bob Baker", Date(5, 6, 1996), 2, settings).ok());
+  ASSERT_TRUE(WriteExpiredNotice(3, "Bob Baker", settings).ok());
+  EXPECT_EQ(ReadFile("3.CLR"), GoldenFile("2.CLR"));
+  EXPECT_EQ(ReadFile("3.BBS"), GoldenFile("2.BBS"));
 }
 
 // A report name of digits only would make the run report the .CLR notice of that record.
@@ -299,6 +242,9 @@ struct CreateFailure {
   bool clr_written;   // the .CLR notice is complete: the .BBS failed
 };
 
+// The case's name in test names and failure messages.
+void PrintTo(const CreateFailure& c, std::ostream* os) { *os << c.name; }
+
 class NoticeCreateFailureTest : public testing::TestWithParam<CreateFailure> {};
 
 TEST_P(NoticeCreateFailureTest, ExpiredAndWarning) {
@@ -311,7 +257,7 @@ TEST_P(NoticeCreateFailureTest, ExpiredAndWarning) {
     } else if (c.obstacle == Obstacle::kDirectory) {
       ASSERT_EQ(mkdir(c.file, 0755), 0);
     }
-    input::RunSettings settings = Settings();
+    input::RunSettings settings = testing_support::StandardSettings();
     settings.output_dir = c.output_dir;
     base::Status s = expired ? WriteExpiredNotice(8, "M", settings)
                              : WriteWarningNotice(8, "M", Date(2, 3, 1997), 4, settings);

@@ -17,50 +17,32 @@ using testing_support::ReadFile;
 using testing_support::Rep;
 using testing_support::TempBoard;
 
-// The expected bytes are put together here from the report's layout, piece by piece.
+// The expected bytes are the golden report of the every-rule board, which opens with the header,
+// and the event and total lines written out here byte for byte, with a slot for each name and
+// number.
 const std::string kCrLf = "\r\n";
 
-std::vector<std::string> ExpectedHeaderLines() {
-  const std::string box_left = Esc("1;37") + Rep(' ', 4);
-  const std::string filler =
-      box_left + "\xDB" + Esc("0;37") + Rep('\xDB', 70) + Esc("1;30") + "\xDB" + kCrLf;
-  return {
-      std::string("\x03\x10\x0C") + kCrLf,
-      kCrLf,
-      box_left + Rep('\xDC', 71) + Esc("0;37") + "\xDC" + kCrLf,
-      filler,
-      box_left + "\xDB" + Esc("0;30;47") + "." + Rep(' ', 23) + "Lapsekeeper Version 1.2" +
-          Rep(' ', 22) + "." + Esc("1;30") + "\xDB" + Esc("0") + kCrLf,
-      filler,
-      Esc("0;37") + Rep(' ', 4) + "\xDF" + Esc("1;30") + Rep('\xDF', 71) + kCrLf,
-      kCrLf,
-  };
-}
-
-std::string ExpectedHeader() {
-  std::string all;
-  for (const std::string& line : ExpectedHeaderLines()) all += line;
-  return all;
-}
+// The box of every report: the golden report's first 497 bytes.
+std::string Header() { return testing_support::GoldenFile("SUBSLOG.CLR").substr(0, 497); }
 
 std::string ExpectedGrant(const std::string& display_name, const std::string& days) {
-  return Esc("0;37") + Rep('\xC4', 4) + Esc("1;37") + Rep('\xC4', 5) + Esc("1;36") + " " +
-         display_name + Esc("0;37") + " was given a " + Esc("1;36") + days + Esc("0;37") +
-         " day free subscription." + kCrLf;
+  return "\x1b[0;37m\xC4\xC4\xC4\xC4\x1b[1;37m\xC4\xC4\xC4\xC4\xC4\x1b[1;36m " + display_name +
+         "\x1b[0;37m was given a \x1b[1;36m" + days + "\x1b[0;37m day free subscription.\r\n";
 }
 
 std::string ExpectedLapse(const std::string& display_name, const std::string& level) {
-  return Esc("0;31") + Rep('\xC4', 4) + Esc("1;31") + Rep('\xC4', 5) + " Subscription Expired!" +
-         Esc("0;36") + ": " + display_name + Esc("0;37") + " security was changed to" +
-         Esc("1;36") + " " + level + kCrLf;
+  return "\x1b[0;31m\xC4\xC4\xC4\xC4\x1b[1;31m\xC4\xC4\xC4\xC4\xC4 Subscription "
+         "Expired!\x1b[0;36m: " +
+         display_name + "\x1b[0;37m security was changed to\x1b[1;36m " + level + "\r\n";
 }
 
+// Two empty lines, then the totals: 5 spaces in on the first line, 7 between its two counts, 30
+// in on the second.
 std::string ExpectedFooter(const std::string& free_given, const std::string& expired,
                            const std::string& records) {
-  return kCrLf + kCrLf + Esc("1;33") + Rep(' ', 5) +
-         "Total Free Subscriptions given: " + free_given + Rep(' ', 7) +
-         "Total Expired Subscriptions: " + expired + kCrLf + Esc("1;36") + Rep(' ', 30) +
-         "Users Processed: " + records + kCrLf;
+  return "\r\n\r\n\x1b[1;33m" + Rep(' ', 5) + "Total Free Subscriptions given: " + free_given +
+         Rep(' ', 7) + "Total Expired Subscriptions: " + expired + "\r\n\x1b[1;36m" + Rep(' ', 30) +
+         "Users Processed: " + records + "\r\n";
 }
 
 TEST(DisplayNameTest, PadsWithDotsAndCutsToSixteen) {
@@ -88,7 +70,8 @@ TEST(RunReportNameTest, JoinsDirectoryNameAndExtension) {
   EXPECT_EQ(RunReportName("", "7"), "7.CLR");
 }
 
-// Each header line against the layout and its byte count.
+// The header as a whole, and each of its lines by its byte count: the control line, an empty
+// line, the box's five rows and an empty line.
 TEST(RunReportTest, HeaderIsTheBoxOf497Bytes) {
   TempBoard board;
   {
@@ -98,37 +81,36 @@ TEST(RunReportTest, HeaderIsTheBoxOf497Bytes) {
   }
   const std::string bytes = ReadFile("SUBSLOG.CLR");
   ASSERT_EQ(bytes.size(), 497u);
-  EXPECT_EQ(bytes, ExpectedHeader());
+  EXPECT_EQ(bytes, Header());
+  EXPECT_EQ(bytes.substr(0, 5), "\x03\x10\x0C\r\n");
 
   const size_t counts[] = {5, 2, 92, 99, 106, 99, 92, 2};
   size_t at = 0;
-  std::vector<std::string> lines = ExpectedHeaderLines();
   for (size_t i = 0; i < 8; ++i) {
-    EXPECT_EQ(lines[i].size(), counts[i]) << "H" << i + 1;
-    EXPECT_EQ(bytes.substr(at, counts[i]), lines[i]) << "H" << i + 1;
-    EXPECT_EQ(bytes.substr(at + counts[i] - 2, 2), kCrLf) << "H" << i + 1;
+    SCOPED_TRACE(testing::Message() << "header line " << i + 1);
+    EXPECT_EQ(bytes.find(kCrLf, at), at + counts[i] - 2);
     at += counts[i];
   }
-  // Only the version row ends with a reset.
-  EXPECT_EQ(lines[4].substr(lines[4].size() - 6), Esc("0") + kCrLf);
+  // Only the title row ends with a reset.
+  EXPECT_EQ(bytes.find("\x1b[0m"), 5u + 2 + 92 + 99 + 106 - 6);
+  EXPECT_EQ(bytes.rfind("\x1b[0m"), bytes.find("\x1b[0m"));
 }
 
-TEST(RunReportTest, WholeReportOfTwoEventsAndTotals) {
+// The golden board's events and totals.
+TEST(RunReportTest, WholeReportOfItsEventsAndTotals) {
   TempBoard board;
   {
     platform::File report;
     ASSERT_TRUE(BeginRunReport("", "SUBSLOG", &report).ok());
-    ASSERT_TRUE(ReportFreeGrant(report, DisplayName("NEW MEMBER"), 30).ok());
-    ASSERT_TRUE(ReportLapse(report, DisplayName("OLD MEMBER"), 10).ok());
-    ASSERT_TRUE(FinishRunReport(report, 1, 1, 250).ok());
+    ASSERT_TRUE(ReportFreeGrant(report, DisplayName("Alice Archer"), 30).ok());
+    ASSERT_TRUE(ReportLapse(report, DisplayName("Bob Baker"), 10).ok());
+    ASSERT_TRUE(ReportLapse(report, DisplayName("Frank Fisher"), 10).ok());
+    ASSERT_TRUE(FinishRunReport(report, 1, 2, 8).ok());
     ASSERT_EQ(platform::Close(report), 0);
   }
-  EXPECT_EQ(ReadFile("SUBSLOG.CLR"), ExpectedHeader() + ExpectedGrant("NEW MEMBER......", "30") +
-                                         ExpectedLapse("OLD MEMBER......", "10") +
-                                         ExpectedFooter("1", "1", "250"));
+  EXPECT_EQ(ReadFile("SUBSLOG.CLR"), testing_support::GoldenFile("SUBSLOG.CLR"));
 }
 
-// The event lines alone, after the header, for names and numbers of every kind.
 TEST(RunReportTest, EventLines) {
   struct Case {
     bool grant;
@@ -179,32 +161,36 @@ TEST(RunReportTest, EventLineLengths) {
   EXPECT_EQ(ReadFile("R.CLR").size(), 497u + 108u + 113u);
 }
 
-// A run with no events: the box, the three empty lines (H8, F1, F2), then the totals.
-TEST(RunReportTest, EmptyMemberFileGivesHeaderAndFooterOnly) {
-  TempBoard board;
-  {
-    platform::File report;
-    ASSERT_TRUE(BeginRunReport(".\\", "SUBSLOG", &report).ok());
-    ASSERT_TRUE(FinishRunReport(report, 0, 0, 0).ok());
-    ASSERT_EQ(platform::Close(report), 0);
+// A run with no events: the box, the three empty lines (the one closing the header and the two
+// before the totals), then the totals, whatever numbers they hold.
+TEST(RunReportTest, ReportWithoutEventsIsTheHeaderAndTheTotals) {
+  struct Case {
+    int16_t free_given;
+    int16_t expired;
+    int16_t records;
+    std::string footer;
+  };
+  const Case cases[] = {
+      {0, 0, 0, ExpectedFooter("0", "0", "0")},  // an empty member file
+      {-1, -32768, 32767, ExpectedFooter("-1", "-32768", "32767")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.records);
+    TempBoard board;
+    {
+      platform::File report;
+      ASSERT_TRUE(BeginRunReport(".\\", "SUBSLOG", &report).ok());
+      ASSERT_TRUE(FinishRunReport(report, c.free_given, c.expired, c.records).ok());
+      ASSERT_EQ(platform::Close(report), 0);
+    }
+    const std::string bytes = ReadFile("SUBSLOG.CLR");
+    EXPECT_EQ(bytes, Header() + c.footer);
+    const std::string box_end = Rep('\xDF', 71) + kCrLf;
+    EXPECT_NE(bytes.find(box_end + kCrLf + kCrLf + kCrLf + Esc("1;33")), std::string::npos);
+    // The last line ends in the count of records and its CR LF; nothing follows.
+    const std::string last = std::to_string(c.records) + kCrLf;
+    EXPECT_EQ(bytes.substr(bytes.size() - last.size()), last);
   }
-  const std::string bytes = ReadFile("SUBSLOG.CLR");
-  EXPECT_EQ(bytes, ExpectedHeader() + ExpectedFooter("0", "0", "0"));
-  const std::string box_end = Rep('\xDF', 71) + kCrLf;
-  EXPECT_NE(bytes.find(box_end + kCrLf + kCrLf + kCrLf + Esc("1;33")), std::string::npos);
-  // The last line ends in 0 and its CR LF; nothing follows.
-  EXPECT_EQ(bytes.substr(bytes.size() - 3), "0" + kCrLf);
-}
-
-TEST(RunReportTest, NegativeTotals) {
-  TempBoard board;
-  {
-    platform::File report;
-    ASSERT_TRUE(BeginRunReport("", "R", &report).ok());
-    ASSERT_TRUE(FinishRunReport(report, -1, -32768, 32767).ok());
-    ASSERT_EQ(platform::Close(report), 0);
-  }
-  EXPECT_EQ(ReadFile("R.CLR"), ExpectedHeader() + ExpectedFooter("-1", "-32768", "32767"));
 }
 
 TEST(RunReportTest, GrantThenLapseOfOneMemberInCallOrder) {
@@ -218,7 +204,7 @@ TEST(RunReportTest, GrantThenLapseOfOneMemberInCallOrder) {
     ASSERT_TRUE(FinishRunReport(report, 1, 1, 1).ok());
     ASSERT_EQ(platform::Close(report), 0);
   }
-  EXPECT_EQ(ReadFile("R.CLR"), ExpectedHeader() + ExpectedGrant("BOTH............", "0") +
+  EXPECT_EQ(ReadFile("R.CLR"), Header() + ExpectedGrant("BOTH............", "0") +
                                    ExpectedLapse("BOTH............", "10") +
                                    ExpectedFooter("1", "1", "1"));
 }
@@ -239,7 +225,7 @@ TEST(RunReportTest, SecondRunReplacesTheFirstReport) {
     ASSERT_TRUE(FinishRunReport(report, 0, 0, 3).ok());
     ASSERT_EQ(platform::Close(report), 0);
   }
-  EXPECT_EQ(ReadFile("SUBSLOG.CLR"), ExpectedHeader() + ExpectedFooter("0", "0", "3"));
+  EXPECT_EQ(ReadFile("SUBSLOG.CLR"), Header() + ExpectedFooter("0", "0", "3"));
   EXPECT_FALSE(testing_support::FileExists("subslog.CLR"));
 }
 

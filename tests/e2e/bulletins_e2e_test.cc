@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -59,53 +60,93 @@ void ExpectReportWithoutTotals() {
   EXPECT_EQ(report.find("Users Processed"), std::string::npos);
 }
 
-TEST(BulletinFailures, ReadOnlyNoticeFileIsAccessDenied) {
+// What a notice's name holds after the failed run.
+enum class Left {
+  kUnchecked,  // a directory or a device stands there
+  kMissing,
+  kEmpty,
+  kOldNotice,  // the file of an earlier run, as it was
+  kWhole,      // the notice, complete: the golden board's record 2 lapses as this one does
+};
+
+void ExpectLeft(const std::string& name, Left left) {
+  SCOPED_TRACE(name);
+  switch (left) {
+    case Left::kUnchecked:
+      break;
+    case Left::kMissing:
+      EXPECT_FALSE(FileExists(name));
+      break;
+    case Left::kEmpty:
+      EXPECT_EQ(ReadFile(name), "");
+      break;
+    case Left::kOldNotice:
+      EXPECT_EQ(ReadFile(name), "old notice");
+      break;
+    case Left::kWhole:
+      EXPECT_EQ(ReadFile(name), testing_support::GoldenFile(name));
+      break;
+  }
+}
+
+struct NoticeFailure {
+  const char* name;
+  void (*obstacle)();  // puts in the way of record 2's notices what makes them fail
+  const char* prefix;  // shell words before the program's, to set a limit
+  int exit_status;
+  const char* report;  // the run-time error report on standard output
+  Left clr;
+  Left bbs;
+};
+
+// The case's name in test names and failure messages.
+void PrintTo(const NoticeFailure& c, std::ostream* os) { *os << c.name; }
+
+class NoticeFailureTest : public ::testing::TestWithParam<NoticeFailure> {};
+
+// The run ends at record 2's notices: record 1 has been written back with its grant, the report
+// holds both event lines and no totals.
+TEST_P(NoticeFailureTest, EndsWithTheErrorAtTheNotice) {
+  const NoticeFailure& c = GetParam();
+  if (*c.prefix != '\0' && testing_support::kUnderEmulator) {
+    GTEST_SKIP() << "the emulator holds descriptors of its own";
+  }
   TempBoard board;
   NoticeBoard notice_board;
-  WriteFile("2.CLR", "old notice");
-  chmod("2.CLR", 0444);
-  ProcessResult result = RunBoard();
-  EXPECT_EQ(result.exit_status, 5);
-  EXPECT_EQ(result.out, "Runtime error 005 at 0006:0001.\r\n");
+  c.obstacle();
+  ProcessResult result = RunBoard(c.prefix);
+  EXPECT_EQ(result.exit_status, c.exit_status);
+  EXPECT_EQ(result.out, c.report);
   EXPECT_EQ(ReadFile("LKUSERS.DAT"), notice_board.FailedAtSecondRecord());
-  EXPECT_EQ(ReadFile("2.CLR"), "old notice");
-  EXPECT_FALSE(FileExists("2.BBS"));
+  ExpectLeft("2.CLR", c.clr);
+  ExpectLeft("2.BBS", c.bbs);
   ExpectReportWithoutTotals();
 }
 
-TEST(BulletinFailures, DirectoryOfTheNoticesNameIsAccessDenied) {
-  TempBoard board;
-  NoticeBoard notice_board;
-  std::filesystem::create_directory("2.bbs");
-  ProcessResult result = RunBoard();
-  EXPECT_EQ(result.exit_status, 5);
-  EXPECT_EQ(result.out, "Runtime error 005 at 0006:0003.\r\n");
-  EXPECT_EQ(ReadFile("LKUSERS.DAT"), notice_board.FailedAtSecondRecord());
-  EXPECT_TRUE(FileExists("2.CLR")) << "the .CLR notice comes first and is complete";
-  ExpectReportWithoutTotals();
-}
-
-TEST(BulletinFailures, TooFewFileHandlesForANoticeIsError4) {
-  TempBoard board;
-  NoticeBoard notice_board;
-  // The standard streams, the member file and the report take descriptors 0 to 4.
-  ProcessResult result = RunBoard("ulimit -n 5 && exec ");
-  EXPECT_EQ(result.exit_status, 4);
-  EXPECT_EQ(result.out, "Runtime error 004 at 0006:0001.\r\n");
-  EXPECT_EQ(ReadFile("LKUSERS.DAT"), notice_board.FailedAtSecondRecord());
-}
-
-TEST(BulletinFailures, FullDiskClosingANoticeIsReportedAtTheNextNotice) {
-  TempBoard board;
-  NoticeBoard notice_board;
-  std::filesystem::create_symlink("/dev/full", "2.CLR");
-  ProcessResult result = RunBoard();
-  // The closing of 2.CLR fails; 2.BBS is still created, empty, and its creation reports it.
-  EXPECT_EQ(result.exit_status, 101);
-  EXPECT_EQ(result.out, "Runtime error 101 at 0006:0003.\r\n");
-  EXPECT_EQ(ReadFile("2.BBS"), "");
-  EXPECT_EQ(ReadFile("LKUSERS.DAT"), notice_board.FailedAtSecondRecord());
-}
+INSTANTIATE_TEST_SUITE_P(
+    Notices, NoticeFailureTest,
+    ::testing::Values(
+        NoticeFailure{"ReadOnlyNoticeFileIsAccessDenied",
+                      [] {
+                        WriteFile("2.CLR", "old notice");
+                        chmod("2.CLR", 0444);
+                      },
+                      "", 5, "Runtime error 005 at 0006:0001.\r\n", Left::kOldNotice,
+                      Left::kMissing},
+        // The .CLR notice comes first and is complete.
+        NoticeFailure{"DirectoryOfTheNoticesNameIsAccessDenied",
+                      [] { std::filesystem::create_directory("2.bbs"); }, "", 5,
+                      "Runtime error 005 at 0006:0003.\r\n", Left::kWhole, Left::kUnchecked},
+        // The standard streams, the member file and the report take descriptors 0 to 4.
+        NoticeFailure{"TooFewFileHandlesForANoticeIsError4", [] {}, "ulimit -n 5 && exec ", 4,
+                      "Runtime error 004 at 0006:0001.\r\n", Left::kMissing, Left::kMissing},
+        // The closing of 2.CLR fails; 2.BBS is still created, empty, and its creation reports it.
+        NoticeFailure{"FullDiskClosingANoticeIsReportedAtTheNextNotice",
+                      [] { std::filesystem::create_symlink("/dev/full", "2.CLR"); }, "", 101,
+                      "Runtime error 101 at 0006:0003.\r\n", Left::kUnchecked, Left::kEmpty}),
+    [](const ::testing::TestParamInfo<NoticeFailure>& failure) {
+      return std::string(failure.param.name);
+    });
 
 TEST(BulletinFailures, NoticeNeverReplacesTheReport) {
   TempBoard board;

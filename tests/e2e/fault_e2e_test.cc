@@ -1,6 +1,7 @@
 // Run-time errors the machine cannot make on demand (a read fault, a write-protected disk, a
 // file that shrinks), injected into the test variant of the program through its fault switch:
 // one case per error, each with the report the operator sees and what the member file keeps.
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 namespace {
 
 using testing_support::Bytes;
+using testing_support::FileExists;
 using testing_support::MakeMember;
 using testing_support::MemberFileBytes;
 using testing_support::ReadFile;
@@ -25,7 +27,11 @@ struct FaultCase {
   const char* report;  // the run-time error report on standard output
   int exit_status;
   int records_written_back;
+  bool report_has_totals;  // the report was finished before the fault
 };
+
+// The case's name in test names and failure messages.
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
 // The first member is granted a free subscription, so a record written back shows it.
 std::vector<input::MemberRecord> Members() {
@@ -54,40 +60,34 @@ TEST_P(FaultTest, EndsWithTheErrorAndKeepsWhatWasWritten) {
     input::SetExpiry(expected[0], testing_support::PackedDate(2027, 1, 21));
   }
   EXPECT_EQ(ReadFile("LKUSERS.DAT"), MemberFileBytes(expected));
+
+  const bool totals = FileExists("SUBSLOG.CLR") &&
+                      ReadFile("SUBSLOG.CLR").find("Users Processed: 3") != std::string::npos;
+  EXPECT_EQ(totals, c.report_has_totals) << "the report is closed with its totals";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Errors, FaultTest,
-    ::testing::Values(
-        FaultCase{"ReportCannotGetADirectoryEntry", "open:3:ENOSPC",
-                  "Runtime error 002 at 0005:0001.\r\n", 2, 0},
-        FaultCase{"ReportOnAWriteProtectedDisk", "open:3:EROFS",
-                  "Runtime error 150 at 0005:0001.\r\n", 150, 0},
-        FaultCase{"MemberFileLengthUnknown", "fstat:2:EIO:fd=3",
-                  "Runtime error 162 at 0003:0001.\r\n", 162, 0},
-        FaultCase{"PositioningRefused", "seek:1:EINVAL:fd=3",
-                  "Runtime error 162 at 0003:0003.\r\n", 162, 0},
-        FaultCase{"ReadFault", "read:1:EIO:fd=3", "Runtime error 161 at 0003:0004.\r\n", 161, 0},
-        FaultCase{"RecordComesBackShort", "read:2:short:315:fd=3",
-                  "Runtime error 100 at 0003:0004.\r\n", 100, 1},
-        FaultCase{"PositionQueryRefused", "seek:2:EINVAL:fd=3",
-                  "Runtime error 162 at 0003:0005.\r\n", 162, 0},
-        FaultCase{"WriteFault", "write:1:EIO:fd=3", "Runtime error 160 at 0003:0007.\r\n", 160, 0},
-        FaultCase{"DiskFullOnWriteBack", "write:2:ENOSPC:fd=3",
-                  "Runtime error 101 at 0003:0007.\r\n", 101, 1},
-        FaultCase{"MemberFileCloseFails", "close:1:EIO:fd=3",
-                  "Runtime error 160 at 0001:0010.\r\n", 160, 3}),
+    ::testing::Values(FaultCase{"ReportCannotGetADirectoryEntry", "open:3:ENOSPC",
+                                "Runtime error 002 at 0005:0001.\r\n", 2, 0, false},
+                      FaultCase{"ReportOnAWriteProtectedDisk", "open:3:EROFS",
+                                "Runtime error 150 at 0005:0001.\r\n", 150, 0, false},
+                      FaultCase{"MemberFileLengthUnknown", "fstat:2:EIO:fd=3",
+                                "Runtime error 162 at 0003:0001.\r\n", 162, 0, false},
+                      FaultCase{"PositioningRefused", "seek:1:EINVAL:fd=3",
+                                "Runtime error 162 at 0003:0003.\r\n", 162, 0, false},
+                      FaultCase{"ReadFault", "read:1:EIO:fd=3",
+                                "Runtime error 161 at 0003:0004.\r\n", 161, 0, false},
+                      FaultCase{"RecordComesBackShort", "read:2:short:315:fd=3",
+                                "Runtime error 100 at 0003:0004.\r\n", 100, 1, false},
+                      FaultCase{"PositionQueryRefused", "seek:2:EINVAL:fd=3",
+                                "Runtime error 162 at 0003:0005.\r\n", 162, 0, false},
+                      FaultCase{"WriteFault", "write:1:EIO:fd=3",
+                                "Runtime error 160 at 0003:0007.\r\n", 160, 0, false},
+                      FaultCase{"DiskFullOnWriteBack", "write:2:ENOSPC:fd=3",
+                                "Runtime error 101 at 0003:0007.\r\n", 101, 1, false},
+                      FaultCase{"MemberFileCloseFails", "close:1:EIO:fd=3",
+                                "Runtime error 160 at 0001:0010.\r\n", 160, 3, true}),
     [](const ::testing::TestParamInfo<FaultCase>& fault) { return std::string(fault.param.name); });
-
-TEST(FaultEndToEnd, FailedMemberFileCloseStillClosesTheReport) {
-  TempBoard board;
-  WriteFile("LKUSERS.DAT", MemberFileBytes(Members()));
-  WriteFile("LKEEP.CFG", StandardConfig());
-  auto result = RunProcess(LAPSEKEEPER_VARIANT,
-                           {"--date=2026-12-22", "--times=10:00:00", "--fault=close:1:EIO:fd=3"});
-  EXPECT_EQ(result.exit_status, 160);
-  EXPECT_NE(ReadFile("SUBSLOG.CLR").find("Users Processed: 3"), std::string::npos)
-      << "the report is closed with its totals";
-}
 
 }  // namespace

@@ -64,11 +64,9 @@ TEST(RulesEndToEnd, EveryRuleFiresAndOnlyItsFieldsChange) {
     EXPECT_FALSE(FileExists(std::string(number) + ".CLR")) << number;
     EXPECT_FALSE(FileExists(std::string(number) + ".BBS")) << number;
   }
-  // The report and one notice pair of each kind, byte for byte. The golden files were checked
-  // line by line against the layouts (byte counts, sequences, CR LF) when they were made.
-  const std::string golden = std::string(LAPSEKEEPER_SOURCE_DIR) + "/tests/e2e/golden/every_rule/";
+  // The report and one notice pair of each kind, byte for byte.
   for (const char* name : {"SUBSLOG.CLR", "2.CLR", "2.BBS", "3.CLR", "3.BBS"}) {
-    EXPECT_EQ(ReadFile(name), ReadFile(golden + name)) << name;
+    EXPECT_EQ(ReadFile(name), testing_support::GoldenFile(name)) << name;
   }
   EXPECT_NE(result.err.find("Free Subscriptions Given:  1"), std::string::npos) << result.err;
   EXPECT_NE(result.err.find("Expired Subscriptions:  2"), std::string::npos) << result.err;

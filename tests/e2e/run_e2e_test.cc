@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@ using testing_support::ProcessResult;
 using testing_support::ReadFile;
 using testing_support::RunProcess;
 using testing_support::StandardConfig;
+using testing_support::StandardConfigWith;
 using testing_support::TempBoard;
 using testing_support::WriteFile;
 
@@ -92,27 +94,40 @@ TEST(RunEndToEnd, ElapsedTimeAcrossMidnight) {
   EXPECT_NE(result.err.find("Took 15 secs."), std::string::npos) << result.err;
 }
 
+enum class SettingsFile { kMissing, kPresent, kDirectory };
+
 struct StopCase {
   const char* name;
   bool member_file;
   bool member_file_read_only;
-  bool settings_file;
+  SettingsFile settings_file;
+  int file_limit;  // the open-file limit the run starts under, or 0 for none
   const char* screen;
   int exit_status;
 };
+
+// The case's name in test names and failure messages.
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
 
 class InputStopTest : public ::testing::TestWithParam<StopCase> {};
 
 TEST_P(InputStopTest, ShowsTheStopAndLeavesEverythingAlone) {
   const StopCase& c = GetParam();
+  if (c.file_limit != 0 && testing_support::kUnderEmulator) {
+    GTEST_SKIP() << "the emulator holds descriptors of its own";
+  }
   TempBoard board;
   const Bytes members = UntouchedMembers(2);
   if (c.member_file) WriteFile("LKUSERS.DAT", members);
   if (c.member_file_read_only) chmod("LKUSERS.DAT", 0444);
-  if (c.settings_file) WriteFile("LKEEP.CFG", StandardConfig());
+  if (c.settings_file == SettingsFile::kPresent) WriteFile("LKEEP.CFG", StandardConfig());
+  if (c.settings_file == SettingsFile::kDirectory) std::filesystem::create_directory("LKEEP.CFG");
   const std::vector<std::string> before = ListDir();
 
-  ProcessResult result = RunAt();
+  ProcessResult result = c.file_limit == 0
+                             ? RunAt()
+                             : RunShell("ulimit -n " + std::to_string(c.file_limit) + " && exec " +
+                                        kVariant + " --date=2026-12-22 --times=10:00:00");
   EXPECT_EQ(result.exit_status, c.exit_status);
   EXPECT_EQ(result.err, c.screen);
   EXPECT_EQ(result.out, "");
@@ -125,22 +140,20 @@ TEST_P(InputStopTest, ShowsTheStopAndLeavesEverythingAlone) {
 const char kMemberStop[] = "LKUSERS.DAT not found!\nHalting!!!\n";
 const char kSettingsStop[] = "LKEEP.CFG not found!\nHalting!!!\n";
 
+// Descriptors 0 to 2 are the standard streams and 3 the member file: a limit of 4 leaves no room
+// for the settings file.
 INSTANTIATE_TEST_SUITE_P(
     Stops, InputStopTest,
-    ::testing::Values(StopCase{"MemberFileMissing", false, false, true, kMemberStop, 2},
-                      StopCase{"BothMissing", false, false, false, kMemberStop, 2},
-                      StopCase{"MemberFileReadOnly", true, true, true, kMemberStop, 5},
-                      StopCase{"SettingsFileMissing", true, false, false, kSettingsStop, 2}),
+    ::testing::Values(
+        StopCase{"MemberFileMissing", false, false, SettingsFile::kPresent, 0, kMemberStop, 2},
+        StopCase{"BothMissing", false, false, SettingsFile::kMissing, 0, kMemberStop, 2},
+        StopCase{"MemberFileReadOnly", true, true, SettingsFile::kPresent, 0, kMemberStop, 5},
+        StopCase{"SettingsFileMissing", true, false, SettingsFile::kMissing, 0, kSettingsStop, 2},
+        StopCase{"SettingsFileIsADirectory", true, false, SettingsFile::kDirectory, 0,
+                 kSettingsStop, 5},
+        StopCase{"TooFewFileHandlesForTheSettingsFile", true, false, SettingsFile::kPresent, 4,
+                 kSettingsStop, 4}),
     [](const ::testing::TestParamInfo<StopCase>& stop) { return std::string(stop.param.name); });
-
-TEST(RunEndToEnd, SettingsFileThatIsADirectoryStopsWithAccessDenied) {
-  TempBoard board;
-  WriteFile("LKUSERS.DAT", UntouchedMembers(1));
-  std::filesystem::create_directory("LKEEP.CFG");
-  ProcessResult result = RunAt();
-  EXPECT_EQ(result.exit_status, 5);
-  EXPECT_EQ(result.err, kSettingsStop);
-}
 
 TEST(RunEndToEnd, StopRingsTheBellOnATerminal) {
   TempBoard board;
@@ -156,8 +169,7 @@ TEST(RunEndToEnd, MalformedNumberEndsWithError106AndWritesNothing) {
   TempBoard board;
   const Bytes members = UntouchedMembers(2);
   WriteFile("LKUSERS.DAT", members);
-  WriteFile("LKEEP.CFG", ConfigText({"10", "20 30", "7x", "33 36 37", "1 2 3 4 5", ".\\",
-                                     "SUBSLOG", "TRUE", "w", "e"}));
+  WriteFile("LKEEP.CFG", StandardConfigWith(3, "7x"));
   const std::vector<std::string> before = ListDir();
   ProcessResult result = RunAt();
   EXPECT_EQ(result.exit_status, 106);
@@ -183,8 +195,7 @@ TEST(RunEndToEnd, MissingOutputDirEndsWithError3BeforeAnyRecord) {
   TempBoard board;
   const Bytes members = UntouchedMembers(2);
   WriteFile("LKUSERS.DAT", members);
-  WriteFile("LKEEP.CFG", ConfigText({"10", "20 30", "7", "33 36 37", "1 2 3 4 5",
-                                     "C:\\BOARD\\NEWS", "SUBSLOG", "TRUE", "w", "e"}));
+  WriteFile("LKEEP.CFG", StandardConfigWith(6, "C:\\BOARD\\NEWS"));
   ProcessResult result = RunAt();
   EXPECT_EQ(result.exit_status, 3);
   EXPECT_EQ(result.out, "Runtime error 003 at 0005:0001.\r\n");
@@ -204,20 +215,6 @@ TEST(RunEndToEnd, TooManyRecordsIsRefusedBeforeTheFirstRead) {
   EXPECT_EQ(result.exit_status, 201);
   EXPECT_EQ(result.out, "Runtime error 201 at 0003:0002.\r\n");
   EXPECT_EQ(ReadFile("LKUSERS.DAT").substr(0, 315), members) << "the first record is unread";
-}
-
-TEST(RunEndToEnd, TooFewFileHandlesStopsAtTheSettingsFileWithError4) {
-  TempBoard board;
-  const Bytes members = UntouchedMembers(2);
-  WriteFile("LKUSERS.DAT", members);
-  WriteFile("LKEEP.CFG", StandardConfig());
-  // Descriptors 0 to 2 are the standard streams and 3 the member file: no room for the settings.
-  ProcessResult result =
-      RunShell("ulimit -n 4 && exec " + kVariant + " --date=2026-12-22 --times=10:00:00");
-  EXPECT_EQ(result.exit_status, 4);
-  EXPECT_EQ(result.err, kSettingsStop);
-  EXPECT_EQ(result.out, "");
-  EXPECT_EQ(ReadFile("LKUSERS.DAT"), members);
 }
 
 TEST(RunEndToEnd, FullDiskAtTheReportsClosingIsReportedAtTheElapsedTime) {

@@ -154,6 +154,32 @@ TEST_F(FileTest, CreateTextMakesANewFileUnderTheNameGiven) {
   EXPECT_EQ(ReadFile("sub/12.CLR"), "\x1B[1;33mHello\r\n");
 }
 
+TEST_F(FileTest, CreateNewNeverReplacesAFile) {
+  WriteFile("sub/members.dat", "old");
+  symlink("nowhere", "dangling.dat");
+  const CreateCase cases[] = {
+      {"LKUSERS.DAT", kFileExists},   {"lkusers.dat", kFileExists},
+      {"Sub/Members.Dat", kFileExists}, {"READONLY.DAT", kFileExists},
+      {"SUB", kFileExists},           {"dangling.dat", kFileExists},
+      {"NODIR\\NEW.DAT", kPathNotFound},
+  };
+  const std::vector<std::string> before = ListDir();
+  for (const CreateCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    File file;
+    EXPECT_EQ(CreateNew(c.name, &file), c.error);
+  }
+  EXPECT_EQ(ListDir(), before);
+  EXPECT_EQ(ReadFile("lkusers.dat"), "members");
+  EXPECT_EQ(ReadFile("sub/members.dat"), "old");
+
+  File file;
+  ASSERT_EQ(CreateNew("SUB\\NEW.DAT", &file), 0);
+  EXPECT_EQ(WriteBytes(file, "\0\1", 2), 0);
+  EXPECT_EQ(Close(file), 0);
+  EXPECT_EQ(ReadFile("sub/NEW.DAT"), Bytes("\0\1", 2));
+}
+
 // Lowers the open-file limit so that no descriptor is free, and puts it back.
 struct NoFreeDescriptor {
   NoFreeDescriptor() {

@@ -52,30 +52,28 @@ TEST(PackDateTimeTest, FormsDateWordHighAndTimeWordLow) {
   }
 }
 
-TEST(UnpackDateTimeTest, ZeroIsDayZeroOfMonthZero1980) {
-  const DateRecord date = UnpackDateTime(0);
-  ExpectDate(date, {1980, 0, 0});
-  EXPECT_EQ(date.hours, 0);
-  EXPECT_EQ(date.minutes, 0);
-  EXPECT_EQ(date.seconds, 0);
-}
+struct UnpackCase {
+  const char* what;
+  uint32_t packed;
+  DateRecord date;
+};
 
-TEST(UnpackDateTimeTest, GivesPackedFieldsBackWithOddSecondsOneLower) {
-  const DateRecord date = UnpackDateTime(PackDateTime(At({1994, 3, 15}, 13, 45, 31)));
-  ExpectDate(date, {1994, 3, 15});
-  EXPECT_EQ(date.hours, 13);
-  EXPECT_EQ(date.minutes, 45);
-  EXPECT_EQ(date.seconds, 30);
-
-  EXPECT_EQ(UnpackDateTime(PackDateTime(At({2108, 6, 1}))).year, 1980);
-}
-
-TEST(UnpackDateTimeTest, FieldsOutsideTheCalendarComeBackAsTheBitsGiveThem) {
-  const DateRecord date = UnpackDateTime(0xFFFF'FFFFu);
-  ExpectDate(date, {2107, 15, 31});
-  EXPECT_EQ(date.hours, 31);
-  EXPECT_EQ(date.minutes, 63);
-  EXPECT_EQ(date.seconds, 62);
+TEST(UnpackDateTimeTest, GivesThePackedFieldsBackAsTheBitsGiveThem) {
+  const UnpackCase cases[] = {
+      {"zero is day 0 of month 0, 1980", 0, At({1980, 0, 0})},
+      {"odd seconds come back one lower", PackDateTime(At({1994, 3, 15}, 13, 45, 31)),
+       At({1994, 3, 15}, 13, 45, 30)},
+      {"2108 comes back as 1980", PackDateTime(At({2108, 6, 1})), At({1980, 6, 1})},
+      {"fields outside the calendar", 0xFFFF'FFFFu, At({2107, 15, 31}, 31, 63, 62)},
+  };
+  for (const UnpackCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const DateRecord date = UnpackDateTime(c.packed);
+    ExpectDate(date, {c.date.year, c.date.month, c.date.day});
+    EXPECT_EQ(date.hours, c.date.hours);
+    EXPECT_EQ(date.minutes, c.date.minutes);
+    EXPECT_EQ(date.seconds, c.date.seconds);
+  }
 }
 
 // --- Today ---------------------------------------------------------------------------------

@@ -129,25 +129,32 @@ TEST_F(VisitMemberTest, NoticesAreNamedAfterTheRecordCountedFromOne) {
   EXPECT_FALSE(FileExists("1.CLR"));
 }
 
-TEST_F(VisitMemberTest, AFailedExpiredNoticeIsReturnedAsItCame) {
-  input::RunSettings settings = testing_support::StandardSettings();
-  settings.output_dir = "NOSUCHDIR\\";
-  const Outcome out = RunVisit(settings, MakeMember("BOB", 30, PackedDate(1994, 3, 1)));
-  EXPECT_EQ(out.status.ending, base::Ending::kRuntimeError);
-  EXPECT_EQ(out.status.error, 3);
-  EXPECT_EQ(out.status.where, base::Where::kExpiredClrCreate);
-  // The lapse itself happened in the record in hand; the run will not write it back.
-  EXPECT_EQ(out.state.expired_count, 1);
-  EXPECT_NE(LapseLine(out.report), std::string::npos);
-}
-
-TEST_F(VisitMemberTest, AFailedWarningNoticeIsReturnedAsItCame) {
-  input::RunSettings settings = testing_support::StandardSettings();
-  settings.output_dir = "NOSUCHDIR\\";
-  const Outcome out = RunVisit(settings, MakeMember("BOB", 30, PackedDate(1994, 3, 20)));
-  EXPECT_EQ(out.status.ending, base::Ending::kRuntimeError);
-  EXPECT_EQ(out.status.error, 3);
-  EXPECT_EQ(out.status.where, base::Where::kWarningClrCreate);
+// The notices come last: a failed one is returned as it came, after the counter and the report
+// line of the lapse. The lapse itself happened in the record in hand; the run will not write it
+// back.
+TEST_F(VisitMemberTest, AFailedNoticeIsReturnedAsItCame) {
+  struct Case {
+    const char* what;
+    uint32_t expiry;
+    base::Where where;
+    bool lapse;
+  };
+  const Case cases[] = {
+      {"the expired notice", PackedDate(1994, 3, 1), base::Where::kExpiredClrCreate, true},
+      {"the warning notice", PackedDate(1994, 3, 20), base::Where::kWarningClrCreate, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing_support::TempBoard fresh;
+    input::RunSettings settings = testing_support::StandardSettings();
+    settings.output_dir = "NOSUCHDIR\\";
+    const Outcome out = RunVisit(settings, MakeMember("BOB", 30, c.expiry));
+    EXPECT_EQ(out.status.ending, base::Ending::kRuntimeError);
+    EXPECT_EQ(out.status.error, 3);
+    EXPECT_EQ(out.status.where, c.where);
+    EXPECT_EQ(out.state.expired_count, c.lapse ? 1 : 0);
+    EXPECT_EQ(LapseLine(out.report) != std::string::npos, c.lapse);
+  }
 }
 
 }  // namespace

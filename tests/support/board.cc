@@ -53,6 +53,10 @@ bool FileExists(const std::string& path) {
   return std::filesystem::exists(path, ignored);
 }
 
+Bytes GoldenFile(const std::string& name) {
+  return ReadFile(std::string(LAPSEKEEPER_SOURCE_DIR) + "/tests/e2e/golden/every_rule/" + name);
+}
+
 std::vector<std::string> ListDir(const std::string& dir) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
@@ -95,11 +99,19 @@ namespace {
 constexpr char kWarningMessage[] = "Renew now to keep your access.";
 constexpr char kExpiredMessage[] = "Your access has been lowered.";
 
+std::vector<std::string> StandardConfigLines() {
+  return {"10",  "20 30",   "7",    "33 36 37",      "255 250 100 99 90",
+          ".\\", "SUBSLOG", "TRUE", kWarningMessage, kExpiredMessage};
+}
+
 }  // namespace
 
-Bytes StandardConfig() {
-  return ConfigText({"10", "20 30", "7", "33 36 37", "255 250 100 99 90", ".\\", "SUBSLOG", "TRUE",
-                     kWarningMessage, kExpiredMessage});
+Bytes StandardConfig() { return ConfigText(StandardConfigLines()); }
+
+Bytes StandardConfigWith(size_t line, const std::string& text) {
+  std::vector<std::string> lines = StandardConfigLines();
+  lines.at(line - 1) = text;
+  return ConfigText(lines);
 }
 
 input::RunSettings StandardSettings() {

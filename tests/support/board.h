@@ -11,6 +11,14 @@
 
 namespace testing_support {
 
+// True when the programs under test run under an emulator (a build for another machine). The
+// emulator holds descriptors of its own, so a test of a descriptor limit cannot hold there.
+#ifdef LAPSEKEEPER_EMULATED
+inline constexpr bool kUnderEmulator = true;
+#else
+inline constexpr bool kUnderEmulator = false;
+#endif
+
 using Bytes = std::string;
 
 // A fresh directory that is the working directory for the object's lifetime; removed afterwards.
@@ -30,6 +38,12 @@ bool FileExists(const std::string& path);
 
 // The names in directory `dir`, sorted.
 std::vector<std::string> ListDir(const std::string& dir = ".");
+
+// A golden file of the every-rule board (tests/e2e/golden/every_rule): the report and a notice
+// pair of each kind, as a run on 22 December 2026 over that board writes them under the standard
+// settings. They were checked line by line against the layouts when they were made, apart from
+// the program's code, so they serve every test that needs those bytes whole.
+Bytes GoldenFile(const std::string& name);
 
 // Builders for expected bytes, kept apart from the program's own: ESC "[" `params` "m", and
 // `count` times `byte`.
@@ -57,6 +71,9 @@ Bytes ConfigText(const std::vector<std::string>& lines);
 // configuration file's text, and as the settings that loading it gives.
 Bytes StandardConfig();
 input::RunSettings StandardSettings();
+
+// The standard configuration with its line `line` (1 to 10) replaced by `text`.
+Bytes StandardConfigWith(size_t line, const std::string& text);
 
 struct ProcessResult {
   int exit_status = -1;  // the exit status, or 128 + signal

@@ -1,6 +1,7 @@
 #include "support/fake_clock.h"
 
 #include <cstddef>
+#include <cstdio>
 
 namespace testing_support {
 namespace {
@@ -12,6 +13,13 @@ size_t g_next_time = 0;
 }  // namespace
 
 void SetFakeDate(platform::DateReading date) { g_date = date; }
+
+bool SetFakeDateFrom(const char* text) {
+  unsigned year = 0, month = 0, day = 0;
+  if (std::sscanf(text, "%u-%u-%u", &year, &month, &day) != 3) return false;
+  g_date = {static_cast<uint16_t>(year), static_cast<uint16_t>(month), static_cast<uint16_t>(day)};
+  return true;
+}
 
 void SetFakeTimes(std::vector<platform::TimeReading> readings) {
   g_times = std::move(readings);

@@ -9,6 +9,9 @@
 namespace testing_support {
 
 void SetFakeDate(platform::DateReading date);
+
+// Sets the date from "YYYY-MM-DD", as a test variant's --date= gives it; false when malformed.
+bool SetFakeDateFrom(const char* text);
 void SetFakeTimes(std::vector<platform::TimeReading> readings);
 
 }  // namespace testing_support

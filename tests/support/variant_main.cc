@@ -15,13 +15,6 @@
 
 namespace {
 
-bool ParseDate(const char* text, platform::DateReading* date) {
-  unsigned year = 0, month = 0, day = 0;
-  if (std::sscanf(text, "%u-%u-%u", &year, &month, &day) != 3) return false;
-  *date = {static_cast<uint16_t>(year), static_cast<uint16_t>(month), static_cast<uint16_t>(day)};
-  return true;
-}
-
 bool ParseTimes(const std::string& text, std::vector<platform::TimeReading>* times) {
   size_t start = 0;
   while (start <= text.size()) {
@@ -46,9 +39,7 @@ int main(int argc, char** argv) {
   for (; i < argc; ++i) {
     const char* arg = argv[i];
     if (std::strncmp(arg, "--date=", 7) == 0) {
-      platform::DateReading date;
-      if (!ParseDate(arg + 7, &date)) return 120;
-      testing_support::SetFakeDate(date);
+      if (!testing_support::SetFakeDateFrom(arg + 7)) return 120;
     } else if (std::strncmp(arg, "--times=", 8) == 0) {
       std::vector<platform::TimeReading> times;
       if (!ParseTimes(arg + 8, &times)) return 120;

@@ -1,0 +1,3 @@
+#include "lkusers/tool.h"
+
+int main(int argc, char** argv) { return lkusers::ToolMain(argc, argv); }

@@ -1,0 +1,146 @@
+#include "run/preview.h"
+
+#include <string>
+
+#include "bulletins/ansi.h"
+#include "input/cp437.h"
+#include "input/member_file.h"
+#include "input/settings.h"
+#include "platform/clock.h"
+#include "platform/file.h"
+#include "platform/process.h"
+#include "rules/calendar.h"
+#include "rules/member_decisions.h"
+#include "run/run_state.h"
+
+namespace run {
+namespace {
+
+// The preview's lines go out in pieces of about this size, so that a board of 32,767 events is
+// neither held whole nor written a line at a time.
+constexpr size_t kOutputChunk = 16 * 1024;
+
+using bulletins::Decimal;
+
+// A text setting as the operator would see it: quoted, so that blanks at either end show, and
+// with control bytes drawn as their glyphs.
+std::string Quoted(const std::string& text) {
+  std::string quoted = "\"";
+  quoted += input::NameForTerminal(text);
+  quoted += '"';
+  return quoted;
+}
+
+void Line(std::string& out, const char* label, const std::string& value) {
+  out += "  ";
+  out += label;
+  out.append(18 - std::string_view(label).size(), ' ');
+  out += value;
+  out += '\n';
+}
+
+std::string SettingsLines(const input::RunSettings& s) {
+  std::string exempt;
+  for (int16_t level : s.exempt_levels) {
+    if (!exempt.empty()) exempt += ' ';
+    exempt += Decimal(level);
+  }
+  std::string out = "settings from ";
+  out += input::kSettingsFileName;
+  out += ":\n";
+  Line(out, "lapsed level", Decimal(s.expired_level));
+  Line(out, "free level", Decimal(s.free_level));
+  Line(out, "free days", Decimal(s.free_days));
+  Line(out, "warning days", Decimal(s.warn_days));
+  Line(out, "highlight colour", Decimal(s.highlight_colour));
+  Line(out, "message colour", Decimal(s.message_colour));
+  Line(out, "text colour", Decimal(s.text_colour));
+  Line(out, "exempt levels", exempt);
+  Line(out, "output directory", Quoted(s.output_dir));
+  Line(out, "report name", Quoted(s.report_name));
+  Line(out, "clear lapse block",
+       Quoted(s.clear_on_expiry) +
+           (s.clear_on_expiry == "TRUE" ? " (cleared on a lapse)" : " (kept on a lapse)"));
+  Line(out, "warning message", Quoted(s.warning_message));
+  Line(out, "expired message", Quoted(s.expired_message));
+  return out;
+}
+
+std::string Date(uint32_t packed) {
+  const rules::DateRecord date = rules::UnpackDateTime(packed);
+  std::string text = Decimal(date.year) + "-";
+  if (date.month < 10) text += "0";
+  text += Decimal(date.month) + "-";
+  if (date.day < 10) text += "0";
+  return text + Decimal(date.day);
+}
+
+// The lines of one record's events, in the order the run makes them.
+std::string EventLines(int16_t record_number, std::string_view name,
+                       const rules::MemberDecision& d) {
+  const std::string who = "record " + Decimal(record_number) + " " + input::NameForTerminal(name);
+  std::string lines;
+  if (d.grant) lines += who + ": granted, ends " + Date(d.expiry) + "\n";
+  if (d.lapse) lines += who + ": lapsed, level " + Decimal(d.level) + "\n";
+  if (d.warn) lines += who + ": warned, " + Decimal(d.days_left) + " days left\n";
+  return lines;
+}
+
+base::Status StopForMissingInput(const char* file_name, base::Where where, uint16_t open_error) {
+  platform::WriteStandardError(std::string(file_name) + " not found!\nHalting!!!\n");
+  return base::Status{base::Ending::kInputMissing, open_error, where};
+}
+
+}  // namespace
+
+base::Status Preview() {
+  platform::File members;
+  if (uint16_t err =
+          platform::OpenExisting(input::kMemberFileName, platform::Access::kRead, &members);
+      err != 0) {
+    return StopForMissingInput(input::kMemberFileName, base::Where::kMemberFileStop, err);
+  }
+  platform::File config;
+  if (uint16_t err =
+          platform::OpenExisting(input::kSettingsFileName, platform::Access::kRead, &config);
+      err != 0) {
+    return StopForMissingInput(input::kSettingsFileName, base::Where::kSettingsFileStop, err);
+  }
+  input::RunSettings settings;
+  base::Status status = input::LoadSettings(config, &settings);
+  if (!status.ok()) return status;
+  const rules::Calendar calendar = rules::TakeToday(platform::ReadDate());
+  std::string out = SettingsLines(settings);
+
+  RunState state;
+  int16_t warned = 0;
+  status = input::CountRecords(members, &state.record_count);
+  if (!status.ok()) {
+    platform::WriteStandardOutput(out);
+    return status;
+  }
+  out += "today " + Date(calendar.today) + ", " + Decimal(state.record_count) + " records:\n";
+  for (; state.record_index < state.record_count; ++state.record_index) {
+    input::MemberRecord record;
+    status = input::ReadRecord(members, state.record_index, &record);
+    if (!status.ok()) break;
+    const rules::MemberDecision d = rules::DecideMember(record, settings, calendar);
+    state.free_given = static_cast<int16_t>(state.free_given + d.grant);
+    state.expired_count = static_cast<int16_t>(state.expired_count + d.lapse);
+    warned = static_cast<int16_t>(warned + d.warn);
+    out += EventLines(static_cast<int16_t>(state.record_index + 1), input::Name(record), d);
+    if (out.size() >= kOutputChunk) {
+      platform::WriteStandardOutput(out);
+      out.clear();
+    }
+  }
+  if (status.ok()) {
+    out += "a run would give " + Decimal(state.free_given) + " free subscriptions, lapse " +
+           Decimal(state.expired_count) + ", warn " + Decimal(warned) + ", of " +
+           Decimal(state.record_count) + " users; nothing was written\n";
+  }
+  platform::WriteStandardOutput(out);
+  return status;
+}
+
+}  // namespace run

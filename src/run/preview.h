@@ -1,0 +1,16 @@
+// The preview: what a run would do to the board, shown on standard output, without writing
+// anything. It reads the settings and the member file as a run does and asks the very rules the
+// run asks, but opens the member file for reading only and draws no screen.
+#pragma once
+
+#include "base/status.h"
+
+namespace run {
+
+// Prints the settings as read, one line per event a run would make, and the totals. Returns Ok
+// when every record was read; otherwise the Status of the step that ended it, as a run would end
+// there (a stop for a missing input file, after its message on standard error, or a run-time
+// error).
+base::Status Preview();
+
+}  // namespace run

@@ -1,0 +1,176 @@
+// The preview run as a process: it names the same events and totals that a real run on the same
+// board and date makes, and leaves every file of the board exactly as it was.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/board.h"
+
+namespace {
+
+using testing_support::Bytes;
+using testing_support::ListDir;
+using testing_support::MakeMember;
+using testing_support::MemberFileBytes;
+using testing_support::PackedDate;
+using testing_support::ProcessResult;
+using testing_support::ReadFile;
+using testing_support::RunProcess;
+using testing_support::StandardConfig;
+using testing_support::TempBoard;
+using testing_support::WriteFile;
+
+const std::string kVariant = LAPSEKEEPER_VARIANT;
+
+// Every file of the board directory with its bytes.
+std::map<std::string, Bytes> BoardFiles() {
+  std::map<std::string, Bytes> files;
+  for (const std::string& name : ListDir()) files[name] = ReadFile(name);
+  return files;
+}
+
+// Today is 22 December 2026. Grants (one lapsed at once is not possible with 30 days), lapses
+// with the block cleared, warnings, an exempt member, one already lapsed and a part-record.
+void WriteEveryRuleBoard() {
+  WriteFile("LKUSERS.DAT",
+            MemberFileBytes({
+                MakeMember("Alice Archer", 20, 0),                          // granted
+                MakeMember("Bob Baker", 50, PackedDate(2026, 12, 19)),      // lapsed
+                MakeMember("Carol Carter", 50, PackedDate(2026, 12, 25)),   // warned, 3 days
+                MakeMember("The Sysop", 255, PackedDate(2026, 12, 1)),      // exempt
+                MakeMember("Frank Fisher", 5, PackedDate(2026, 12, 22)),    // raised to 10
+                MakeMember("Dave Dawson", 50, PackedDate(2027, 6, 1)),      // far ahead
+                MakeMember("Eve Evans", 10, PackedDate(2026, 1, 1)),        // lapsed already
+                MakeMember("Grace Green", 20, 0),                           // granted
+                MakeMember("Heidi Hall", 50, PackedDate(2026, 12, 22, 1)),  // warned, 0 days
+            }) + "tail");
+  WriteFile("LKEEP.CFG", StandardConfig());
+}
+
+ProcessResult Preview() {
+  return RunProcess(kVariant, {"--date=2026-12-22", "--times=02:00:00", "--dry-run"});
+}
+
+// The event lines of a preview's output, in order.
+std::vector<std::string> Events(const std::string& out) {
+  std::vector<std::string> events;
+  size_t start = 0;
+  for (size_t end = out.find('\n'); end != std::string::npos; end = out.find('\n', start)) {
+    std::string line = out.substr(start, end - start);
+    if (line.rfind("record ", 0) == 0) events.push_back(line);
+    start = end + 1;
+  }
+  return events;
+}
+
+// The events a real run made, read back from what it wrote: the report's grant and lapse lines
+// give the names, the notices the records lapsed and warned.
+std::vector<std::string> EventsOfARun(const std::vector<std::string>& names) {
+  std::vector<std::string> events;
+  const Bytes report = ReadFile("SUBSLOG.CLR");
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string number = std::to_string(i + 1);
+    const std::string who = "record " + number + " " + names[i];
+    const std::string shown = (names[i] + "...............").substr(0, 16);
+    if (report.find(shown + "\x1b[0;37m was given a ") != std::string::npos) {
+      events.push_back(who + ": granted");
+    }
+    if (!testing_support::FileExists(number + ".BBS")) continue;
+    const Bytes notice = ReadFile(number + ".BBS");
+    events.push_back(who +
+                     (notice.find("EXPIRED!") != std::string::npos ? ": lapsed" : ": warned"));
+  }
+  return events;
+}
+
+// The preview's events without their details (the date, the level, the days).
+std::vector<std::string> Kinds(const std::vector<std::string>& events) {
+  std::vector<std::string> kinds;
+  for (const std::string& event : events) kinds.push_back(event.substr(0, event.find(',')));
+  return kinds;
+}
+
+TEST(PreviewEndToEnd, NamesWhatARunDoesAndWritesNothing) {
+  TempBoard board;
+  WriteEveryRuleBoard();
+  const auto before = BoardFiles();
+
+  const ProcessResult preview = Preview();
+  ASSERT_EQ(preview.exit_status, 0) << preview.out << preview.err;
+  EXPECT_EQ(preview.err, "") << "no screen is drawn";
+  EXPECT_EQ(BoardFiles(), before);
+  EXPECT_EQ(Events(preview.out), (std::vector<std::string>{
+                                     "record 1 Alice Archer: granted, ends 2027-01-21",
+                                     "record 2 Bob Baker: lapsed, level 10",
+                                     "record 3 Carol Carter: warned, 3 days left",
+                                     "record 5 Frank Fisher: lapsed, level 10",
+                                     "record 8 Grace Green: granted, ends 2027-01-21",
+                                     "record 9 Heidi Hall: warned, 0 days left",
+                                 }));
+  EXPECT_NE(preview.out.find("  lapsed level      10\n"), std::string::npos) << preview.out;
+  EXPECT_NE(preview.out.find("  output directory  \".\\\"\n"), std::string::npos);
+
+  // The real run on the same board and date.
+  const ProcessResult run = RunProcess(kVariant, {"--date=2026-12-22", "--times=02:00:00"});
+  ASSERT_EQ(run.exit_status, 0) << run.out;
+  const std::vector<std::string> names = {"Alice Archer", "Bob Baker",    "Carol Carter",
+                                          "The Sysop",    "Frank Fisher", "Dave Dawson",
+                                          "Eve Evans",    "Grace Green",  "Heidi Hall"};
+  EXPECT_EQ(Kinds(Events(preview.out)), EventsOfARun(names));
+  const Bytes report = ReadFile("SUBSLOG.CLR");
+  EXPECT_NE(report.find("given: 2       Total Expired Subscriptions: 2\r\n"), std::string::npos);
+  EXPECT_NE(report.find("Users Processed: 9\r\n"), std::string::npos);
+  EXPECT_NE(preview.out.find("a run would give 2 free subscriptions, lapse 2, warn 2, of 9 users"),
+            std::string::npos)
+      << preview.out;
+}
+
+TEST(PreviewEndToEnd, AReadOnlyMemberFileIsPreviewedAndLeftAsItWas) {
+  TempBoard board;
+  WriteEveryRuleBoard();
+  chmod("LKUSERS.DAT", 0444);
+  const auto before = BoardFiles();
+  const ProcessResult preview = Preview();
+  EXPECT_EQ(preview.exit_status, 0) << preview.out;
+  EXPECT_EQ(Events(preview.out).size(), 6u) << preview.out;
+  EXPECT_EQ(BoardFiles(), before);
+}
+
+TEST(PreviewEndToEnd, MissingOrDamagedInputEndsAsARunDoes) {
+  struct Case {
+    const char* what;
+    bool member_file;
+    const char* settings;  // nullptr for none
+  };
+  const Case cases[] = {
+      {"no member file", false, "10\r\n"},
+      {"no settings file", true, nullptr},
+      {"a malformed number", true, "10\r\n20 x30\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempBoard board;
+    if (c.member_file) WriteFile("LKUSERS.DAT", MemberFileBytes({MakeMember("A", 20, 0)}));
+    if (c.settings != nullptr) WriteFile("LKEEP.CFG", c.settings);
+    const auto before = BoardFiles();
+    const ProcessResult preview = Preview();
+    const ProcessResult run = RunProcess(kVariant, {"--date=2026-12-22", "--times=02:00:00"});
+    EXPECT_EQ(preview.exit_status, run.exit_status);
+    // The run-time error report ends the preview's output as it is the whole of the run's.
+    const size_t report_at = preview.out.rfind("Runtime error");
+    EXPECT_EQ(report_at == std::string::npos ? "" : preview.out.substr(report_at), run.out);
+    if (run.out.empty()) {
+      EXPECT_NE(run.err.find(preview.err.substr(0, preview.err.find('\n'))), std::string::npos)
+          << "the stop names the same file: " << preview.err;
+    }
+    if (c.member_file) {
+      // The run ended before it wrote anything; the preview never does.
+      EXPECT_EQ(BoardFiles(), before);
+    }
+  }
+}
+
+}  // namespace
