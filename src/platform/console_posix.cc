@@ -18,6 +18,9 @@ Screen g_screen;
 bool g_live = false;
 std::string g_to_terminal;  // what the operations since the last Flush drew
 volatile sig_atomic_t g_break = 0;
+// A write noticed Ctrl-Break and showed "^C": the run is over, so the rest of the operation draws
+// nothing, and the next Flush reports it.
+bool g_broken = false;
 termios g_terminal_modes{};  // the terminal's own modes, put back by Finish
 bool g_modes_changed = false;
 
@@ -79,6 +82,35 @@ uint16_t WriteToConsole(const std::string& bytes) {
   return WriteAll(kConsoleFd, bytes.data(), bytes.size());
 }
 
+// Puts `text` into the grid at the cursor and queues it for the terminal.
+void Draw(std::string_view text) {
+  for (char c : text) {
+    if (c == '\r') {
+      g_screen.column = 1;
+    } else if (c == '\n') {
+      NextRow();
+    } else if (c == '\a') {
+      // The bell is heard, not shown: it takes no cell.
+    } else {
+      CellAt(g_screen.column, g_screen.row) = {static_cast<uint8_t>(c), g_screen.colour};
+      if (++g_screen.column > kColumns) {
+        g_screen.column = 1;
+        NextRow();
+      }
+    }
+  }
+  if (g_live) g_to_terminal.append(text);
+}
+
+// Ctrl-Break takes effect at the end of a console write, as on the PC: "^C" and a line end at the
+// cursor, in the current colour.
+void NoticeBreak() {
+  if (g_break == 0) return;
+  g_break = 0;
+  g_broken = true;
+  Draw("^C\r\n");
+}
+
 std::string PlainText() {
   int last_row = 0;
   for (int row = 1; row <= kRows; ++row) {
@@ -105,6 +137,7 @@ void Start() {
   g_to_terminal.clear();
   g_live = isatty(kConsoleFd) == 1;
   g_break = 0;
+  g_broken = false;
   // A run started with SIGINT ignored (in the background, under nohup) keeps it ignored, as
   // programs do on POSIX: only an interactive Ctrl-C counts as Ctrl-Break.
   struct sigaction before {};
@@ -121,18 +154,22 @@ void Start() {
 }
 
 void Clear() {
+  if (g_broken) return;
   for (Cell& cell : g_screen.cells) cell = {' ', g_screen.colour};
   g_screen.column = 1;
   g_screen.row = 1;
   if (g_live) g_to_terminal += ColourSequence(g_screen.colour) + "\x1b[2J\x1b[H";
+  NoticeBreak();
 }
 
 void SetColour(uint8_t colour) {
+  if (g_broken) return;
   g_screen.colour = static_cast<uint8_t>(colour & 0x0F);
   if (g_live) g_to_terminal += ColourSequence(g_screen.colour);
 }
 
 void MoveTo(int column, int row) {
+  if (g_broken) return;
   g_screen.column = column;
   g_screen.row = row;
   if (g_live) {
@@ -141,51 +178,36 @@ void MoveTo(int column, int row) {
 }
 
 void Put(std::string_view text) {
-  if (ClosingFailurePending()) return;
-  for (char c : text) {
-    if (c == '\r') {
-      g_screen.column = 1;
-    } else if (c == '\n') {
-      NextRow();
-    } else if (c == '\a') {
-      // The bell is heard, not shown: it takes no cell.
-    } else {
-      CellAt(g_screen.column, g_screen.row) = {static_cast<uint8_t>(c), g_screen.colour};
-      if (++g_screen.column > kColumns) {
-        g_screen.column = 1;
-        NextRow();
-      }
-    }
-  }
-  if (g_live) g_to_terminal.append(text);
+  if (g_broken || ClosingFailurePending()) return;
+  Draw(text);
+  NoticeBreak();
 }
 
 uint16_t Flush() {
-  // A Ctrl-Break already noticed goes out with the drawing, so the terminal gets one write.
-  const bool interrupted = g_break != 0;
-  if (interrupted) {
-    g_break = 0;
-    Put("^C\r\n");
-  }
   std::string bytes;
   bytes.swap(g_to_terminal);
+  const bool broken = g_broken;
+  g_broken = false;
   if (g_live && !bytes.empty()) {
     if (uint16_t err = WriteToConsole(bytes); err != 0) return err;
   }
-  return interrupted ? kInterrupted : 0;
+  return broken ? kInterrupted : 0;
 }
 
-void Finish() {
+uint16_t Finish() {
+  uint16_t err = 0;
   if (g_live) {
-    // Give the shell back its own colours, with the cursor where the run left it.
+    // Give the shell back its own colours, with the cursor where the run left it. Not a write of
+    // the run's: each of those was sent and tested by its own Flush.
     g_to_terminal +=
         "\x1b[0m\x1b[" + std::to_string(g_screen.row) + ";" + std::to_string(g_screen.column) + "H";
     WriteToConsole(g_to_terminal);
     RestoreTerminalModes();
   } else {
-    WriteToConsole(PlainText());
+    err = WriteToConsole(PlainText());
   }
   g_to_terminal.clear();
+  return err;
 }
 
 const Screen& View() { return g_screen; }

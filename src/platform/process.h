@@ -5,7 +5,9 @@
 
 namespace platform {
 
-// Ignores SIGPIPE, so that a write to a closed pipe fails and is reported like any other write.
+// Ignores SIGPIPE, so that a write to a closed pipe fails and is reported like any other write,
+// and keeps descriptors 0 to 2 from any file of the run: a standard stream closed at start is
+// taken by a descriptor on which every write fails, as it would on the closed one.
 void PrepareProcess();
 
 // Writes `text` to standard output or standard error as it stands; a failure cannot be reported

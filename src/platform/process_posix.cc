@@ -1,11 +1,23 @@
+#include <fcntl.h>
 #include <signal.h>
+
+#include <cerrno>
 
 #include "platform/process.h"
 #include "platform/write_all.h"
 
 namespace platform {
 
-void PrepareProcess() { signal(SIGPIPE, SIG_IGN); }
+void PrepareProcess() {
+  signal(SIGPIPE, SIG_IGN);
+  // A standard stream closed at start would hand its descriptor to the first file the run opens,
+  // and the console or the error report would then write into the member file. /dev/null, opened
+  // for reading only, takes each closed one (the lowest free descriptor is that one), so that
+  // writes to the stream still fail as they would on a closed descriptor.
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) open("/dev/null", O_RDONLY);
+  }
+}
 
 void WriteStandardOutput(std::string_view text) { WriteAll(1, text.data(), text.size()); }
 void WriteStandardError(std::string_view text) { WriteAll(2, text.data(), text.size()); }

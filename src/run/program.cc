@@ -72,7 +72,10 @@ int ProgramMain(int argc, char** argv) {
 
   platform::console::Start();
   base::Status status = RunSequence();
-  platform::console::Finish();
+  // A screen that cannot be written fails the run at its last step, unless it had ended already.
+  if (uint16_t err = platform::console::Finish(); err != 0 && status.ok()) {
+    status = base::Status{base::Ending::kRuntimeError, err, base::Where::kElapsed};
+  }
   return ExitStatus(status);
 }
 

@@ -1,5 +1,6 @@
 // The console status screen: the banner, the three live counters and the elapsed time, each
-// operation sent to the console in one write and guarded like a file operation.
+// operation sent to the console in one write and guarded like a file operation. Each Put is one
+// write of the operation's steps: Ctrl-Break ends the operation at the first one that notices it.
 #pragma once
 
 #include <cstdint>

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -323,6 +324,120 @@ TEST_F(ConsoleOnTerminal, CtrlCTypedDuringARunShowsOneCaretCAndLeavesTheTerminal
   EXPECT_EQ(ReadFile("modes_after.txt"), ReadFile("modes_before.txt"));
 }
 
+// Ctrl-Break pressed while the run is held in the open of a chosen file: it takes effect at the
+// end of the next console write, and the operation of that write goes no further.
+struct BreakCase {
+  const char* name;
+  const char* fault;              // for --fault=: Ctrl-Break during the Nth open
+  std::vector<std::string> rows;  // the final screen, from row 1; every row below is blank
+  int cursor_row;                 // where the cursor is left, at column 1
+  int caret_foreground;           // the SGR foreground "^C" is drawn in
+  size_t records_written_back;
+};
+
+// Record 1 and record 3 lapse. The run opens the member file, the configuration, the report,
+// then 1.CLR, 1.BBS, 3.CLR and 3.BBS.
+Bytes ThreeMembers() { return MemberFileBytes({Lapses(1), Plain(2), Lapses(3)}); }
+
+const BreakCase kBreakCases[] = {
+    // The next write is the first label: the other two are never written.
+    {"AtTheReportsCreation",
+     "open:3:SIGINT",
+     {"                Lapsekeeper Version 1.2", "", "", "Users To Go:", "^C"},
+     6,
+     37,
+     0},
+    // The next write is record 2's blanking of the countdown, not its new value.
+    {"AtTheFirstRecordsNotice",
+     "open:5:SIGINT",
+     {"                Lapsekeeper Version 1.2", "", "",
+      "Users To Go:", "^Cee Subscriptions Given:", "Expired Subscriptions:  1"},
+     6,
+     96,
+     1},
+    // The next write is the elapsed time, and its cursor move to row 10 is not made.
+    {"AtTheLastRecordsNotice",
+     "open:7:SIGINT",
+     {"                Lapsekeeper Version 1.2", "", "", "Users To Go:  0",
+      "Free Subscriptions Given:", "Expired Subscriptions:  2", "Took 15 secs.^C"},
+     8,
+     31,
+     3},
+};
+
+std::string BreakCaseName(const testing::TestParamInfo<BreakCase>& info) { return info.param.name; }
+
+// The member file after a break: the first `written_back` records as a whole run leaves them,
+// the rest as they were.
+Bytes MembersAfterBreak(size_t written_back) {
+  Bytes whole_run;
+  {
+    TempBoard board;
+    WriteFile("LKUSERS.DAT", ThreeMembers());
+    WriteFile("LKEEP.CFG", StandardConfig());
+    if (testing_support::RunProcess(kVariant, kClock).exit_status == 0) {
+      whole_run = ReadFile("LKUSERS.DAT");
+    }
+  }
+  const size_t cut = written_back * kRecordSize;
+  return whole_run.substr(0, cut) + ThreeMembers().substr(cut);
+}
+
+class CtrlBreakAtAWrite : public ::testing::TestWithParam<BreakCase> {
+ protected:
+  std::vector<std::string> Args() const {
+    std::vector<std::string> args = kClock;
+    args.push_back(std::string("--fault=") + GetParam().fault);
+    return args;
+  }
+};
+
+TEST_P(CtrlBreakAtAWrite, PlainLogShowsTheScreenAsTheWriteLeftIt) {
+  const BreakCase& c = GetParam();
+  const Bytes members_after = MembersAfterBreak(c.records_written_back);
+  TempBoard board;
+  WriteFile("LKUSERS.DAT", ThreeMembers());
+  WriteFile("LKEEP.CFG", StandardConfig());
+  testing_support::ProcessResult result = testing_support::RunProcess(kVariant, Args());
+
+  EXPECT_EQ(result.exit_status, 255);
+  EXPECT_EQ(result.out, "");
+  Bytes log;
+  for (const std::string& row : c.rows) log += row + "\n";
+  EXPECT_EQ(result.err, log);
+  EXPECT_EQ(ReadFile("LKUSERS.DAT"), members_after);
+}
+
+TEST_P(CtrlBreakAtAWrite, TerminalShowsTheScreenAsTheWriteLeftIt) {
+  if (!Terminal::Usable()) GTEST_SKIP() << "tmux is not available";
+  const BreakCase& c = GetParam();
+  const Bytes members_after = MembersAfterBreak(c.records_written_back);
+  TempBoard board;
+  Terminal terminal{board.path};
+  WriteFile("LKUSERS.DAT", ThreeMembers());
+  WriteFile("LKEEP.CFG", StandardConfig());
+  ASSERT_EQ(terminal.Run(Args()), 255);
+
+  // The shell's "AFTER" goes where the program left the cursor.
+  std::vector<std::string> expected = c.rows;
+  expected.resize(25);
+  std::string& after_row = expected[static_cast<size_t>(c.cursor_row - 1)];
+  after_row.replace(0, std::min<size_t>(5, after_row.size()), "AFTER");
+  const auto screen = terminal.Screen();
+  for (size_t row = 0; row < 25; ++row) {
+    EXPECT_EQ(Text(screen[row]), expected[row]) << "row " << row + 1;
+  }
+  for (size_t row = 0; row < 25; ++row) {
+    const size_t at = Text(screen[row]).find("^C");
+    if (at == std::string::npos) continue;
+    EXPECT_EQ(screen[row][at].foreground, c.caret_foreground) << "row " << row + 1;
+  }
+  EXPECT_EQ(ReadFile("stdout.txt"), "");
+  EXPECT_EQ(ReadFile("LKUSERS.DAT"), members_after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, CtrlBreakAtAWrite, testing::ValuesIn(kBreakCases), BreakCaseName);
+
 TEST(ConsolePlainLog, NonTerminalGetsTheFinalGridAsPlainText) {
   TempBoard board;
   WriteFile("LKUSERS.DAT", BusyMembers());
@@ -358,8 +473,8 @@ Progress CompareRecords(const Bytes& now, const Bytes& before, const Bytes& afte
     if (was == will_be) {
       EXPECT_EQ(record, was) << "record " << offset / kRecordSize + 1;
     } else if (record == will_be) {
-      EXPECT_EQ(progress.unchanged, 0u) << "record " << offset / kRecordSize + 1
-                                        << " changed after an unchanged one";
+      EXPECT_EQ(progress.unchanged, 0u)
+          << "record " << offset / kRecordSize + 1 << " changed after an unchanged one";
       ++progress.changed;
     } else {
       EXPECT_EQ(record, was) << "record " << offset / kRecordSize + 1 << " half written";

@@ -181,18 +181,64 @@ TEST_F(ConsoleGrid, FinishOfABlankGridWritesNothing) {
   EXPECT_EQ(Log(), "");
 }
 
-TEST_F(ConsoleGrid, CtrlBreakShowsCaretCAtTheNextFlush) {
+TEST_F(ConsoleGrid, CtrlBreakShowsCaretCAtTheEndOfTheNextWriteAndStopsTheDrawing) {
   console::Put("Users\r\n");
   ASSERT_EQ(console::Flush(), 0);
   raise(SIGINT);
-  EXPECT_EQ(RowText(2), "");  // noticed only by the next flush
+  console::SetColour(4);  // neither a colour nor a move is a write
+  console::MoveTo(3, 2);
+  EXPECT_EQ(RowText(2), "");
 
   console::Put("Free");
-  EXPECT_EQ(console::Flush(), platform::kInterrupted);
-  EXPECT_EQ(RowText(2), "Free^C");
+  EXPECT_EQ(RowText(2), "  Free^C");
+  EXPECT_EQ(CellAt(7, 2).colour, 4);
   ExpectCursor(1, 3);
+  // The rest of the operation draws nothing.
+  console::SetColour(11);
+  console::MoveTo(1, 10);
+  console::Put("Took 1 secs.");
+  console::Clear();
+  EXPECT_EQ(RowText(1), "Users");
+  EXPECT_EQ(RowText(2), "  Free^C");
+  EXPECT_EQ(RowText(10), "");
+  ExpectCursor(1, 3);
+  EXPECT_EQ(console::View().colour, 4);
+
+  EXPECT_EQ(console::Flush(), platform::kInterrupted);
   EXPECT_EQ(console::Flush(), 0);  // the break is taken once
   EXPECT_EQ(Log(), "");
+}
+
+TEST_F(ConsoleGrid, ClearIsAWriteThatNoticesCtrlBreak) {
+  console::Put("something");
+  raise(SIGINT);
+  console::Clear();
+  EXPECT_EQ(RowText(1), "^C");
+  ExpectCursor(1, 2);
+  EXPECT_EQ(console::Flush(), platform::kInterrupted);
+}
+
+TEST_F(ConsoleGrid, FinishReturnsTheErrorOfThePlainTextsWrite) {
+  struct Case {
+    const char* name;
+    int fd;  // standard error during Finish
+    uint16_t error;
+  };
+  const int full = open("/dev/full", O_WRONLY);
+  const int read_only = open("/dev/null", O_RDONLY);
+  const Case kCases[] = {{"console.log", log_fd, 0},
+                         {"/dev/full", full, platform::kDiskWriteError},
+                         {"read only", read_only, platform::kGeneralFailure}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    console::Start();
+    console::Put("Took 1 secs.");
+    testing_support::StderrTo to(c.fd);
+    EXPECT_EQ(console::Finish(), c.error);
+  }
+  EXPECT_EQ(Log(), "Took 1 secs.\n");
+  close(full);
+  close(read_only);
 }
 
 // A pseudo-terminal whose slave side is the console; the master side reads what was sent. Raw,
@@ -316,14 +362,18 @@ TEST_F(ConsoleTerminal, TerminalLeavesCtrlBreakToTheRunUntilFinish) {
   EXPECT_EQ(after.c_lflag & NOFLSH, 0u);
 }
 
-TEST_F(ConsoleTerminal, CtrlBreakSendsCaretCAfterTheOperation) {
-  // A second write to the console would fail: the operation and its "^C" go out as one.
+TEST_F(ConsoleTerminal, CtrlBreakIsSentWithTheOperationsDrawingInOneWrite) {
+  // A second write to the console would fail.
   testing_support::ArmFault({testing_support::Call::kWrite, 2, EIO, 0, 2});
+  console::SetColour(11);
+  console::MoveTo(14, 4);
   raise(SIGINT);
+  console::Put("      \r\n");
   console::MoveTo(15, 4);
   console::Put("7\r\n");
   EXPECT_EQ(console::Flush(), platform::kInterrupted);
-  EXPECT_EQ(terminal.Take(), "\x1b[4;15H7\r\n^C\r\n");
+  EXPECT_EQ(terminal.Take(), "\x1b[96m\x1b[4;14H      \r\n^C\r\n");
+  EXPECT_EQ(RowText(4), "");
   EXPECT_EQ(RowText(5), "^C");
 }
 

@@ -210,19 +210,105 @@ TEST_F(ScreenTest, InputMissingStopWritesTwoRowsAndTheBellTakesNoCell) {
   ExpectCursor(1, 3);
 }
 
-TEST_F(ScreenTest, CtrlBreakEndsTheRunAfterTheCountdownIsShown) {
-  ASSERT_TRUE(run::ClearScreen().ok());
-  console::MoveTo(1, 4);
-  ASSERT_TRUE(run::ShowLabels().ok());
-  state.users_to_go = 5;
-  raise(SIGINT);
+// Ctrl-Break pressed before an operation: its first write is finished, "^C" and a line end follow
+// at the cursor, and the rest of the operation, moves included, is not done.
+enum class Operation {
+  kClearScreen,
+  kBanner,
+  kLabels,
+  kUsersToGo,
+  kFreeGiven,
+  kExpiredCount,
+  kElapsed,
+  kInputMissing
+};
 
-  base::Status status = run::ShowUsersToGo(--state.users_to_go);
-  EXPECT_EQ(status.ending, base::Ending::kInterrupted);
-  EXPECT_EQ(status.where, base::Where::kUsersToGo);
-  EXPECT_EQ(RowText(4), "Users To Go:  4");
-  EXPECT_EQ(RowText(5).substr(0, 2), "^C");  // at the cursor, over the label
-  ExpectCursor(1, 6);
+base::Status Show(Operation operation) {
+  switch (operation) {
+    case Operation::kClearScreen:
+      return run::ClearScreen();
+    case Operation::kBanner:
+      return run::ShowBanner();
+    case Operation::kLabels:
+      return run::ShowLabels();
+    case Operation::kUsersToGo:
+      return run::ShowUsersToGo(1);
+    case Operation::kFreeGiven:
+      return run::ShowFreeGiven(2);
+    case Operation::kExpiredCount:
+      return run::ShowExpiredCount(2);
+    case Operation::kElapsed:
+      return run::ShowElapsed(15);
+    case Operation::kInputMissing:
+      return run::ShowInputMissing("LKEEP.CFG", base::Where::kSettingsFileStop);
+  }
+  return base::Ok();
+}
+
+TEST_F(ScreenTest, CtrlBreakEndsEachOperationAtTheEndOfItsFirstWrite) {
+  struct Case {
+    Operation operation;
+    base::Where where;
+    std::vector<std::string> rows;  // rows 4 to 8 of the screen afterwards
+    int cursor_row;                 // at column 1
+  };
+  const Case kCases[] = {
+      {Operation::kClearScreen, base::Where::kClearScreen, {"", "", "", "", ""}, 2},
+      {Operation::kBanner,
+       base::Where::kBanner,
+       {"Users To Go:  2", "Free Subscriptions Given:  1", "Expired Subscriptions:  1", kBannerRow,
+        "^C"},
+       9},
+      {Operation::kLabels,
+       base::Where::kLabels,
+       {"Users To Go:  2", "Free Subscriptions Given:  1", "Expired Subscriptions:  1",
+        "Users To Go:", "^C"},
+       9},
+      // The countdown is blanked but its new value never shown.
+      {Operation::kUsersToGo,
+       base::Where::kUsersToGo,
+       {"Users To Go:", "^Cee Subscriptions Given:  1", "Expired Subscriptions:  1", "", ""},
+       6},
+      {Operation::kFreeGiven,
+       base::Where::kFreeGiven,
+       {"Users To Go:  2", "Free Subscriptions Given:", "^Cpired Subscriptions:  1", "", ""},
+       7},
+      {Operation::kExpiredCount,
+       base::Where::kExpiredCount,
+       {"Users To Go:  2", "Free Subscriptions Given:  1", "Expired Subscriptions:", "^C", ""},
+       8},
+      // The cursor is not moved to row 10.
+      {Operation::kElapsed,
+       base::Where::kElapsed,
+       {"Users To Go:  2", "Free Subscriptions Given:  1", "Expired Subscriptions:  1",
+        "Took 15 secs.^C", ""},
+       8},
+      {Operation::kInputMissing,
+       base::Where::kSettingsFileStop,
+       {"Users To Go:  2", "Free Subscriptions Given:  1", "Expired Subscriptions:  1",
+        "LKEEP.CFG not found!", "^C"},
+       9},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(static_cast<int>(c.operation));
+    console::Start();
+    ASSERT_TRUE(run::ClearScreen().ok());
+    ASSERT_TRUE(run::ShowBanner().ok());
+    ASSERT_TRUE(run::ShowLabels().ok());
+    ASSERT_TRUE(run::ShowUsersToGo(2).ok());
+    ASSERT_TRUE(run::ShowFreeGiven(1).ok());
+    ASSERT_TRUE(run::ShowExpiredCount(1).ok());
+    raise(SIGINT);
+
+    base::Status status = Show(c.operation);
+    EXPECT_EQ(status.ending, base::Ending::kInterrupted);
+    EXPECT_EQ(status.where, c.where);
+    const std::string first_row = c.operation == Operation::kClearScreen ? "^C" : kBannerRow;
+    std::vector<std::string> rows = {first_row, "", ""};
+    rows.insert(rows.end(), c.rows.begin(), c.rows.end());
+    ExpectRows(rows);
+    ExpectCursor(1, c.cursor_row);
+  }
 }
 
 // Whole runs on a board, the screen inspected when the run is over.

@@ -1,6 +1,7 @@
 #include "support/faulty_syscalls.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,11 +16,16 @@ namespace {
 std::optional<Fault> g_fault;
 int g_seen = 0;
 
-// True when this call is the armed one; then `*err` or `*short_by` say how it fails.
+// True when this call is the armed one; then `*err` or `*short_by` say how it fails. The call
+// that an interruption strikes goes ahead as it would have.
 bool Strikes(Call call, int fd, int* err, size_t* short_by) {
   if (!g_fault || g_fault->call != call) return false;
   if (g_fault->fd >= 0 ? fd != g_fault->fd : fd < 3) return false;
   if (++g_seen != g_fault->nth) return false;
+  if (g_fault->interrupt) {
+    raise(SIGINT);
+    return false;
+  }
   *err = g_fault->error;
   *short_by = g_fault->short_by;
   return true;
@@ -73,7 +79,9 @@ bool ParseFault(const std::string& text, Fault* fault) {
   }
   if (!call_found || nth.empty()) return false;
   parsed.nth = std::atoi(nth.c_str());
-  if (how.rfind("short:", 0) == 0) {
+  if (how == "SIGINT") {
+    parsed.interrupt = true;
+  } else if (how.rfind("short:", 0) == 0) {
     parsed.short_by = static_cast<size_t>(std::atoi(how.c_str() + 6));
   } else {
     for (const Named& e : kErrors) {

@@ -2,7 +2,8 @@
 // program sees its arguments:
 //   --date=YYYY-MM-DD            the system date
 //   --times=HH:MM:SS,HH:MM:SS    the time-of-day readings, in turn
-//   --fault=CALL:N:ERRNO         the Nth CALL fails (support/faulty_syscalls.h)
+//   --fault=CALL:N:ERRNO         the Nth CALL fails (support/faulty_syscalls.h); with SIGINT in
+//                                place of ERRNO, Ctrl-Break is pressed during it
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -22,8 +23,8 @@ bool ParseTimes(const std::string& text, std::vector<platform::TimeReading>* tim
     unsigned h = 0, m = 0, s = 0, c = 0;
     int fields = std::sscanf(one.c_str(), "%u:%u:%u.%u", &h, &m, &s, &c);
     if (fields < 3) return false;
-    times->push_back({static_cast<uint16_t>(h), static_cast<uint16_t>(m),
-                      static_cast<uint16_t>(s), static_cast<uint16_t>(c)});
+    times->push_back({static_cast<uint16_t>(h), static_cast<uint16_t>(m), static_cast<uint16_t>(s),
+                      static_cast<uint16_t>(c)});
     if (end == std::string::npos) break;
     start = end + 1;
   }
