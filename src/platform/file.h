@@ -18,6 +18,9 @@ struct File {
   int fd = -1;
   bool text_output = false;
   std::string buffer;
+  // Which file on the disk it is, whatever name reached it: its device and inode.
+  uint64_t device = 0;
+  uint64_t inode = 0;
 
   File() = default;
   File(const File&) = delete;
@@ -32,8 +35,9 @@ enum class Access { kRead, kReadWrite };
 uint16_t OpenExisting(std::string_view name, Access access, File* file);
 
 // Creates `name` empty for text output, replacing any file of that name whatever the case of its
-// letters. A read-only file or a directory of that name is refused with 5; a missing directory
-// gives 3.
+// letters. A read-only file or a directory of that name is refused with 5; so is a file this
+// program has open, reached by any spelling or link (a notice must never empty the run report
+// or the member file). A missing directory gives 3.
 uint16_t CreateText(std::string_view name, File* file);
 
 // Reads exactly `size` bytes; 100 when fewer come back.

@@ -1,8 +1,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <limits>
+#include <vector>
 
 #include "platform/dos_error.h"
 #include "platform/dos_path.h"
@@ -15,6 +17,25 @@ namespace {
 
 // A closing failure waiting for the next error test, as DOS keeps it until it is asked for.
 uint16_t g_closing_failure = 0;
+
+// The files open now. DOS refuses to create a file that is in use; here the files are told
+// apart by device and inode, so no spelling of a name and no link gets past.
+std::vector<const File*> g_open_files;
+
+void ForgetOpenFile(const File& file) {
+  g_open_files.erase(std::remove(g_open_files.begin(), g_open_files.end(), &file),
+                     g_open_files.end());
+}
+
+bool InUse(const struct stat& info) {
+  for (const File* open : g_open_files) {
+    if (open->device == static_cast<uint64_t>(info.st_dev) &&
+        open->inode == static_cast<uint64_t>(info.st_ino)) {
+      return true;
+    }
+  }
+  return false;
+}
 
 uint16_t FlushBuffer(File& file) {
   if (file.buffer.empty()) return 0;
@@ -40,6 +61,9 @@ uint16_t OpenChecked(const std::string& host_path, int flags, bool writing, File
     return kAccessDenied;
   }
   file->fd = fd;
+  file->device = static_cast<uint64_t>(info.st_dev);
+  file->inode = static_cast<uint64_t>(info.st_ino);
+  g_open_files.push_back(file);
   return 0;
 }
 
@@ -66,6 +90,7 @@ File::~File() {
   // The run ended without closing this file: keep what was written to it.
   if (text_output) FlushBuffer(*this);
   sys::Close(fd);
+  ForgetOpenFile(*this);
 }
 
 uint16_t OpenExisting(std::string_view name, Access access, File* file) {
@@ -80,9 +105,12 @@ uint16_t CreateText(std::string_view name, File* file) {
   std::string host_path;
   struct stat info {};
   if (uint16_t err = ResolveDosPath(name, true, &host_path, &info); err != 0) return err;
-  // A read-only file or a directory of that name is refused before anything is truncated.
+  // A read-only file, a directory or a file in use of that name is refused before anything is
+  // truncated. The status found on the way tells, with no further call.
   const bool exists = info.st_mode != 0;
-  if (exists && (S_ISDIR(info.st_mode) || (info.st_mode & S_IWUSR) == 0)) return kAccessDenied;
+  if (exists && (S_ISDIR(info.st_mode) || (info.st_mode & S_IWUSR) == 0 || InUse(info))) {
+    return kAccessDenied;
+  }
   file->text_output = true;
   file->buffer.clear();
   file->buffer.reserve(File::kTextBufferSize);
@@ -149,6 +177,7 @@ uint16_t Close(File& file) {
   uint16_t err = file.text_output ? FlushBuffer(file) : 0;
   if (sys::Close(file.fd) != 0 && err == 0) err = DosErrorFromErrno(errno, Op::kWrite);
   file.fd = -1;
+  ForgetOpenFile(file);
   return err;
 }
 

@@ -7,6 +7,7 @@
 #include "platform/console.h"
 #include "platform/process.h"
 #include "run/exit_status.h"
+#include "run/outcome_log.h"
 #include "run/run_sequence.h"
 
 namespace run {
@@ -27,6 +28,19 @@ std::string RuntimeErrorReport(const base::Status& status) {
                 static_cast<unsigned>(status.error), static_cast<unsigned>(where >> 16),
                 static_cast<unsigned>(where & 0xFFFF));
   return text;
+}
+
+int ExitStatus(const base::Status& status) {
+  switch (status.ending) {
+    case base::Ending::kNone:
+      return kExitSuccess;
+    case base::Ending::kInputMissing:
+    case base::Ending::kRuntimeError:
+      return status.error;
+    case base::Ending::kInterrupted:
+      return kExitInterrupted;
+  }
+  return kExitSuccess;
 }
 
 }  // namespace
@@ -50,20 +64,13 @@ int ProgramMain(int argc, char** argv) {
   }
 
   platform::console::Start();
-  base::Status status = RunSequence();
+  const RunOutcome outcome = RunSequence();
   platform::console::Finish();
-  switch (status.ending) {
-    case base::Ending::kNone:
-      return kExitSuccess;
-    case base::Ending::kInputMissing:
-      return status.error;
-    case base::Ending::kInterrupted:
-      return kExitInterrupted;
-    case base::Ending::kRuntimeError:
-      platform::WriteStandardOutput(RuntimeErrorReport(status));
-      return status.error;
+  if (outcome.status.ending == base::Ending::kRuntimeError) {
+    platform::WriteStandardOutput(RuntimeErrorReport(outcome.status));
   }
-  return kExitSuccess;
+  platform::WriteStandardError(OutcomeLog(outcome));
+  return ExitStatus(outcome.status);
 }
 
 }  // namespace run

@@ -1,6 +1,7 @@
 // The console as the operator meets it: what a real terminal shows during and after a run, the
 // plain text a non-terminal standard error receives, Ctrl-Break in the middle of a long run, and
 // a console write that fails.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -11,8 +12,6 @@
 #include <thread>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "support/board.h"
 
 namespace {
@@ -20,8 +19,8 @@ namespace {
 using testing_support::Bytes;
 using testing_support::FileExists;
 using testing_support::MakeMember;
-using testing_support::PackedDate;
 using testing_support::MemberFileBytes;
+using testing_support::PackedDate;
 using testing_support::ReadFile;
 using testing_support::StandardConfig;
 using testing_support::TempBoard;
@@ -96,8 +95,9 @@ class Terminal {
       command += ' ';
       command += Quoted(arg);
     }
-    command += " >stdout.txt; echo $? >status.txt; stty -a >modes_after.txt; printf AFTER;"
-               " exec sleep 600";
+    command +=
+        " >stdout.txt; echo $? >status.txt; stty -a >modes_after.txt; printf AFTER;"
+        " exec sleep 600";
     std::string start = "-f ";
     start += Quoted(dir_ + "/tmux.conf");
     start += " new-session -d -x 80 -y 25 ";
@@ -155,7 +155,9 @@ class Terminal {
 
  private:
   std::string Base() const { return "env -u TMUX tmux -S " + Quoted(socket_) + " "; }
-  int Tmux(const std::string& args) { return std::system((Base() + args + " 2>/dev/null").c_str()); }
+  int Tmux(const std::string& args) {
+    return std::system((Base() + args + " 2>/dev/null").c_str());
+  }
 
   std::string Output(const std::string& args) {
     std::string text;
@@ -248,10 +250,12 @@ TEST_F(ConsoleOnTerminal, RunShowsEachPartInItsColourAndGivesTheShellItsOwnBack)
   ExpectForeground(screen[6], 1, 80, 31);  // the last record lapsed
   EXPECT_EQ(Text(screen[7]), "");
   EXPECT_EQ(Text(screen[8]), "");
-  // The shell goes on at column 1, row 10, in its own colours.
-  EXPECT_EQ(Text(screen[9]), "AFTER");
+  // The closing log line starts at column 1, row 10, in the terminal's own colours; it fills
+  // two rows, and the shell goes on after it.
+  EXPECT_EQ(Text(screen[9]).rfind("lapsekeeper: ", 0), 0u) << Text(screen[9]);
   ExpectForeground(screen[9], 1, 80, 0);
-  for (size_t row = 10; row < 25; ++row) EXPECT_EQ(Text(screen[row]), "") << "row " << row + 1;
+  EXPECT_EQ(Text(screen[11]), "AFTER");
+  for (size_t row = 12; row < 25; ++row) EXPECT_EQ(Text(screen[row]), "") << "row " << row + 1;
 
   EXPECT_EQ(terminal.Format("#{window_bell_flag}"), "0") << "an orderly run rings no bell";
   EXPECT_EQ(ReadFile("stdout.txt"), "");
@@ -266,7 +270,7 @@ TEST_F(ConsoleOnTerminal, EmptyMemberFileShowsTheElapsedLineInLightGrey) {
   EXPECT_EQ(Text(screen[3]), "Users To Go:");
   EXPECT_EQ(Text(screen[6]), "Took 15 secs.");
   ExpectForeground(screen[6], 1, 80, 37);
-  EXPECT_EQ(Text(screen[9]), "AFTER");
+  EXPECT_EQ(Text(screen[9]).rfind("lapsekeeper: ", 0), 0u) << Text(screen[9]);
   ExpectForeground(screen[9], 1, 80, 0);
 }
 
@@ -279,7 +283,8 @@ TEST_F(ConsoleOnTerminal, StopShowsTwoRowsInTheTerminalsColoursAndRingsTheBell) 
   EXPECT_EQ(Text(screen[1]), "Halting!!!");
   ExpectForeground(screen[0], 1, 80, 0);
   ExpectForeground(screen[1], 1, 80, 0);
-  EXPECT_EQ(Text(screen[2]), "AFTER");
+  EXPECT_EQ(Text(screen[2]).rfind("lapsekeeper: stopped: ", 0), 0u) << Text(screen[2]);
+  EXPECT_EQ(Text(screen[4]), "AFTER");
   EXPECT_EQ(terminal.Format("#{window_bell_flag}"), "1");
   EXPECT_EQ(ReadFile("stdout.txt"), "");
 }
@@ -337,7 +342,9 @@ TEST(ConsolePlainLog, NonTerminalGetsTheFinalGridAsPlainText) {
             "Users To Go:  0\n"
             "Free Subscriptions Given:  1\n"
             "Expired Subscriptions:  2\n"
-            "Took 15 secs.\n");
+            "Took 15 secs.\n"
+            "lapsekeeper: 2026-12-22 10:00:50 completed: 12 records, 1 granted, 2 lapsed, "
+            "0 warned, 15 s\n");
 }
 
 // Every member record is either as it was or as a whole run leaves it, and those a run would
@@ -358,8 +365,8 @@ Progress CompareRecords(const Bytes& now, const Bytes& before, const Bytes& afte
     if (was == will_be) {
       EXPECT_EQ(record, was) << "record " << offset / kRecordSize + 1;
     } else if (record == will_be) {
-      EXPECT_EQ(progress.unchanged, 0u) << "record " << offset / kRecordSize + 1
-                                        << " changed after an unchanged one";
+      EXPECT_EQ(progress.unchanged, 0u)
+          << "record " << offset / kRecordSize + 1 << " changed after an unchanged one";
       ++progress.changed;
     } else {
       EXPECT_EQ(record, was) << "record " << offset / kRecordSize + 1 << " half written";

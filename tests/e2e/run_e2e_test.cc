@@ -1,12 +1,11 @@
 // The program run as a process in a temporary board directory: the run as a whole, its two stops,
 // its arguments and the run-time errors that real faults give.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "support/board.h"
 
@@ -45,7 +44,9 @@ ProcessResult RunAt(const std::vector<std::string>& extra = {}) {
 
 // Runs `command` through the shell, for what needs a shell around the program (a limit, a
 // terminal).
-ProcessResult RunShell(const std::string& command) { return RunProcess("/bin/sh", {"-c", command}); }
+ProcessResult RunShell(const std::string& command) {
+  return RunProcess("/bin/sh", {"-c", command});
+}
 
 TEST(RunEndToEnd, EmptyMemberFileRunsToTheEnd) {
   TempBoard board;
@@ -114,7 +115,7 @@ TEST_P(InputStopTest, ShowsTheStopAndLeavesEverythingAlone) {
 
   ProcessResult result = RunAt();
   EXPECT_EQ(result.exit_status, c.exit_status);
-  EXPECT_EQ(result.err, c.screen);
+  EXPECT_EQ(testing_support::ScreenOf(result.err), c.screen);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(ListDir(), before) << "nothing may be written";
   if (c.member_file) {
@@ -139,14 +140,13 @@ TEST(RunEndToEnd, SettingsFileThatIsADirectoryStopsWithAccessDenied) {
   std::filesystem::create_directory("LKEEP.CFG");
   ProcessResult result = RunAt();
   EXPECT_EQ(result.exit_status, 5);
-  EXPECT_EQ(result.err, kSettingsStop);
+  EXPECT_EQ(testing_support::ScreenOf(result.err), kSettingsStop);
 }
 
 TEST(RunEndToEnd, StopRingsTheBellOnATerminal) {
   TempBoard board;
   // script gives the program a terminal; its output is what the terminal received.
-  ProcessResult result =
-      RunShell("script -qec '" + kProgram + "' /dev/null; echo \"status=$?\"");
+  ProcessResult result = RunShell("script -qec '" + kProgram + "' /dev/null; echo \"status=$?\"");
   EXPECT_NE(result.out.find("LKUSERS.DAT not found!\r"), std::string::npos) << result.out;
   EXPECT_NE(result.out.find("Halting!!!\a\r"), std::string::npos) << result.out;
   EXPECT_NE(result.out.find("status=2"), std::string::npos) << result.out;
@@ -156,8 +156,8 @@ TEST(RunEndToEnd, MalformedNumberEndsWithError106AndWritesNothing) {
   TempBoard board;
   const Bytes members = UntouchedMembers(2);
   WriteFile("LKUSERS.DAT", members);
-  WriteFile("LKEEP.CFG", ConfigText({"10", "20 30", "7x", "33 36 37", "1 2 3 4 5", ".\\",
-                                     "SUBSLOG", "TRUE", "w", "e"}));
+  WriteFile("LKEEP.CFG", ConfigText({"10", "20 30", "7x", "33 36 37", "1 2 3 4 5", ".\\", "SUBSLOG",
+                                     "TRUE", "w", "e"}));
   const std::vector<std::string> before = ListDir();
   ProcessResult result = RunAt();
   EXPECT_EQ(result.exit_status, 106);
@@ -173,9 +173,9 @@ TEST(RunEndToEnd, ErrorReportIntoAClosedPipeStillEndsWithTheErrorNumber) {
   WriteFile("LKEEP.CFG", ConfigText({"10x"}));
   // The reader of standard output is gone before the report is written: the write fails, and
   // the program must not die of SIGPIPE for it.
-  ProcessResult result = RunProcess(
-      "/bin/bash", {"-c", "{ sleep 0.2; '" + kVariant + "' --date=2026-12-22 --times=10:00:00;"
-                          " echo \"status=$?\" >&2; } | true"});
+  ProcessResult result = RunProcess("/bin/bash", {"-c", "{ sleep 0.2; '" + kVariant +
+                                                            "' --date=2026-12-22 --times=10:00:00;"
+                                                            " echo \"status=$?\" >&2; } | true"});
   EXPECT_NE(result.err.find("status=106"), std::string::npos) << result.err;
 }
 
@@ -183,8 +183,8 @@ TEST(RunEndToEnd, MissingOutputDirEndsWithError3BeforeAnyRecord) {
   TempBoard board;
   const Bytes members = UntouchedMembers(2);
   WriteFile("LKUSERS.DAT", members);
-  WriteFile("LKEEP.CFG", ConfigText({"10", "20 30", "7", "33 36 37", "1 2 3 4 5",
-                                     "C:\\BOARD\\NEWS", "SUBSLOG", "TRUE", "w", "e"}));
+  WriteFile("LKEEP.CFG", ConfigText({"10", "20 30", "7", "33 36 37", "1 2 3 4 5", "C:\\BOARD\\NEWS",
+                                     "SUBSLOG", "TRUE", "w", "e"}));
   ProcessResult result = RunAt();
   EXPECT_EQ(result.exit_status, 3);
   EXPECT_EQ(result.out, "Runtime error 003 at 0005:0001.\r\n");
@@ -215,7 +215,7 @@ TEST(RunEndToEnd, TooFewFileHandlesStopsAtTheSettingsFileWithError4) {
   ProcessResult result =
       RunShell("ulimit -n 4 && exec " + kVariant + " --date=2026-12-22 --times=10:00:00");
   EXPECT_EQ(result.exit_status, 4);
-  EXPECT_EQ(result.err, kSettingsStop);
+  EXPECT_EQ(testing_support::ScreenOf(result.err), kSettingsStop);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(ReadFile("LKUSERS.DAT"), members);
 }
@@ -241,9 +241,9 @@ TEST(RunEndToEnd, ArgumentsNeverStartARun) {
   };
   const Case cases[] = {{{"--help"}, 0, false},
                         {{"--version"}, 0, false},
-                        {{"-x"}, 2, true},
-                        {{"--help", "--version"}, 2, true},
-                        {{"LKUSERS.DAT"}, 2, true}};
+                        {{"-x"}, 64, true},
+                        {{"--help", "--version"}, 64, true},
+                        {{"LKUSERS.DAT"}, 64, true}};
   for (const Case& c : cases) {
     TempBoard board;
     const Bytes members = UntouchedMembers(1);

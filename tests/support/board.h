@@ -58,6 +58,11 @@ Bytes ConfigText(const std::vector<std::string>& lines);
 Bytes StandardConfig();
 input::RunSettings StandardSettings();
 
+// Standard error of a run split in two: the console's plain log, and the closing lines the
+// program writes after it, each beginning with "lapsekeeper: ".
+Bytes ScreenOf(const Bytes& err);
+Bytes LogLinesOf(const Bytes& err);
+
 struct ProcessResult {
   int exit_status = -1;  // the exit status, or 128 + signal
   Bytes out;             // standard output
