@@ -18,7 +18,17 @@ constexpr char kUsage[] =
     "\n"
     "Run without arguments in the board directory that holds LKUSERS.DAT and LKEEP.CFG:\n"
     "grants free subscriptions, lapses and warns members, writes every record back in place,\n"
-    "and writes the run report and the member notices into the configured output directory.\n";
+    "and writes the run report and the member notices into the configured output directory.\n"
+    "\n"
+    "LKEEP.CFG lines may end with CR LF, CR or LF. A file that ends before line 7 is refused\n"
+    "with run-time error 100 and nothing is written. A notice that would replace the open run\n"
+    "report is refused with run-time error 5.\n"
+    "\n"
+    "After the run, a line on standard error beginning \"lapsekeeper: \" says how it ended:\n"
+    "completed, with its counts, or which step failed on which file, and why.\n"
+    "\n"
+    "Exit status: 0 completed; the DOS error number after a stop or a run-time error;\n"
+    "64 an unknown argument; 255 Ctrl-Break.\n";
 
 // "Runtime error NNN at SSSS:OOOO." with the error number as three digits.
 std::string RuntimeErrorReport(const base::Status& status) {
