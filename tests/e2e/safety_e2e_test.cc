@@ -320,9 +320,10 @@ TEST(EndingLog, CtrlBreakSaysHowManyRecordsWereWrittenBack) {
   EXPECT_EQ(members.substr(written_back * size), before.substr(written_back * size))
       << "records are written back in file order";
   ASSERT_LT(written_back, records.size()) << "the run was cut short";
-  EXPECT_EQ(LogLinesOf(ReadFile("stderr.txt")), "lapsekeeper: interrupted by Ctrl-Break, " +
-                                                    std::to_string(written_back) +
-                                                    " records written back\n");
+  const std::string count =
+      std::to_string(written_back) + (written_back == 1 ? " record" : " records");
+  EXPECT_EQ(LogLinesOf(ReadFile("stderr.txt")),
+            "lapsekeeper: interrupted by Ctrl-Break, " + count + " written back\n");
 }
 
 }  // namespace
