@@ -10,9 +10,6 @@
 
 namespace platform {
 
-// True when `a` and `b` name the same file: equal but for the case of ASCII letters.
-bool SameDosName(std::string_view a, std::string_view b);
-
 // Finds the file `name` on disk and sets `*host_path` to the path that names it there. Every
 // directory on the way must exist (3 otherwise). The last part must exist too (2 otherwise),
 // unless `creating`: then a missing file keeps the name it was given. `*info`, when asked for,

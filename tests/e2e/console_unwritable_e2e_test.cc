@@ -3,6 +3,7 @@
 // keeps that ending, and every file is as the same run with a writable screen leaves it.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,7 @@ struct UnwritableCase {
   const char* report;
   int exit_status;
 };
+void PrintTo(const UnwritableCase& c, std::ostream* out) { *out << c.name; }
 
 // A granted member, one left alone and one who lapses: the report and both kinds of notice.
 Bytes Members() {
