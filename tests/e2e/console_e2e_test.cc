@@ -288,7 +288,7 @@ TEST_F(ConsoleOnTerminal, FailedConsoleWriteEndsTheRunWithTheRuntimeErrorReport)
   WriteFile("LKUSERS.DAT", BusyMembers());
   WriteFile("LKEEP.CFG", StandardConfig());
   std::vector<std::string> args = kClock;
-  args.push_back("--fault=write:1:EIO:fd=2");  // the first console write, the clearing
+  args.push_back("--fault=write:console:1:EIO");  // the first console write, the clearing
   EXPECT_EQ(terminal.Run(args), 160);
 
   EXPECT_EQ(ReadFile("stdout.txt"), "Runtime error 160 at 0001:0002.\r\n");

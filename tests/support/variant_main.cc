@@ -2,7 +2,9 @@
 // program sees its arguments:
 //   --date=YYYY-MM-DD            the system date
 //   --times=HH:MM:SS,HH:MM:SS    the time-of-day readings, in turn
-//   --fault=CALL:N:ERRNO         the Nth CALL fails (support/faulty_syscalls.h)
+//   --fault=CALL:ROLE:N:HOW      the Nth CALL on a file of ROLE fails (support/faulty_syscalls.h)
+//   --fault-note=PATH            at the end, writes "struck" or "missed" to PATH: whether the
+//                                fault found its call
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -29,8 +31,8 @@ bool ParseTimes(const std::string& text, std::vector<platform::TimeReading>* tim
     unsigned h = 0, m = 0, s = 0, c = 0;
     int fields = std::sscanf(one.c_str(), "%u:%u:%u.%u", &h, &m, &s, &c);
     if (fields < 3) return false;
-    times->push_back({static_cast<uint16_t>(h), static_cast<uint16_t>(m),
-                      static_cast<uint16_t>(s), static_cast<uint16_t>(c)});
+    times->push_back({static_cast<uint16_t>(h), static_cast<uint16_t>(m), static_cast<uint16_t>(s),
+                      static_cast<uint16_t>(c)});
     if (end == std::string::npos) break;
     start = end + 1;
   }
@@ -41,6 +43,7 @@ bool ParseTimes(const std::string& text, std::vector<platform::TimeReading>* tim
 
 int main(int argc, char** argv) {
   std::vector<char*> rest = {argv[0]};
+  const char* note_path = nullptr;
   int i = 1;
   for (; i < argc; ++i) {
     const char* arg = argv[i];
@@ -56,11 +59,20 @@ int main(int argc, char** argv) {
       testing_support::Fault fault;
       if (!testing_support::ParseFault(arg + 8, &fault)) return 120;
       testing_support::ArmFault(fault);
+    } else if (std::strncmp(arg, "--fault-note=", 13) == 0) {
+      note_path = arg + 13;
     } else {
       break;
     }
   }
   for (; i < argc; ++i) rest.push_back(argv[i]);
   rest.push_back(nullptr);
-  return run::ProgramMain(static_cast<int>(rest.size()) - 1, rest.data());
+  int status = run::ProgramMain(static_cast<int>(rest.size()) - 1, rest.data());
+  if (note_path != nullptr) {
+    if (std::FILE* note = std::fopen(note_path, "w")) {
+      std::fputs(testing_support::FaultStruck() ? "struck" : "missed", note);
+      std::fclose(note);
+    }
+  }
+  return status;
 }
