@@ -20,6 +20,7 @@ constexpr int kMostDescriptors = 1024;
 std::optional<Fault> g_fault;
 int g_seen = 0;
 bool g_struck = false;
+std::string g_trace;
 std::array<Role, kMostDescriptors> g_roles{};
 // The descriptor whose file ended early or whose disk filled up, or -1.
 int g_ended_fd = -1;
@@ -58,6 +59,15 @@ Role RoleOf(int fd) {
 
 // True when this call is the armed one; the caller then fails it as `g_fault` says.
 bool Strikes(Call call, Role role, bool standard_stream) {
+  static const char* const kCallNames[] = {"open", "create", "read", "write",
+                                           "seek", "size",   "close"};
+  static const char* const kRoleNames[] = {"any",    "member", "settings",
+                                           "report", "notice", "console"};
+  g_trace += kCallNames[static_cast<int>(call)];
+  g_trace += ' ';
+  g_trace +=
+      standard_stream && role != Role::kConsole ? "stream" : kRoleNames[static_cast<int>(role)];
+  g_trace += '\n';
   if (!g_fault || g_struck || g_fault->call != call) return false;
   if (g_fault->role == Role::kAny ? standard_stream : role != g_fault->role) return false;
   if (++g_seen != g_fault->nth) return false;
@@ -86,6 +96,8 @@ void DisarmFaults() {
 }
 
 bool FaultStruck() { return g_struck; }
+
+const std::string& CallTrace() { return g_trace; }
 
 bool ParseFault(const std::string& text, Fault* fault) {
   struct Named {

@@ -34,6 +34,10 @@ void DisarmFaults();
 // True once the armed fault has struck.
 bool FaultStruck();
 
+// Every call the switch has seen, one line each: the kind of call and the role of its file
+// ("write member"; "stream" for standard input and output), in the order they were made.
+const std::string& CallTrace();
+
 // Parses "call:role:nth:how", for the test variant of the program: call is open, create, read,
 // write, seek, size or close; role is any, member, settings, report, notice or console; how is an
 // errno name such as EIO, "short:N" (one transfer N bytes short), "end:N" (a read N bytes short,

@@ -3,8 +3,8 @@
 //   --date=YYYY-MM-DD            the system date
 //   --times=HH:MM:SS,HH:MM:SS    the time-of-day readings, in turn
 //   --fault=CALL:ROLE:N:HOW      the Nth CALL on a file of ROLE fails (support/faulty_syscalls.h)
-//   --fault-note=PATH            at the end, writes "struck" or "missed" to PATH: whether the
-//                                fault found its call
+//   --fault-note=PATH            at the end, writes "struck" or "missed" to PATH (whether the
+//                                fault found its call), then the calls made, one a line
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -70,7 +70,8 @@ int main(int argc, char** argv) {
   int status = run::ProgramMain(static_cast<int>(rest.size()) - 1, rest.data());
   if (note_path != nullptr) {
     if (std::FILE* note = std::fopen(note_path, "w")) {
-      std::fputs(testing_support::FaultStruck() ? "struck" : "missed", note);
+      std::fputs(testing_support::FaultStruck() ? "struck\n" : "missed\n", note);
+      std::fputs(testing_support::CallTrace().c_str(), note);
       std::fclose(note);
     }
   }
