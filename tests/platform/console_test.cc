@@ -293,6 +293,21 @@ TEST_F(ConsoleTerminal, EachFlushIsOneWriteAndAFailedOneIsAnError) {
   EXPECT_EQ(terminal.Take(), "");
 }
 
+// A failed write is the run's error even with Ctrl-Break waiting: the break is noticed at the
+// end of a write that got out.
+TEST_F(ConsoleTerminal, FailedWriteComesBeforeAWaitingCtrlBreak) {
+  ASSERT_EQ(raise(SIGINT), 0);
+  testing_support::ArmFault({.call = testing_support::Call::kWrite,
+                             .nth = 1,
+                             .error = EIO,
+                             .role = testing_support::Role::kConsole});
+  console::Put("12");
+  EXPECT_EQ(console::Flush(), platform::kWriteFault);
+  testing_support::DisarmFaults();
+  console::Put("11");
+  EXPECT_EQ(console::Flush(), platform::kInterrupted);
+}
+
 TEST_F(ConsoleTerminal, FinishRestoresTheAttributesAndLeavesTheCursorWhereTheGridHasIt) {
   console::SetColour(4);
   console::MoveTo(1, 7);
