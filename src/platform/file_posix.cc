@@ -222,10 +222,10 @@ uint16_t Tell(File& file, uint32_t* position) {
 }
 
 uint16_t Length(File& file, uint32_t* length) {
-  struct stat info {};
-  if (sys::Fstat(file.fd, &info) != 0) return DosErrorFromErrno(errno, Op::kOther);
+  off_t size = 0;
+  if (sys::FileSize(file.fd, &size) != 0) return DosErrorFromErrno(errno, Op::kOther);
   constexpr off_t kMost = std::numeric_limits<uint32_t>::max();
-  *length = static_cast<uint32_t>(info.st_size > kMost ? kMost : info.st_size);
+  *length = static_cast<uint32_t>(size > kMost ? kMost : size);
   return 0;
 }
 

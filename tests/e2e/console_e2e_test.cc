@@ -295,7 +295,7 @@ TEST_F(ConsoleOnTerminal, FailedConsoleWriteEndsTheRunWithTheRuntimeErrorReport)
   WriteFile("LKUSERS.DAT", BusyMembers());
   WriteFile("LKEEP.CFG", StandardConfig());
   std::vector<std::string> args = kClock;
-  args.push_back("--fault=write:1:EIO:fd=2");  // the first console write, the clearing
+  args.push_back("--fault=write:console:1:EIO");  // the first console write, the clearing
   EXPECT_EQ(terminal.Run(args), 160);
 
   EXPECT_EQ(ReadFile("stdout.txt"), "Runtime error 160 at 0001:0002.\r\n");
@@ -334,28 +334,28 @@ TEST_F(ConsoleOnTerminal, CtrlCTypedDuringARunShowsOneCaretCAndLeavesTheTerminal
 // end of the next console write, and the operation of that write goes no further.
 struct BreakCase {
   const char* name;
-  const char* fault;              // for --fault=: Ctrl-Break during the Nth open
+  const char* fault;              // for --fault=: Ctrl-Break during the creation of a file
   std::vector<std::string> rows;  // the final screen, from row 1; every row below is blank
   int cursor_row;                 // where the cursor is left, at column 1
   int caret_foreground;           // the SGR foreground "^C" is drawn in
   size_t records_written_back;
 };
 
-// Record 1 and record 3 lapse. The run opens the member file, the configuration, the report,
-// then 1.CLR, 1.BBS, 3.CLR and 3.BBS.
+// Record 1 and record 3 lapse. The run creates the report, then the notices 1.CLR, 1.BBS, 3.CLR
+// and 3.BBS.
 Bytes ThreeMembers() { return MemberFileBytes({Lapses(1), Plain(2), Lapses(3)}); }
 
 const BreakCase kBreakCases[] = {
     // The next write is the first label: the other two are never written.
     {"AtTheReportsCreation",
-     "open:3:SIGINT",
+     "create:report:1:SIGINT",
      {"                Lapsekeeper Version 1.2", "", "", "Users To Go:", "^C"},
      6,
      37,
      0},
     // The next write is record 2's blanking of the countdown, not its new value.
     {"AtTheFirstRecordsNotice",
-     "open:5:SIGINT",
+     "create:notice:2:SIGINT",
      {"                Lapsekeeper Version 1.2", "", "",
       "Users To Go:", "^Cee Subscriptions Given:", "Expired Subscriptions:  1"},
      6,
@@ -363,7 +363,7 @@ const BreakCase kBreakCases[] = {
      1},
     // The next write is the elapsed time, and its cursor move to row 10 is not made.
     {"AtTheLastRecordsNotice",
-     "open:7:SIGINT",
+     "create:notice:4:SIGINT",
      {"                Lapsekeeper Version 1.2", "", "", "Users To Go:  0",
       "Free Subscriptions Given:", "Expired Subscriptions:  2", "Took 15 secs.^C"},
      8,

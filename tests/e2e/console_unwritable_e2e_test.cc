@@ -86,10 +86,10 @@ const UnwritableCase kUnwritableCases[] = {
     {"Closed", "2>&-", "", true, "Runtime error 162 at 0001:0010.\r\n", 162},
     {"FullDeviceAfterAStop", "2>/dev/full", "", false, "", 0},
     {"ClosedAfterAStop", "2>&-", "", false, "", 0},
-    {"FullDeviceAfterARuntimeError", "2>/dev/full", "open:5:EACCES", true, "", 0},
-    {"ClosedAfterARuntimeError", "2>&-", "open:5:EACCES", true, "", 0},
-    {"FullDeviceAfterCtrlBreak", "2>/dev/full", "open:5:SIGINT", true, "", 0},
-    {"ClosedAfterCtrlBreak", "2>&-", "open:5:SIGINT", true, "", 0},
+    {"FullDeviceAfterARuntimeError", "2>/dev/full", "create:notice:2:EACCES", true, "", 0},
+    {"ClosedAfterARuntimeError", "2>&-", "create:notice:2:EACCES", true, "", 0},
+    {"FullDeviceAfterCtrlBreak", "2>/dev/full", "create:notice:2:SIGINT", true, "", 0},
+    {"ClosedAfterCtrlBreak", "2>&-", "create:notice:2:SIGINT", true, "", 0},
 };
 
 std::string CaseName(const testing::TestParamInfo<UnwritableCase>& info) { return info.param.name; }

@@ -265,19 +265,19 @@ INSTANTIATE_TEST_SUITE_P(
                    "", 3,
                    "lapsekeeper: runtime error 3 (path not found) creating the run report "
                    "NO?[2JDIR\\SUBSLOG.CLR\n"},
-        EndingCase{"ReportOnAWriteProtectedDisk", true, StandardConfig(), 0, "", "open:3:EROFS",
+        EndingCase{"ReportOnAWriteProtectedDisk", true, StandardConfig(), 0, "", "create:report:1:EROFS",
                    150,
                    "lapsekeeper: runtime error 150 (disk is write-protected) creating the run "
                    "report .\\SUBSLOG.CLR\n"},
-        EndingCase{"TooManyRecords", true, StandardConfig(), 0, "", "fstat:2:EIO:fd=3", 162,
+        EndingCase{"TooManyRecords", true, StandardConfig(), 0, "", "size:member:1:EIO", 162,
                    "lapsekeeper: runtime error 162 (general failure) taking the length of the "
                    "member file LKUSERS.DAT\n"},
-        EndingCase{"ReadFaultWithAPartRecord", true, StandardConfig(), 7, "", "read:1:EIO:fd=3",
+        EndingCase{"ReadFaultWithAPartRecord", true, StandardConfig(), 7, "", "read:member:1:EIO",
                    161,
                    "lapsekeeper: runtime error 161 (device read fault) reading record 1 of the "
                    "member file LKUSERS.DAT\n"
                    "lapsekeeper: LKUSERS.DAT ends with a part-record of 7 bytes, left as it is\n"},
-        EndingCase{"DiskFullOnWriteBack", true, StandardConfig(), 0, "", "write:2:ENOSPC:fd=3", 101,
+        EndingCase{"DiskFullOnWriteBack", true, StandardConfig(), 0, "", "write:member:2:ENOSPC", 101,
                    "lapsekeeper: runtime error 101 (disk write error) writing back record 2 of "
                    "the member file LKUSERS.DAT\n"},
         EndingCase{"ReadOnlyExpiredNotice", true, StandardConfig(), 0, "2.clr", "", 5,
@@ -292,7 +292,7 @@ INSTANTIATE_TEST_SUITE_P(
         EndingCase{"FullDiskClosingTheReport", true, StandardConfig(), 0, ">SUBSLOG.CLR", "", 101,
                    "lapsekeeper: runtime error 101 (disk write error) closing the run report "
                    ".\\SUBSLOG.CLR\n"},
-        EndingCase{"MemberFileCloseFails", true, StandardConfig(), 0, "", "close:1:EIO:fd=3", 160,
+        EndingCase{"MemberFileCloseFails", true, StandardConfig(), 0, "", "close:member:1:EIO", 160,
                    "lapsekeeper: runtime error 160 (device write fault) closing the member file "
                    "LKUSERS.DAT\n"}),
     [](const ::testing::TestParamInfo<EndingCase>& c) { return std::string(c.param.name); });
