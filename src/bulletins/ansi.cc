@@ -19,7 +19,13 @@ std::string Sgr(std::string_view params) {
 }
 
 std::string SgrColour(int attribute, int16_t colour) {
-  return Sgr(Decimal(attribute) + ";" + Decimal(colour));
+  // Short enough to stay inside the string itself: no allocation for a sequence.
+  std::string sequence = "\x1b[";
+  sequence += Decimal(attribute);
+  sequence += ';';
+  sequence += Decimal(colour);
+  sequence += 'm';
+  return sequence;
 }
 
 std::string Decimal(int32_t value, size_t min_width) {
@@ -47,9 +53,7 @@ std::string BlockBottomEdge(size_t indent, size_t width) {
 }
 
 base::Status WriteLine(platform::File& file, std::string_view line, base::Where where) {
-  std::string bytes(line);
-  bytes += "\r\n";
-  return base::Guard(platform::WriteText(file, bytes), where);
+  return base::Guard(platform::WriteText(file, {line, kLineEnd}), where);
 }
 
 }  // namespace bulletins

@@ -35,6 +35,9 @@ std::string BlockBottomEdge(size_t indent, size_t width);
 // output, not the program's version: boards show these bytes, so it stays as it is.
 constexpr std::string_view kTitle = "Lapsekeeper Version 1.2";
 
+// The end of every line of a bulletin file.
+constexpr std::string_view kLineEnd = "\r\n";
+
 // Writes `line` and CR LF to the text file in one write, guarded at `where`.
 base::Status WriteLine(platform::File& file, std::string_view line, base::Where where);
 

@@ -1,8 +1,6 @@
 #include "bulletins/member_notices.h"
 
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "bulletins/ansi.h"
 #include "bulletins/run_report.h"
@@ -15,11 +13,11 @@ namespace {
 constexpr size_t kClrBoxWidth = 50;
 constexpr size_t kBbsBoxWidth = 50;
 
-// Both files of a notice, line by line. From the member's lines on, the .BBS line is the .CLR
-// line without its colour sequences; building both at once keeps them so.
+// Both files of a notice, each whole, its lines ended with CR LF. From the member's lines on, the
+// .BBS text is the .CLR text without its colour sequences; building both at once keeps them so.
 struct Notice {
-  std::vector<std::string> clr;
-  std::vector<std::string> bbs;
+  std::string clr;
+  std::string bbs;
 };
 
 // Where each step of writing one kind of notice fails.
@@ -37,21 +35,25 @@ constexpr NoticePlaces kWarningPlaces{base::Where::kWarningClrCreate, base::Wher
                                       base::Where::kWarningBbsCreate,
                                       base::Where::kWarningBbsWrite};
 
-void NewLine(Notice& notice) {
-  notice.clr.emplace_back();
-  notice.bbs.emplace_back();
+void EndLine(Notice& notice) {
+  notice.clr += kLineEnd;
+  notice.bbs += kLineEnd;
 }
 
-void Colour(Notice& notice, const std::string& sgr) { notice.clr.back() += sgr; }
+void Colour(Notice& notice, int attribute, int16_t colour) {
+  notice.clr += SgrColour(attribute, colour);
+}
 
 void Text(Notice& notice, std::string_view text) {
-  notice.clr.back() += text;
-  notice.bbs.back() += text;
+  notice.clr += text;
+  notice.bbs += text;
 }
 
-void BoxLine(Notice& notice, std::string clr, std::string bbs) {
-  notice.clr.push_back(std::move(clr));
-  notice.bbs.push_back(std::move(bbs));
+void BoxLine(Notice& notice, std::string_view clr, std::string_view bbs) {
+  notice.clr += clr;
+  notice.clr += kLineEnd;
+  notice.bbs += bbs;
+  notice.bbs += kLineEnd;
 }
 
 std::string BbsEdge(char left, char right) {
@@ -68,20 +70,42 @@ std::string BbsRow(std::string_view inside) {
   return row;
 }
 
-// Lines 1 to 7: an empty line, the box, an empty line. The kinds differ only in where the .CLR
-// title stands.
-Notice BoxedNotice(size_t title_spaces_before, size_t title_spaces_after) {
-  Notice notice;
+// Lines 1 to 7: an empty line, the box, and the empty line 7, which the member's lines end. The
+// kinds differ only in where the .CLR title stands.
+Notice BoxedHead(size_t title_spaces_before, size_t title_spaces_after) {
+  Notice head;
   const std::string clr_filler = BlockFillerRow(0, kClrBoxWidth);
   const std::string bbs_blank = BbsRow(std::string(kBbsBoxWidth, ' '));
-  NewLine(notice);
-  BoxLine(notice, BlockTopEdge(0, kClrBoxWidth), BbsEdge('\xC9', '\xBB'));
-  BoxLine(notice, clr_filler, bbs_blank);
-  BoxLine(notice, BlockTitleRow(0, title_spaces_before, title_spaces_after),
+  EndLine(head);
+  BoxLine(head, BlockTopEdge(0, kClrBoxWidth), BbsEdge('\xC9', '\xBB'));
+  BoxLine(head, clr_filler, bbs_blank);
+  BoxLine(head, BlockTitleRow(0, title_spaces_before, title_spaces_after),
           BbsRow(std::string(14, ' ') + std::string(kTitle) + std::string(13, ' ')));
-  BoxLine(notice, clr_filler, bbs_blank);
-  BoxLine(notice, BlockBottomEdge(0, kClrBoxWidth), BbsEdge('\xC8', '\xBC'));
-  NewLine(notice);
+  BoxLine(head, clr_filler, bbs_blank);
+  BoxLine(head, BlockBottomEdge(0, kClrBoxWidth), BbsEdge('\xC8', '\xBC'));
+  return head;
+}
+
+// The head is the same in every notice of a kind: a storm of lapses builds it once, not 32,767
+// times.
+const Notice& ExpiredHead() {
+  static const Notice head = BoxedHead(11, 13);
+  return head;
+}
+
+const Notice& WarningHead() {
+  static const Notice head = BoxedHead(12, 12);
+  return head;
+}
+
+// A notice that starts with `head`, with room for its member's lines without growing again.
+Notice StartNotice(const Notice& head) {
+  constexpr size_t kMemberLinesRoom = 512;
+  Notice notice;
+  notice.clr.reserve(head.clr.size() + kMemberLinesRoom);
+  notice.clr = head.clr;
+  notice.bbs.reserve(head.bbs.size() + kMemberLinesRoom);
+  notice.bbs = head.bbs;
   return notice;
 }
 
@@ -89,24 +113,25 @@ Notice BoxedNotice(size_t title_spaces_before, size_t title_spaces_after) {
 // message's colour stays in force to the end.
 void MessageAndClosing(Notice& notice, std::string_view message,
                        const input::RunSettings& settings) {
-  NewLine(notice);
-  Colour(notice, SgrColour(1, settings.message_colour));
+  EndLine(notice);
+  Colour(notice, 1, settings.message_colour);
   Text(notice, message);
-  NewLine(notice);
-  NewLine(notice);
-  NewLine(notice);
+  EndLine(notice);
+  EndLine(notice);
+  EndLine(notice);
   Text(notice, "\x10");
+  EndLine(notice);
 }
 
-base::Status WriteNoticeFile(const std::string& name, const std::vector<std::string>& lines,
-                             base::Where create, base::Where write) {
+// The whole file goes to the text buffer at once: a notice is far smaller than the buffer, so
+// the disk sees the one write that closing it makes, as it did line by line.
+base::Status WriteNoticeFile(const std::string& name, std::string_view text, base::Where create,
+                             base::Where write) {
   platform::File file;
   base::Status s = base::Guard(platform::CreateText(name, &file), create);
   if (!s.ok()) return s;
-  for (const std::string& line : lines) {
-    s = WriteLine(file, line, write);
-    if (!s.ok()) return s;
-  }
+  s = base::Guard(platform::WriteText(file, text), write);
+  if (!s.ok()) return s;
   // Not tested here: a failure stays pending and the next error test reports it.
   platform::CloseLater(file);
   return base::Ok();
@@ -114,23 +139,28 @@ base::Status WriteNoticeFile(const std::string& name, const std::vector<std::str
 
 base::Status WriteNotice(int16_t record_number, const Notice& notice,
                          const input::RunSettings& settings, const NoticePlaces& places) {
-  const std::string base = settings.output_dir + Decimal(record_number);
+  std::string name = settings.output_dir;
+  name += Decimal(record_number);
+  const size_t base_size = name.size();
   // A notice that reaches the open run report (a report name of digits only, a link) is refused
   // by its creation with 5, as a file in use, before the report loses a byte.
-  base::Status s = WriteNoticeFile(base + ".CLR", notice.clr, places.clr_create, places.clr_write);
+  name += ".CLR";
+  base::Status s = WriteNoticeFile(name, notice.clr, places.clr_create, places.clr_write);
   if (!s.ok()) return s;
-  return WriteNoticeFile(base + ".BBS", notice.bbs, places.bbs_create, places.bbs_write);
+  name.resize(base_size);
+  name += ".BBS";
+  return WriteNoticeFile(name, notice.bbs, places.bbs_create, places.bbs_write);
 }
 
 }  // namespace
 
 base::Status WriteExpiredNotice(int16_t record_number, std::string_view name,
                                 const input::RunSettings& settings) {
-  Notice notice = BoxedNotice(11, 13);
-  NewLine(notice);
-  Colour(notice, SgrColour(1, settings.highlight_colour));
+  Notice notice = StartNotice(ExpiredHead());
+  EndLine(notice);
+  Colour(notice, 1, settings.highlight_colour);
   Text(notice, name);
-  Colour(notice, SgrColour(0, settings.text_colour));
+  Colour(notice, 0, settings.text_colour);
   Text(notice, ", your subscription has EXPIRED!");
   MessageAndClosing(notice, settings.expired_message, settings);
   return WriteNotice(record_number, notice, settings, kExpiredPlaces);
@@ -139,26 +169,28 @@ base::Status WriteExpiredNotice(int16_t record_number, std::string_view name,
 base::Status WriteWarningNotice(int16_t record_number, std::string_view name,
                                 const rules::DateRecord& expiry, int16_t days_left,
                                 const input::RunSettings& settings) {
-  const std::string highlight = SgrColour(1, settings.highlight_colour);
-  const std::string text = SgrColour(0, settings.text_colour);
-  Notice notice = BoxedNotice(12, 12);
-  NewLine(notice);
-  Colour(notice, highlight);
+  Notice notice = StartNotice(WarningHead());
+  EndLine(notice);
+  Colour(notice, 1, settings.highlight_colour);
   Text(notice, name);
-  Colour(notice, text);
+  Colour(notice, 0, settings.text_colour);
   Text(notice, ", your subscription ends on: ");
-  Colour(notice, highlight);
+  Colour(notice, 1, settings.highlight_colour);
   // Only the year has a minimum width: a one-digit year gets a space in front.
-  Text(notice, Decimal(expiry.month) + "-" + Decimal(expiry.day) + "-" + Decimal(expiry.year, 2));
-  NewLine(notice);
-  Colour(notice, text);
+  Text(notice, Decimal(expiry.month));
+  Text(notice, "-");
+  Text(notice, Decimal(expiry.day));
+  Text(notice, "-");
+  Text(notice, Decimal(expiry.year, 2));
+  EndLine(notice);
+  Colour(notice, 0, settings.text_colour);
   Text(notice, "Days until your security will be lowered: ");
-  Colour(notice, highlight);
+  Colour(notice, 1, settings.highlight_colour);
   Text(notice, Decimal(days_left));
-  NewLine(notice);
-  Colour(notice, text);
+  EndLine(notice);
+  Colour(notice, 0, settings.text_colour);
   Text(notice, "Security level after expiration date: ");
-  Colour(notice, highlight);
+  Colour(notice, 1, settings.highlight_colour);
   Text(notice, Decimal(settings.expired_level));
   MessageAndClosing(notice, settings.warning_message, settings);
   return WriteNotice(record_number, notice, settings, kWarningPlaces);

@@ -52,21 +52,27 @@ base::Status BeginRunReport(std::string_view output_dir, std::string_view report
 
 base::Status ReportFreeGrant(platform::File& report, std::string_view display_name,
                              int16_t free_days) {
-  std::string line =
+  // What surrounds the name and the number is the same on every line: made once, and the line
+  // goes to the report in pieces rather than joined first.
+  static const std::string lead =
       Sgr("0;37") + std::string(4, kRule) + Sgr("1;37") + std::string(5, kRule) + Sgr("1;36") + " ";
-  line += display_name;
-  line += Sgr("0;37") + " was given a " + Sgr("1;36") + Decimal(free_days) + Sgr("0;37") +
-          " day free" + " subscription.";
-  return WriteLine(report, line, base::Where::kReportFreeGrant);
+  static const std::string middle = Sgr("0;37") + " was given a " + Sgr("1;36");
+  static const std::string tail = Sgr("0;37") + " day free" + " subscription.";
+  const std::string days = Decimal(free_days);
+  return base::Guard(
+      platform::WriteText(report, {lead, display_name, middle, days, tail, kLineEnd}),
+      base::Where::kReportFreeGrant);
 }
 
 base::Status ReportLapse(platform::File& report, std::string_view display_name,
                          int16_t expired_level) {
-  std::string line = Sgr("0;31") + std::string(4, kRule) + Sgr("1;31") + std::string(5, kRule) +
-                     " Subscription Expired!" + Sgr("0;36") + ": ";
-  line += display_name;
-  line += Sgr("0;37") + " security was changed to" + Sgr("1;36") + " " + Decimal(expired_level);
-  return WriteLine(report, line, base::Where::kReportLapse);
+  static const std::string lead = Sgr("0;31") + std::string(4, kRule) + Sgr("1;31") +
+                                  std::string(5, kRule) + " Subscription Expired!" + Sgr("0;36") +
+                                  ": ";
+  static const std::string middle = Sgr("0;37") + " security was changed to" + Sgr("1;36") + " ";
+  const std::string level = Decimal(expired_level);
+  return base::Guard(platform::WriteText(report, {lead, display_name, middle, level, kLineEnd}),
+                     base::Where::kReportLapse);
 }
 
 base::Status FinishRunReport(platform::File& report, int16_t free_given, int16_t expired_count,

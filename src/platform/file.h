@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -61,6 +62,10 @@ uint16_t WriteBytes(File& file, const void* data, uint32_t size);
 // Appends `text` to a text output file through its buffer. A failure while the buffer is written
 // out is reported here. Skipped, returning 0, while a closing failure is pending.
 uint16_t WriteText(File& file, std::string_view text);
+
+// WriteText of the pieces joined, without joining them first: the buffer is written out, when it
+// is full, only after the last piece, as for one text.
+uint16_t WriteText(File& file, std::initializer_list<std::string_view> pieces);
 
 // Seek, Tell and Length are for files without a text buffer, such as the member file. Tell answers
 // from the File's own position and cannot fail; Length asks the system.

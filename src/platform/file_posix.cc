@@ -123,8 +123,9 @@ uint16_t CreateText(std::string_view name, File* file) {
   bool unseen = false;
   if (uint16_t err = ResolveNewName(name, &host_path, &info, &unseen); err != 0) return err;
   file->text_output = true;
+  // Not reserved: a notice fills only a small part of the buffer, and the report's grows to its
+  // size once in a run.
   file->buffer.clear();
-  file->buffer.reserve(File::kTextBufferSize);
   file->position = 0;
   if (unseen) {
     // No name like it was there: the file is made new, and only a file of that very name made
@@ -204,6 +205,13 @@ uint16_t WriteBytes(File& file, const void* data, uint32_t size) {
 uint16_t WriteText(File& file, std::string_view text) {
   if (g_closing_failure != 0) return 0;
   file.buffer.append(text);
+  if (file.buffer.size() >= File::kTextBufferSize) return FlushBuffer(file);
+  return 0;
+}
+
+uint16_t WriteText(File& file, std::initializer_list<std::string_view> pieces) {
+  if (g_closing_failure != 0) return 0;
+  for (std::string_view piece : pieces) file.buffer.append(piece);
   if (file.buffer.size() >= File::kTextBufferSize) return FlushBuffer(file);
   return 0;
 }
