@@ -1,5 +1,7 @@
 #include "bulletins/run_report.h"
 
+#include <algorithm>
+
 #include "bulletins/ansi.h"
 
 namespace bulletins {
@@ -13,13 +15,18 @@ constexpr char kRule = '\xC4';
 
 }  // namespace
 
-std::string DisplayName(std::string_view name) {
-  std::string padded(name);
-  padded += "...............";
+DisplayNameText MakeDisplayName(std::string_view name) {
+  constexpr size_t kDots = 15;
+  DisplayNameText text;
   // An empty name stays at the 15 dots.
-  if (padded.size() > 16) padded.resize(16);
-  return padded;
+  text.size = std::min(name.size() + kDots, DisplayNameText::kMost);
+  const size_t kept = std::min(name.size(), text.size);
+  std::copy_n(name.begin(), kept, text.chars.begin());
+  std::fill(text.chars.begin() + kept, text.chars.begin() + text.size, '.');
+  return text;
 }
+
+std::string DisplayName(std::string_view name) { return std::string(MakeDisplayName(name).view()); }
 
 std::string RunReportName(std::string_view output_dir, std::string_view report_name) {
   std::string name(output_dir);

@@ -173,7 +173,11 @@ void MoveTo(int column, int row) {
   g_screen.column = column;
   g_screen.row = row;
   if (g_live) {
-    g_to_terminal += "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+    g_to_terminal += "\x1b[";
+    g_to_terminal += std::to_string(row);
+    g_to_terminal += ';';
+    g_to_terminal += std::to_string(column);
+    g_to_terminal += 'H';
   }
 }
 
@@ -184,13 +188,13 @@ void Put(std::string_view text) {
 }
 
 uint16_t Flush() {
-  std::string bytes;
-  bytes.swap(g_to_terminal);
   const bool broken = g_broken;
   g_broken = false;
-  if (g_live && !bytes.empty()) {
-    if (uint16_t err = WriteToConsole(bytes); err != 0) return err;
-  }
+  uint16_t err = 0;
+  if (g_live && !g_to_terminal.empty()) err = WriteToConsole(g_to_terminal);
+  // Emptied, not given away: the next operation draws into the same storage.
+  g_to_terminal.clear();
+  if (err != 0) return err;
   return broken ? kInterrupted : 0;
 }
 

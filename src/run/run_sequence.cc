@@ -35,11 +35,11 @@ base::Status VisitRecord(platform::File& members, platform::File& report,
   input::MemberRecord record;
   base::Status status = input::ReadRecord(members, state.record_index, &record);
   if (!status.ok()) return status;
-  std::string display_name = bulletins::DisplayName(input::Name(record));
+  const bulletins::DisplayNameText display_name = bulletins::MakeDisplayName(input::Name(record));
   --state.users_to_go;
   status = ShowUsersToGo(state.users_to_go);
   if (!status.ok()) return status;
-  Visit visit{settings, calendar, state, report, display_name};
+  Visit visit{settings, calendar, state, report, display_name.view()};
   status = VisitMember(record, visit);
   if (!status.ok()) return status;
   // Every visited record goes back, changed or not.

@@ -17,6 +17,14 @@ constexpr uint8_t kLapseColour = 4;     // red
 
 std::string Line(const std::string& text) { return text + "\r\n"; }
 
+// A counter's digits and the line end: short enough to stay inside the string, so a record's
+// countdown allocates nothing.
+std::string CounterLine(int16_t value) {
+  std::string line = std::to_string(value);
+  line += "\r\n";
+  return line;
+}
+
 }  // namespace
 
 base::Status ClearScreen() {
@@ -45,27 +53,27 @@ base::Status ShowUsersToGo(int16_t users_to_go) {
   // Six blanks, not four: the countdown falls, and a shorter number must not leave the digits of
   // a longer one behind (999 after 1000).
   console::MoveTo(14, 4);
-  console::Put(Line("      "));
+  console::Put("      \r\n");
   console::MoveTo(15, 4);
-  console::Put(Line(std::to_string(users_to_go)));
+  console::Put(CounterLine(users_to_go));
   return base::Guard(console::Flush(), base::Where::kUsersToGo);
 }
 
 base::Status ShowFreeGiven(int16_t free_given) {
   // No colour of its own: the record's countdown has just set light cyan.
   console::MoveTo(28, 5);
-  console::Put(Line("   "));
+  console::Put("   \r\n");
   console::MoveTo(28, 5);
-  console::Put(Line(std::to_string(free_given)));
+  console::Put(CounterLine(free_given));
   return base::Guard(console::Flush(), base::Where::kFreeGiven);
 }
 
 base::Status ShowExpiredCount(int16_t expired_count) {
   console::SetColour(kLapseColour);
   console::MoveTo(25, 6);
-  console::Put(Line("   "));
+  console::Put("   \r\n");
   console::MoveTo(25, 6);
-  console::Put(Line(std::to_string(expired_count)));
+  console::Put(CounterLine(expired_count));
   return base::Guard(console::Flush(), base::Where::kExpiredCount);
 }
 

@@ -241,6 +241,21 @@ TEST_F(FileTest, FullDeviceGives101WhenTheBufferGoesOut) {
   EXPECT_EQ(Close(notice), kDiskWriteError);
 }
 
+TEST_F(FileTest, PiecesOfOneTextGoOutTogetherAfterTheLast) {
+  // The first two pieces fill the buffer; the line goes out whole, its line end included, in the
+  // one write that the last piece makes.
+  const std::string first(File::kTextBufferSize - 10, 'a');
+  const std::string second(20, 'b');
+  File report;
+  ASSERT_EQ(CreateText("REPORT.CLR", &report), 0);
+  ASSERT_EQ(WriteText(report, {first, second, "\r\n"}), 0);
+  EXPECT_EQ(ReadFile("REPORT.CLR"), first + second + "\r\n");
+  ASSERT_EQ(WriteText(report, {"short", "\r\n"}), 0);
+  EXPECT_EQ(ReadFile("REPORT.CLR"), first + second + "\r\n");
+  ASSERT_EQ(Close(report), 0);
+  EXPECT_EQ(ReadFile("REPORT.CLR"), first + second + "\r\nshort\r\n");
+}
+
 TEST_F(FileTest, AFileLeftOpenKeepsEveryByteWritten) {
   Bytes expected;
   {
