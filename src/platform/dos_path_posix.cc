@@ -144,9 +144,15 @@ struct NameSet {
   void Add(std::string_view name) {
     Probe(name, [this](uint64_t bit) { words[bit / 64] |= uint64_t{1} << (bit % 64); });
   }
-  bool MayHold(std::string_view name) const {
+  // Whether the set may have held `name` before; it holds it afterwards. One hashing of the name
+  // for the question and the addition.
+  bool MayHoldThenAdd(std::string_view name) {
     bool all = true;
-    Probe(name, [&](uint64_t bit) { all = all && ((words[bit / 64] >> (bit % 64)) & 1u) != 0; });
+    Probe(name, [&](uint64_t bit) {
+      const uint64_t mask = uint64_t{1} << (bit % 64);
+      all = all && (words[bit / 64] & mask) != 0;
+      words[bit / 64] |= mask;
+    });
     return all;
   }
 };
@@ -163,6 +169,8 @@ struct KnownDirectory {
 struct DirectoryName {
   std::string prefix;
   std::string host_dir;
+  // What a new name in it is put after on the host: host_dir and a "/", without a leading "./".
+  std::string host_prefix;
   size_t directory = 0;  // in g_directories
 };
 
@@ -171,7 +179,8 @@ std::vector<DirectoryName> g_directory_names;
 
 // The directory that `prefix` names, read on its first use; nullptr when its status cannot be
 // had, and then the caller takes the long way.
-const DirectoryName* KnowDirectory(std::string_view prefix, const std::string& host_dir) {
+const DirectoryName* KnowDirectory(std::string_view prefix, const std::string& host_dir,
+                                   bool absolute) {
   struct stat info {};
   if (!StatEntry(host_dir, &info)) return nullptr;
   size_t index = 0;
@@ -189,7 +198,9 @@ const DirectoryName* KnowDirectory(std::string_view prefix, const std::string& h
       directory.listed = true;
     }
   }
-  g_directory_names.push_back({std::string(prefix), host_dir, index});
+  std::string host_prefix = Join(host_dir, "");
+  DropCurrentDirectory(absolute, &host_prefix);
+  g_directory_names.push_back({std::string(prefix), host_dir, std::move(host_prefix), index});
   return &g_directory_names.back();
 }
 
@@ -220,8 +231,8 @@ uint16_t ResolveDosPath(std::string_view name, bool creating, std::string* host_
 uint16_t ResolveNewName(std::string_view name, std::string* host_path, struct stat* info,
                         bool* unseen) {
   *unseen = false;
-  const size_t last_separator = name.find_last_of("\\/");
-  const size_t part_at = last_separator == std::string_view::npos ? 0 : last_separator + 1;
+  size_t part_at = name.size();
+  while (part_at > 0 && name[part_at - 1] != '\\' && name[part_at - 1] != '/') --part_at;
   const std::string_view prefix = name.substr(0, part_at);
   const std::string_view part = name.substr(part_at);
   // A name ending in a separator, or in "." or "..", names what its parts before it name.
@@ -237,23 +248,24 @@ uint16_t ResolveNewName(std::string_view name, std::string* host_path, struct st
     const std::vector<std::string_view> parts = SplitDosName(prefix);
     std::string dir;
     if (uint16_t err = WalkDirectories(parts, parts.size(), absolute, &dir); err != 0) return err;
-    known = KnowDirectory(prefix, dir);
+    known = KnowDirectory(prefix, dir, absolute);
     if (known == nullptr) return ResolveDosPath(name, true, host_path, info);
   }
   KnownDirectory& directory = g_directories[known->directory];
   if (!directory.listed) return ResolveDosPath(name, true, host_path, info);
 
-  std::string found;
   *info = {};
-  if (directory.names.MayHold(part)) {
-    if (uint16_t err = FindEntry(known->host_dir, part, &found, info); err != 0) return err;
-  } else {
+  if (!directory.names.MayHoldThenAdd(part)) {
     *unseen = true;
+    *host_path = known->host_prefix;
+    *host_path += part;
+    return 0;
   }
+  std::string found;
+  if (uint16_t err = FindEntry(known->host_dir, part, &found, info); err != 0) return err;
   if (found.empty()) found = Join(known->host_dir, part);
   DropCurrentDirectory(absolute, &found);
-  *host_path = found;
-  directory.names.Add(part);
+  *host_path = std::move(found);
   return 0;
 }
 
