@@ -12,7 +12,7 @@ DEPS = sh scripts/setup-deps.sh
 CONFIGURE = if [ ! -f $(BUILD)/build.ninja ] || [ -n "$(CMAKE_FLAGS)" ]; then \
 	  cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS); fi
 
-.PHONY: all configure test run bench sanitize bigendian install uninstall package clean
+.PHONY: all configure test run bench sanitize bigendian windows windows-test install uninstall package clean
 
 all: configure
 	cmake --build $(BUILD) --target lapsekeeper -j $(JOBS)
@@ -43,6 +43,22 @@ sanitize:
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
+# The Windows x86-64 build with mingw-w64, statically linked: lapsekeeper.exe and lkusers.exe in
+# $(BUILD)-windows, and the zip a Windows operator unpacks in $(BUILD)-windows/packages.
+windows:
+	@$(DEPS) windows
+	@test -f $(BUILD)-windows/build.ninja || cmake -S . -B $(BUILD)-windows -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake -DLAPSEKEEPER_MANUAL=OFF -DLAPSEKEEPER_WERROR=ON
+	cmake --build $(BUILD)-windows -j $(JOBS)
+	sh scripts/make-windows-zip.sh $(BUILD)-windows
+
+# The end-to-end tests of the host, starting the Windows build's programs under wine.
+windows-test: windows
+	@test -f $(BUILD)-wine/build.ninja || cmake -S . -B $(BUILD)-wine -G Ninja -DCMAKE_BUILD_TYPE=Release -DLAPSEKEEPER_MANUAL=OFF -DLAPSEKEEPER_WERROR=ON -DLAPSEKEEPER_WINDOWS_BUILD=$(abspath $(BUILD)-windows)
+	cmake --build $(BUILD)-wine --target lapsekeeper_tests -j $(JOBS)
+	@# The first start makes the wine prefix: once, here, not by tests started side by side.
+	$(BUILD)-wine/tests/wine-lapsekeeper --version >/dev/null
+	ctest --test-dir $(BUILD)-wine --output-on-failure -j $(JOBS) -E '^operator[.]'
+
 # The tests built for a big-endian machine (s390x) and run under qemu-user: the member file is
 # little-endian wherever the program runs.
 bigendian:
@@ -71,4 +87,4 @@ package:
 	sh scripts/make-package.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BUILD)-bench $(BUILD)-s390x
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BUILD)-bench $(BUILD)-s390x $(BUILD)-windows $(BUILD)-wine

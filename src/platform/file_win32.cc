@@ -25,11 +25,20 @@ uint16_t FlushBuffer(File& file) {
   return err;
 }
 
-// Opens `name` as Windows takes it: its own separators, its own case rules, and its own refusals
-// of a directory (without FILE_FLAG_BACKUP_SEMANTICS) and of a file with the read-only attribute
-// for writing. Other programs may read and write the file meanwhile, as on POSIX.
+// Opens `name` as Windows takes it: its own separators and its own case rules. A directory, and a
+// file with the read-only attribute when writing, are refused with 5 before anything is opened
+// or truncated: Windows would refuse them too, but a file system that keeps no attributes of its
+// own (a POSIX one under wine, for root) need not. Other programs may read and write the file
+// meanwhile, as on POSIX.
 uint16_t OpenHandle(std::string_view name, DWORD access, DWORD disposition, Op op, File* file) {
   const std::string path(name);
+  if ((access & GENERIC_WRITE) != 0 && disposition != CREATE_NEW) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+      return kAccessDenied;
+    }
+  }
   HANDLE handle = CreateFileA(path.c_str(), access,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               disposition, FILE_ATTRIBUTE_NORMAL, nullptr);

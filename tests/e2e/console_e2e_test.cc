@@ -281,11 +281,15 @@ TEST_F(ConsoleOnTerminal, StopShowsTwoRowsInTheTerminalsColoursAndRingsTheBell) 
   ExpectForeground(screen[0], 1, 80, 0);
   ExpectForeground(screen[1], 1, 80, 0);
   EXPECT_EQ(Text(screen[2]), "AFTER");
-  EXPECT_EQ(terminal.Format("#{window_bell_flag}"), "1");
+  // Wine's console keeps the bell from the terminal it draws on.
+  if (!testing_support::kUnderWine) {
+    EXPECT_EQ(terminal.Format("#{window_bell_flag}"), "1");
+  }
   EXPECT_EQ(ReadFile("stdout.txt"), "");
 }
 
 TEST_F(ConsoleOnTerminal, FailedConsoleWriteEndsTheRunWithTheRuntimeErrorReport) {
+  if (testing_support::kUnderWine) GTEST_SKIP() << "a Windows build has no fault switch";
   WriteFile("LKUSERS.DAT", BusyMembers());
   WriteFile("LKEEP.CFG", StandardConfig());
   std::vector<std::string> args = kClock;
@@ -393,6 +397,7 @@ class CtrlBreakAtAWrite : public ::testing::TestWithParam<BreakCase> {
 };
 
 TEST_P(CtrlBreakAtAWrite, PlainLogShowsTheScreenAsTheWriteLeftIt) {
+  if (testing_support::kUnderWine) GTEST_SKIP() << "a Windows build has no fault switch";
   const BreakCase& c = GetParam();
   const Bytes members_after = MembersAfterBreak(c.records_written_back);
   TempBoard board;
@@ -409,6 +414,7 @@ TEST_P(CtrlBreakAtAWrite, PlainLogShowsTheScreenAsTheWriteLeftIt) {
 }
 
 TEST_P(CtrlBreakAtAWrite, TerminalShowsTheScreenAsTheWriteLeftIt) {
+  if (testing_support::kUnderWine) GTEST_SKIP() << "a Windows build has no fault switch";
   if (!Terminal::Usable()) GTEST_SKIP() << "tmux is not available";
   const BreakCase& c = GetParam();
   const Bytes members_after = MembersAfterBreak(c.records_written_back);
@@ -529,6 +535,9 @@ TEST(ConsoleCtrlBreak, SigintEndsALongRunAtTheNextConsoleWriteWithStatus255) {
 namespace {
 
 TEST(ConsoleCtrlBreak, RunStartedWithSigintIgnoredKeepsItIgnored) {
+  // Windows has no SIGINT to ignore: a run started with Ctrl-C ignored, as a new process group is,
+  // is never called for it. Wine turns SIGINT into Ctrl-C whatever the run was started with.
+  if (testing_support::kUnderWine) GTEST_SKIP() << "wine delivers an ignored SIGINT as Ctrl-C";
   TempBoard board;
   std::vector<input::MemberRecord> records;
   for (int i = 0; i < 30000; ++i) records.push_back(i % 10 == 0 ? Lapses(i) : Plain(i));

@@ -4,6 +4,7 @@
 //   --times=HH:MM:SS,HH:MM:SS    the time-of-day readings, in turn
 //   --fault=CALL:N:ERRNO         the Nth CALL fails (support/faulty_syscalls.h); with SIGINT in
 //                                place of ERRNO, Ctrl-Break is pressed during it
+//                                (not on Windows, which has no fault switch)
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -11,7 +12,7 @@
 
 #include "run/program.h"
 #include "support/fake_clock.h"
-#include "support/faulty_syscalls.h"
+#include "support/fault_option.h"
 
 namespace {
 
@@ -45,9 +46,7 @@ int main(int argc, char** argv) {
       if (!ParseTimes(arg + 8, &times)) return 120;
       testing_support::SetFakeTimes(times);
     } else if (std::strncmp(arg, "--fault=", 8) == 0) {
-      testing_support::Fault fault;
-      if (!testing_support::ParseFault(arg + 8, &fault)) return 120;
-      testing_support::ArmFault(fault);
+      if (!testing_support::ArmFaultOption(arg + 8)) return 120;
     } else {
       break;
     }
