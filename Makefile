@@ -51,13 +51,17 @@ windows:
 	cmake --build $(BUILD)-windows -j $(JOBS)
 	sh scripts/make-windows-zip.sh $(BUILD)-windows
 
-# The end-to-end tests of the host, starting the Windows build's programs under wine.
+# The Windows build's own platform tests under wine, then the end-to-end tests of the host
+# starting the Windows build's programs under wine; one wine prefix, in $(BUILD)-wine, for both.
+WINE_PREFIX = $(abspath $(BUILD)-wine)/wine
 windows-test: windows
+	cmake --build $(BUILD)-windows --target lapsekeeper_windows_tests -j $(JOBS)
 	@test -f $(BUILD)-wine/build.ninja || cmake -S . -B $(BUILD)-wine -G Ninja -DCMAKE_BUILD_TYPE=Release -DLAPSEKEEPER_MANUAL=OFF -DLAPSEKEEPER_WERROR=ON -DLAPSEKEEPER_WINDOWS_BUILD=$(abspath $(BUILD)-windows)
 	cmake --build $(BUILD)-wine --target lapsekeeper_tests -j $(JOBS)
 	@# The first start makes the wine prefix: once, here, not by tests started side by side.
-	$(BUILD)-wine/tests/wine-lapsekeeper --version >/dev/null
-	ctest --test-dir $(BUILD)-wine --output-on-failure -j $(JOBS) -E '^operator[.]'
+	WINEPREFIX=$(WINE_PREFIX) $(BUILD)-wine/tests/wine-lapsekeeper --version >/dev/null
+	WINEPREFIX=$(WINE_PREFIX) ctest --test-dir $(BUILD)-windows --output-on-failure -j $(JOBS)
+	WINEPREFIX=$(WINE_PREFIX) ctest --test-dir $(BUILD)-wine --output-on-failure -j $(JOBS) -E '^operator[.]'
 
 # The tests built for a big-endian machine (s390x) and run under qemu-user: the member file is
 # little-endian wherever the program runs.
