@@ -1,4 +1,5 @@
 # Short names for the usual builds; CMake and Ninja do the work.
+SHELL := /bin/bash
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -12,7 +13,13 @@ DEPS = sh scripts/setup-deps.sh
 CONFIGURE = if [ ! -f $(BUILD)/build.ninja ] || [ -n "$(CMAKE_FLAGS)" ]; then \
 	  cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS); fi
 
-.PHONY: all configure test run bench sanitize bigendian windows windows-test install uninstall package clean
+FUZZ_BUILD ?= build-fuzz
+# Seconds per fuzz target: `make fuzz` for a long run, `make fuzz-ci` for the bounded one in CI.
+FUZZ_SECONDS ?= 1200
+FUZZ_TARGETS = settings decision dos_name
+
+.PHONY: all configure test run bench sanitize bigendian windows windows-test fuzz fuzz-ci install uninstall \
+  package clean
 
 all: configure
 	cmake --build $(BUILD) --target lapsekeeper -j $(JOBS)
@@ -63,6 +70,24 @@ windows-test: windows
 	WINEPREFIX=$(WINE_PREFIX) ctest --test-dir $(BUILD)-windows --output-on-failure -j $(JOBS)
 	WINEPREFIX=$(WINE_PREFIX) ctest --test-dir $(BUILD)-wine --output-on-failure -j $(JOBS) -E '^operator[.]'
 
+# libFuzzer targets, built with clang, AddressSanitizer and UBSan. New inputs go to a scratch
+# directory; the seed corpus in tests/fuzz/corpus stays as checked in.
+fuzz:
+	@$(DEPS)
+	@test -f $(FUZZ_BUILD)/build.ninja || CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLAPSEKEEPER_TESTS=OFF -DLAPSEKEEPER_FUZZ=ON -DLAPSEKEEPER_WERROR=ON
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	@for t in $(FUZZ_TARGETS); do \
+	  scratch=$$(mktemp -d) && \
+	  $(FUZZ_BUILD)/tests/fuzz/$${t}_fuzz -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	    -artifact_prefix="$$PWD/$(FUZZ_BUILD)/" \
+	    $$scratch "$$PWD/tests/fuzz/corpus/$$t" 2>&1 | grep -E "^(stat::number_of_executed_units|==|SUMMARY|artifact)" \
+	    | sed "s/^/$$t: /"; status=$${PIPESTATUS[0]}; rm -rf $$scratch; \
+	  [ "$$status" -eq 0 ] || exit 1; \
+	done
+
+fuzz-ci:
+	$(MAKE) fuzz FUZZ_SECONDS=20
+
 # The tests built for a big-endian machine (s390x) and run under qemu-user: the member file is
 # little-endian wherever the program runs.
 bigendian:
@@ -91,4 +116,4 @@ package:
 	sh scripts/make-package.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BUILD)-bench $(BUILD)-s390x $(BUILD)-windows $(BUILD)-wine
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BUILD)-bench $(BUILD)-s390x $(BUILD)-windows $(BUILD)-wine $(FUZZ_BUILD)

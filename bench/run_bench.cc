@@ -82,7 +82,7 @@ void RunBoard(benchmark::State& state, bool fresh_notices) {
     }
     platform::console::Start();
     state.ResumeTiming();
-    base::Status status = run::RunSequence();
+    base::Status status = run::RunSequence().status;
     if (!status.ok()) state.SkipWithError("the run failed");
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));

@@ -7,7 +7,7 @@ namespace base {
 
 Status Guard(uint16_t error, Where where) {
   uint16_t pending = platform::TakeClosingFailure();
-  if (pending != 0) return Status{Ending::kRuntimeError, pending, where};
+  if (pending != 0) return Status{Ending::kRuntimeError, pending, where, true};
   if (error == platform::kInterrupted) return Status{Ending::kInterrupted, 0, where};
   if (error != 0) return Status{Ending::kRuntimeError, error, where};
   return Ok();

@@ -61,6 +61,8 @@ struct Status {
   Ending ending = Ending::kNone;
   uint16_t error = 0;  // the DOS error number, for a run-time error or a missing input file
   Where where = Where::kNone;
+  // The error is an earlier closing's, pending until this step's test, not this step's own.
+  bool closing = false;
 
   bool ok() const { return ending == Ending::kNone; }
 };

@@ -6,8 +6,6 @@
 
 #include "bulletins/ansi.h"
 #include "bulletins/run_report.h"
-#include "platform/dos_error.h"
-#include "platform/dos_path.h"
 #include "platform/file.h"
 
 namespace bulletins {
@@ -117,13 +115,9 @@ base::Status WriteNoticeFile(const std::string& name, const std::vector<std::str
 base::Status WriteNotice(int16_t record_number, const Notice& notice,
                          const input::RunSettings& settings, const NoticePlaces& places) {
   const std::string base = settings.output_dir + Decimal(record_number);
-  const std::string clr_name = base + ".CLR";
-  // A report name of digits only names the open run report like this notice. Creating the
-  // notice would replace the report, so it is refused as DOS refuses a file in use.
-  if (platform::SameDosName(clr_name, RunReportName(settings.output_dir, settings.report_name))) {
-    return base::Guard(platform::kAccessDenied, places.clr_create);
-  }
-  base::Status s = WriteNoticeFile(clr_name, notice.clr, places.clr_create, places.clr_write);
+  // A notice that reaches the open run report (a report name of digits only, a link) is refused
+  // by its creation with 5, as a file in use, before the report loses a byte.
+  base::Status s = WriteNoticeFile(base + ".CLR", notice.clr, places.clr_create, places.clr_write);
   if (!s.ok()) return s;
   return WriteNoticeFile(base + ".BBS", notice.bbs, places.bbs_create, places.bbs_write);
 }

@@ -12,11 +12,13 @@ uint16_t OpenMemberFile(platform::File* file) {
   return platform::OpenExisting(kMemberFileName, platform::Access::kReadWrite, file);
 }
 
-Status CountRecords(platform::File& file, int16_t* count) {
+Status CountRecords(platform::File& file, int16_t* count, uint16_t* part_record_bytes) {
   uint32_t length = 0;
   Status status = Guard(platform::Length(file, &length), Where::kMemberCount);
   if (!status.ok()) return status;
   uint32_t records = length / kRecordSize;
+  if (part_record_bytes != nullptr)
+    *part_record_bytes = static_cast<uint16_t>(length % kRecordSize);
   if (records > static_cast<uint32_t>(kMaxRecords)) {
     return Guard(platform::kRangeError, Where::kMemberTooMany);
   }

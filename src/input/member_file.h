@@ -18,9 +18,11 @@ constexpr int16_t kMaxRecords = 32767;
 // Opens the member file for reading and writing; returns 0 or the DOS error of the open.
 uint16_t OpenMemberFile(platform::File* file);
 
-// The number of whole records; a part-record at the end is not counted. Fails with 201 when the
-// file holds more records than the run's counters can (32,767).
-base::Status CountRecords(platform::File& file, int16_t* count);
+// The number of whole records; a part-record at the end is not counted, and its length goes to
+// `*part_record_bytes` when asked for. Fails with 201 when the file holds more records than the
+// run's counters can (32,767).
+base::Status CountRecords(platform::File& file, int16_t* count,
+                          uint16_t* part_record_bytes = nullptr);
 
 // One positioning and one read of the record at `index`.
 base::Status ReadRecord(platform::File& file, int16_t index, MemberRecord* record);

@@ -77,7 +77,16 @@ bool ConvertNumber(const std::string& token, uint32_t* value) {
   return true;
 }
 
-uint16_t ReadNumber(Reader& r, int16_t* value) {
+bool IsLineEnd(int byte) { return byte == kCr || byte == kLf; }
+
+// A read that `required` must take a byte: a file that ends before it is refused, since the
+// zeros and empty texts it would give lower levels and move the output to the root directory.
+uint16_t EndOfData(const Reader& r, bool required) {
+  if (r.error != 0) return r.error;
+  return required ? platform::kDiskReadError : 0;
+}
+
+uint16_t ReadNumber(Reader& r, bool required, int16_t* value) {
   int byte = Peek(r);
   while (byte != kEndOfData && byte <= ' ') {
     Advance(r);
@@ -85,7 +94,7 @@ uint16_t ReadNumber(Reader& r, int16_t* value) {
   }
   if (byte == kEndOfData) {
     *value = 0;
-    return r.error;
+    return EndOfData(r, required);
   }
   std::string token;
   while (byte != kEndOfData && byte > ' ') {
@@ -101,10 +110,12 @@ uint16_t ReadNumber(Reader& r, int16_t* value) {
   return 0;
 }
 
-uint16_t ReadText(Reader& r, size_t capacity, std::string* text) {
+uint16_t ReadText(Reader& r, bool required, size_t capacity, std::string* text) {
   text->clear();
   int byte = Peek(r);
-  while (byte != kEndOfData && byte != kCr && text->size() < capacity) {
+  // An empty line is a value (an empty OutputDir means the root); only the end of data is not.
+  if (byte == kEndOfData) return EndOfData(r, required);
+  while (byte != kEndOfData && !IsLineEnd(byte) && text->size() < capacity) {
     *text += static_cast<char>(byte);
     Advance(r);
     byte = Peek(r);
@@ -112,18 +123,22 @@ uint16_t ReadText(Reader& r, size_t capacity, std::string* text) {
   return r.error;
 }
 
+// A line ends at CR LF, a lone CR or a lone LF: the line ends of DOS, old Macs and POSIX editors.
 uint16_t FinishLine(Reader& r) {
   int byte = Peek(r);
-  while (byte != kEndOfData && byte != kCr) {
+  while (byte != kEndOfData && !IsLineEnd(byte)) {
     Advance(r);
     byte = Peek(r);
   }
-  if (byte == kCr) {
+  if (byte != kEndOfData) {
     Advance(r);
-    if (Peek(r) == kLf) Advance(r);
+    if (byte == kCr && Peek(r) == kLf) Advance(r);
   }
   return r.error;
 }
+
+// Lines 1 to 7 must be there; the closing lines may be missing.
+constexpr int kLastRequiredLine = 7;
 
 Where LineLocation(int line) {
   return static_cast<Where>(static_cast<uint32_t>(Where::kSettingsLine1) +
@@ -134,14 +149,16 @@ Where LineLocation(int line) {
 // the line finish.
 Status ReadNumberLine(Reader& r, int line, std::initializer_list<int16_t*> numbers) {
   for (int16_t* number : numbers) {
-    Status status = base::Guard(ReadNumber(r, number), LineLocation(line));
+    Status status =
+        base::Guard(ReadNumber(r, line <= kLastRequiredLine, number), LineLocation(line));
     if (!status.ok()) return status;
   }
   return base::Guard(FinishLine(r), LineLocation(line));
 }
 
 Status ReadTextLine(Reader& r, int line, size_t capacity, std::string* text) {
-  Status status = base::Guard(ReadText(r, capacity, text), LineLocation(line));
+  Status status =
+      base::Guard(ReadText(r, line <= kLastRequiredLine, capacity, text), LineLocation(line));
   if (!status.ok()) return status;
   return base::Guard(FinishLine(r), LineLocation(line));
 }

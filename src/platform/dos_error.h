@@ -24,6 +24,10 @@ constexpr uint16_t kRangeError = 201;  // a member file of more records than the
 // Not a DOS error: a console write noticed Ctrl-Break. The run ends without an error report.
 constexpr uint16_t kInterrupted = 0xFFFF;
 
+// The meaning of DOS error `error` in a few words, as the README's table gives it: "path not
+// found" for 3; "unknown error" for a number the run never meets.
+const char* DosErrorMeaning(uint16_t error);
+
 // What the failed call was doing; the same errno means different things for each.
 enum class Op { kOpen, kCreate, kRead, kWrite, kOther };
 

@@ -1,7 +1,7 @@
 // DOS names on the file system. On POSIX (dos_path_posix.cc) "\" and "/" both separate the parts
 // of a name, a leading separator starts at the root, and each part is found on disk without
-// regard to case. Windows takes DOS names as they are (dos_path_win32.cc): there only SameDosName
-// and ForgetDirectoryNames are needed; the look-ups below are the POSIX file layer's own.
+// regard to case. Windows takes DOS names as they are (dos_path_win32.cc): there only
+// ForgetDirectoryNames is needed, and the look-ups below are the POSIX file layer's own.
 #pragma once
 
 #include <sys/stat.h>
@@ -11,9 +11,6 @@
 #include <string_view>
 
 namespace platform {
-
-// True when `a` and `b` name the same file: equal but for the case of ASCII letters.
-bool SameDosName(std::string_view a, std::string_view b);
 
 // Finds the file `name` on disk and sets `*host_path` to the path that names it there. Every
 // directory on the way must exist (3 otherwise). The last part must exist too (2 otherwise),

@@ -20,6 +20,16 @@ std::string Join(const std::string& dir, std::string_view part) {
   return path;
 }
 
+// True when directory entries `a` and `b` are one name to DOS: equal but for the case of ASCII
+// letters.
+bool SameDosName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+  }
+  return true;
+}
+
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // Fills `*info` for `path`; false when there is no such entry.
@@ -184,14 +194,6 @@ const DirectoryName* KnowDirectory(std::string_view prefix, const std::string& h
 }
 
 }  // namespace
-
-bool SameDosName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
-  }
-  return true;
-}
 
 uint16_t ResolveDosPath(std::string_view name, bool creating, std::string* host_path,
                         struct stat* info) {

@@ -25,6 +25,11 @@ struct File {
   // it costs no call to the system.
   uint32_t position = 0;
   std::string buffer;
+  // Which file on the disk it is, whatever name reached it: its device and inode (POSIX; on
+  // Windows the sharing modes keep a file in use from being replaced).
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  bool identity_known = false;  // a file created new learns it when it is first needed
 
   File() = default;
   File(const File&) = delete;
@@ -39,8 +44,10 @@ enum class Access { kRead, kReadWrite };
 uint16_t OpenExisting(std::string_view name, Access access, File* file);
 
 // Creates `name` empty for text output, replacing any file of that name whatever the case of its
-// letters. A read-only file or a directory of that name is refused with 5; a missing directory
-// gives 3. The directory's names are read once per run (dos_path.h, ResolveNewName).
+// letters. A read-only file or a directory of that name is refused with 5; so is a file this
+// program has open, reached by any spelling or link (a notice must never empty the run report
+// or the member file). A missing directory gives 3. The directory's names are read once per run
+// (dos_path.h, ResolveNewName).
 uint16_t CreateText(std::string_view name, File* file);
 
 // Creates `name` as a new, empty file for binary writing; never replaces a file. A file of that

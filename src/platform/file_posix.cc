@@ -1,8 +1,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <limits>
+#include <vector>
 
 #include "platform/dos_error.h"
 #include "platform/dos_path.h"
@@ -15,6 +17,41 @@ namespace {
 
 // A closing failure waiting for the next error test, as DOS keeps it until it is asked for.
 uint16_t g_closing_failure = 0;
+
+// The files open now. DOS refuses to create a file that is in use; here the files are told
+// apart by device and inode, so no spelling of a name and no link gets past.
+std::vector<File*> g_open_files;
+
+void ForgetOpenFile(const File& file) {
+  g_open_files.erase(std::remove(g_open_files.begin(), g_open_files.end(), &file),
+                     g_open_files.end());
+}
+
+void NoteIdentity(File& file, const struct stat& info) {
+  file.device = static_cast<uint64_t>(info.st_dev);
+  file.inode = static_cast<uint64_t>(info.st_ino);
+  file.identity_known = true;
+}
+
+// Sets `*in_use` when the file `info` describes is one this program has open. A file created new
+// has not had its identity asked for yet: that is done here, once, and only when an existing file
+// is about to be replaced, so a run of new notices makes no such call. Returns 0 or the error of
+// asking.
+uint16_t InUse(const struct stat& info, bool* in_use) {
+  *in_use = false;
+  for (File* open : g_open_files) {
+    if (!open->identity_known) {
+      struct stat own {};
+      if (sys::Fstat(open->fd, &own) != 0) return DosErrorFromErrno(errno, Op::kOther);
+      NoteIdentity(*open, own);
+    }
+    if (open->device == static_cast<uint64_t>(info.st_dev) &&
+        open->inode == static_cast<uint64_t>(info.st_ino)) {
+      *in_use = true;
+    }
+  }
+  return 0;
+}
 
 uint16_t FlushBuffer(File& file) {
   if (file.buffer.empty()) return 0;
@@ -40,6 +77,8 @@ uint16_t OpenChecked(const std::string& host_path, int flags, bool writing, File
     return kAccessDenied;
   }
   file->fd = fd;
+  NoteIdentity(*file, info);
+  g_open_files.push_back(file);
   return 0;
 }
 
@@ -66,6 +105,7 @@ File::~File() {
   // The run ended without closing this file: keep what was written to it.
   if (text_output) FlushBuffer(*this);
   sys::Close(fd);
+  ForgetOpenFile(*this);
 }
 
 uint16_t OpenExisting(std::string_view name, Access access, File* file) {
@@ -92,18 +132,33 @@ uint16_t CreateText(std::string_view name, File* file) {
     int fd = sys::Open(host_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
       file->fd = fd;
+      file->identity_known = false;
+      g_open_files.push_back(file);
       return 0;
     }
     if (errno != EEXIST) return DosErrorFromErrno(errno, Op::kCreate);
     if (uint16_t err = ResolveDosPath(name, true, &host_path, &info); err != 0) return err;
   }
-  // A read-only file or a directory of that name is refused before anything is truncated. The
-  // status found on the way is the file's; a directory put in its place since fails the open.
+  // A read-only file, a directory or a file in use of that name is refused before anything is
+  // truncated. The status found on the way is the file's; a directory put in its place since
+  // fails the open.
   const bool exists = info.st_mode != 0;
   if (exists && (S_ISDIR(info.st_mode) || (info.st_mode & S_IWUSR) == 0)) return kAccessDenied;
+  if (exists) {
+    bool in_use = false;
+    if (uint16_t err = InUse(info, &in_use); err != 0) return err;
+    if (in_use) return kAccessDenied;
+  }
   int fd = sys::Open(host_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return DosErrorFromErrno(errno, Op::kCreate);
   file->fd = fd;
+  // Emptied in place, the file keeps the identity it was found with; one made new has its own.
+  if (exists) {
+    NoteIdentity(*file, info);
+  } else {
+    file->identity_known = false;
+  }
+  g_open_files.push_back(file);
   return 0;
 }
 
@@ -167,10 +222,10 @@ uint16_t Tell(File& file, uint32_t* position) {
 }
 
 uint16_t Length(File& file, uint32_t* length) {
-  struct stat info {};
-  if (sys::Fstat(file.fd, &info) != 0) return DosErrorFromErrno(errno, Op::kOther);
+  off_t size = 0;
+  if (sys::FileSize(file.fd, &size) != 0) return DosErrorFromErrno(errno, Op::kOther);
   constexpr off_t kMost = std::numeric_limits<uint32_t>::max();
-  *length = static_cast<uint32_t>(info.st_size > kMost ? kMost : info.st_size);
+  *length = static_cast<uint32_t>(size > kMost ? kMost : size);
   return 0;
 }
 
@@ -179,6 +234,7 @@ uint16_t Close(File& file) {
   uint16_t err = file.text_output ? FlushBuffer(file) : 0;
   if (sys::Close(file.fd) != 0 && err == 0) err = DosErrorFromErrno(errno, Op::kWrite);
   file.fd = -1;
+  ForgetOpenFile(file);
   return err;
 }
 

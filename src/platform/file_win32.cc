@@ -28,20 +28,24 @@ uint16_t FlushBuffer(File& file) {
 // Opens `name` as Windows takes it: its own separators and its own case rules. A directory, and a
 // file with the read-only attribute when writing, are refused with 5 before anything is opened
 // or truncated: Windows would refuse them too, but a file system that keeps no attributes of its
-// own (a POSIX one under wine, for root) need not. Other programs may read and write the file
-// meanwhile, as on POSIX.
+// own (a POSIX one under wine, for root) need not.
+//
+// A file open for writing is shared for reading only, as DOS shares a file in use: a create that
+// reaches it by any name, a notice over the run report or the member file among them, fails with
+// a sharing violation (5) before a byte is lost. A file open for reading leaves others to write.
 uint16_t OpenHandle(std::string_view name, DWORD access, DWORD disposition, Op op, File* file) {
   const std::string path(name);
-  if ((access & GENERIC_WRITE) != 0 && disposition != CREATE_NEW) {
+  const bool writing = (access & GENERIC_WRITE) != 0;
+  if (writing && disposition != CREATE_NEW) {
     const DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES &&
         (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
       return kAccessDenied;
     }
   }
-  HANDLE handle = CreateFileA(path.c_str(), access,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const DWORD share = writing ? FILE_SHARE_READ : FILE_SHARE_READ | FILE_SHARE_WRITE;
+  HANDLE handle = CreateFileA(path.c_str(), access, share, nullptr, disposition,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return LastError(op);
   file->fd = HandleToLong(handle);
   return 0;

@@ -14,6 +14,8 @@ ssize_t Read(int fd, void* data, size_t size);
 ssize_t Write(int fd, const void* data, size_t size);
 off_t Seek(int fd, off_t offset, int whence);
 int Fstat(int fd, struct stat* info);
+// The length of the open file `fd`: a call of its own, apart from the status checks.
+int FileSize(int fd, off_t* size);
 int Stat(const char* path, struct stat* info);
 int Close(int fd);
 DIR* OpenDir(const char* path);

@@ -10,6 +10,12 @@ ssize_t Read(int fd, void* data, size_t size) { return ::read(fd, data, size); }
 ssize_t Write(int fd, const void* data, size_t size) { return ::write(fd, data, size); }
 off_t Seek(int fd, off_t offset, int whence) { return ::lseek(fd, offset, whence); }
 int Fstat(int fd, struct stat* info) { return ::fstat(fd, info); }
+int FileSize(int fd, off_t* size) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return -1;
+  *size = info.st_size;
+  return 0;
+}
 int Stat(const char* path, struct stat* info) { return ::stat(path, info); }
 int Close(int fd) { return ::close(fd); }
 DIR* OpenDir(const char* path) { return ::opendir(path); }

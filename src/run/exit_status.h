@@ -5,7 +5,7 @@
 namespace run {
 
 constexpr int kExitSuccess = 0;
-constexpr int kExitUsage = 2;          // an argument the program does not take
+constexpr int kExitUsage = 64;         // an argument the program does not take (EX_USAGE)
 constexpr int kExitInterrupted = 255;  // Ctrl-Break
 
 }  // namespace run

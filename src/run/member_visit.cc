@@ -38,6 +38,7 @@ base::Status VisitMember(input::MemberRecord& record, Visit& visit) {
     return bulletins::WriteExpiredNotice(RecordNumber(state), input::Name(record), settings);
   }
   if (decision.warn) {
+    ++state.warned_count;
     return bulletins::WriteWarningNotice(RecordNumber(state), input::Name(record),
                                          rules::UnpackDateTime(decision.expiry), decision.days_left,
                                          settings);

@@ -7,6 +7,7 @@
 #include "platform/console.h"
 #include "platform/process.h"
 #include "run/exit_status.h"
+#include "run/outcome_log.h"
 #include "run/preview.h"
 #include "run/run_sequence.h"
 
@@ -21,7 +22,17 @@ constexpr char kUsage[] =
     "and writes the run report and the member notices into the configured output directory.\n"
     "\n"
     "  --dry-run  show the settings as read and what a run would do to each member, on\n"
-    "             standard output, and write nothing at all\n";
+    "             standard output, and write nothing at all\n"
+    "\n"
+    "LKEEP.CFG lines may end with CR LF, CR or LF. A file that ends before line 7 is refused\n"
+    "with run-time error 100 and nothing is written. A notice that would replace the open run\n"
+    "report is refused with run-time error 5.\n"
+    "\n"
+    "After the run, a line on standard error beginning \"lapsekeeper: \" says how it ended:\n"
+    "completed, with its counts, or which step failed on which file, and why.\n"
+    "\n"
+    "Exit status: 0 completed; the DOS error number after a stop or a run-time error;\n"
+    "64 an unknown argument; 255 Ctrl-Break.\n";
 
 // "Runtime error NNN at SSSS:OOOO." with the error number as three digits.
 std::string RuntimeErrorReport(const base::Status& status) {
@@ -71,12 +82,14 @@ int ProgramMain(int argc, char** argv) {
   }
 
   platform::console::Start();
-  base::Status status = RunSequence();
+  RunOutcome outcome = RunSequence();
   // A screen that cannot be written fails the run at its last step, unless it had ended already.
-  if (uint16_t err = platform::console::Finish(); err != 0 && status.ok()) {
-    status = base::Status{base::Ending::kRuntimeError, err, base::Where::kElapsed};
+  if (uint16_t err = platform::console::Finish(); err != 0 && outcome.status.ok()) {
+    outcome.status = base::Status{base::Ending::kRuntimeError, err, base::Where::kElapsed};
   }
-  return ExitStatus(status);
+  const int exit_status = ExitStatus(outcome.status);
+  platform::WriteStandardError(OutcomeLog(outcome));
+  return exit_status;
 }
 
 }  // namespace run

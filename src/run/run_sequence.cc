@@ -53,8 +53,10 @@ int32_t ElapsedSeconds(const platform::TimeReading& start, const platform::TimeR
   return seconds < 0 ? seconds + kSecondsPerDay : seconds;
 }
 
-base::Status RunSequence() {
-  const platform::TimeReading start = platform::ReadTime();
+namespace {
+
+base::Status Run(RunOutcome& outcome) {
+  outcome.start = platform::ReadTime();
   // What a run before this one in the same process learnt of the output directory is stale.
   platform::ForgetDirectoryNames();
   base::Status status = ClearScreen();
@@ -74,16 +76,21 @@ base::Status RunSequence() {
   input::RunSettings settings;
   status = input::LoadSettings(config, &settings);
   if (!status.ok()) return status;
-  const rules::Calendar calendar = rules::TakeToday(platform::ReadDate());
+  outcome.settings_loaded = true;
+  outcome.output_dir = settings.output_dir;
+  outcome.report_name = bulletins::RunReportName(settings.output_dir, settings.report_name);
+  outcome.today = platform::ReadDate();
+  const rules::Calendar calendar = rules::TakeToday(outcome.today);
   status = ShowBanner();
   if (!status.ok()) return status;
   platform::File report;
   status = bulletins::BeginRunReport(settings.output_dir, settings.report_name, &report);
   if (!status.ok()) return status;
 
-  RunState state;
-  status = input::CountRecords(members, &state.record_count);
+  RunState& state = outcome.state;
+  status = input::CountRecords(members, &state.record_count, &state.part_record_bytes);
   if (!status.ok()) return status;
+  outcome.counted = true;
   state.users_to_go = state.record_count;
   status = ShowLabels();
   if (!status.ok()) return status;
@@ -98,10 +105,20 @@ base::Status RunSequence() {
   if (!status.ok()) return status;
   // Not tested here: a failure stays pending and ends the run at the elapsed-time line.
   platform::CloseLater(members);
+  outcome.member_file_close_failed = platform::ClosingFailurePending();
   platform::CloseLater(report);
 
   const platform::TimeReading end = platform::ReadTime();
-  return ShowElapsed(ElapsedSeconds(start, end));
+  outcome.seconds = ElapsedSeconds(outcome.start, end);
+  return ShowElapsed(outcome.seconds);
+}
+
+}  // namespace
+
+RunOutcome RunSequence() {
+  RunOutcome outcome;
+  outcome.status = Run(outcome);
+  return outcome;
 }
 
 }  // namespace run

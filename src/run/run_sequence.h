@@ -3,14 +3,14 @@
 
 #include <cstdint>
 
-#include "base/status.h"
 #include "platform/clock.h"
+#include "run/run_outcome.h"
 
 namespace run {
 
-// Makes the whole run. Returns Ok after the elapsed time is shown; otherwise the Status of the
-// step that ended it (a stop for a missing input file, a run-time error or Ctrl-Break).
-base::Status RunSequence();
+// Makes the whole run. Its status is Ok after the elapsed time is shown; otherwise the Status of
+// the step that ended it (a stop for a missing input file, a run-time error or Ctrl-Break).
+RunOutcome RunSequence();
 
 // Whole seconds from `start` to `end`; a run that passes midnight counts a day more.
 int32_t ElapsedSeconds(const platform::TimeReading& start, const platform::TimeReading& end);

@@ -12,6 +12,8 @@ struct RunState {
   int16_t users_to_go = 0;
   int16_t free_given = 0;
   int16_t expired_count = 0;
+  int16_t warned_count = 0;        // not on the screen; for the closing log line
+  uint16_t part_record_bytes = 0;  // the bytes after the last whole record, left as they are
 };
 
 }  // namespace run

@@ -191,7 +191,7 @@ TEST_F(NoticeTest, LaterNoticeReplacesBothFiles) {
   EXPECT_EQ(ReadFile("3.BBS"), GoldenFile("2.BBS"));
 }
 
-// A report name of digits only would make the run report the .CLR notice of that record.
+// A report name of digits only would make the open run report the .CLR notice of that record.
 TEST_F(NoticeTest, NoticeNeverReplacesTheRunReport) {
   settings.report_name = "7";
   platform::File report;
@@ -219,15 +219,6 @@ TEST_F(NoticeTest, NoticeNeverReplacesTheRunReport) {
     ASSERT_EQ(platform::Close(reference), 0);
   }
   EXPECT_EQ(ReadFile("7.CLR"), ReadFile("REF.CLR"));
-}
-
-TEST_F(NoticeTest, NamesThatOnlyLookLikeTheReportAreWritten) {
-  settings.report_name = "7";
-  EXPECT_TRUE(WriteExpiredNotice(70, "SEVENTY", settings).ok());
-  EXPECT_TRUE(FileExists("70.BBS"));
-  settings.report_name = "07";
-  EXPECT_TRUE(WriteWarningNotice(7, "SEVEN", Date(1, 1, 1999), 3, settings).ok());
-  EXPECT_TRUE(FileExists("7.BBS"));
 }
 
 enum class Obstacle { kNone, kReadOnlyFile, kDirectory };

@@ -1,6 +1,7 @@
 // The console as the operator meets it: what a real terminal shows during and after a run, the
 // plain text a non-terminal standard error receives, Ctrl-Break in the middle of a long run, and
 // a console write that fails.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -8,11 +9,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "support/board.h"
 
@@ -21,8 +21,8 @@ namespace {
 using testing_support::Bytes;
 using testing_support::FileExists;
 using testing_support::MakeMember;
-using testing_support::PackedDate;
 using testing_support::MemberFileBytes;
+using testing_support::PackedDate;
 using testing_support::ReadFile;
 using testing_support::StandardConfig;
 using testing_support::TempBoard;
@@ -97,8 +97,9 @@ class Terminal {
       command += ' ';
       command += Quoted(arg);
     }
-    command += " >stdout.txt; echo $? >status.txt; stty -a >modes_after.txt; printf AFTER;"
-               " exec sleep 600";
+    command +=
+        " >stdout.txt; echo $? >status.txt; stty -a >modes_after.txt; printf AFTER;"
+        " exec sleep 600";
     std::string start = "-f ";
     start += Quoted(dir_ + "/tmux.conf");
     start += " new-session -d -x 80 -y 25 ";
@@ -156,7 +157,9 @@ class Terminal {
 
  private:
   std::string Base() const { return "env -u TMUX tmux -S " + Quoted(socket_) + " "; }
-  int Tmux(const std::string& args) { return std::system((Base() + args + " 2>/dev/null").c_str()); }
+  int Tmux(const std::string& args) {
+    return std::system((Base() + args + " 2>/dev/null").c_str());
+  }
 
   std::string Output(const std::string& args) {
     std::string text;
@@ -249,10 +252,12 @@ TEST_F(ConsoleOnTerminal, RunShowsEachPartInItsColourAndGivesTheShellItsOwnBack)
   ExpectForeground(screen[6], 1, 80, 31);  // the last record lapsed
   EXPECT_EQ(Text(screen[7]), "");
   EXPECT_EQ(Text(screen[8]), "");
-  // The shell goes on at column 1, row 10, in its own colours.
-  EXPECT_EQ(Text(screen[9]), "AFTER");
+  // The closing log line starts at column 1, row 10, in the terminal's own colours; it fills
+  // two rows, and the shell goes on after it.
+  EXPECT_EQ(Text(screen[9]).rfind("lapsekeeper: ", 0), 0u) << Text(screen[9]);
   ExpectForeground(screen[9], 1, 80, 0);
-  for (size_t row = 10; row < 25; ++row) EXPECT_EQ(Text(screen[row]), "") << "row " << row + 1;
+  EXPECT_EQ(Text(screen[11]), "AFTER");
+  for (size_t row = 12; row < 25; ++row) EXPECT_EQ(Text(screen[row]), "") << "row " << row + 1;
 
   EXPECT_EQ(terminal.Format("#{window_bell_flag}"), "0") << "an orderly run rings no bell";
   EXPECT_EQ(ReadFile("stdout.txt"), "");
@@ -266,8 +271,10 @@ TEST_F(ConsoleOnTerminal, EmptyMemberFileShowsTheElapsedLineInLightGrey) {
 
   EXPECT_EQ(Text(screen[3]), "Users To Go:");
   EXPECT_EQ(Text(screen[6]), "Took 15 secs.");
-  ExpectForeground(screen[6], 1, 80, 37);
-  EXPECT_EQ(Text(screen[9]), "AFTER");
+  // A Windows console keeps light grey, PC colour 7, as its own default colour, and wine's console
+  // repaints it on the terminal as the terminal's default once the run has reset the colours.
+  ExpectForeground(screen[6], 1, 80, testing_support::kUnderWine ? 0 : 37);
+  EXPECT_EQ(Text(screen[9]).rfind("lapsekeeper: ", 0), 0u) << Text(screen[9]);
   ExpectForeground(screen[9], 1, 80, 0);
 }
 
@@ -280,7 +287,8 @@ TEST_F(ConsoleOnTerminal, StopShowsTwoRowsInTheTerminalsColoursAndRingsTheBell) 
   EXPECT_EQ(Text(screen[1]), "Halting!!!");
   ExpectForeground(screen[0], 1, 80, 0);
   ExpectForeground(screen[1], 1, 80, 0);
-  EXPECT_EQ(Text(screen[2]), "AFTER");
+  EXPECT_EQ(Text(screen[2]).rfind("lapsekeeper: stopped: ", 0), 0u) << Text(screen[2]);
+  EXPECT_EQ(Text(screen[4]), "AFTER");
   // Wine's console keeps the bell from the terminal it draws on.
   if (!testing_support::kUnderWine) {
     EXPECT_EQ(terminal.Format("#{window_bell_flag}"), "1");
@@ -293,7 +301,7 @@ TEST_F(ConsoleOnTerminal, FailedConsoleWriteEndsTheRunWithTheRuntimeErrorReport)
   WriteFile("LKUSERS.DAT", BusyMembers());
   WriteFile("LKEEP.CFG", StandardConfig());
   std::vector<std::string> args = kClock;
-  args.push_back("--fault=write:1:EIO:fd=2");  // the first console write, the clearing
+  args.push_back("--fault=write:console:1:EIO");  // the first console write, the clearing
   EXPECT_EQ(terminal.Run(args), 160);
 
   EXPECT_EQ(ReadFile("stdout.txt"), "Runtime error 160 at 0001:0002.\r\n");
@@ -332,28 +340,28 @@ TEST_F(ConsoleOnTerminal, CtrlCTypedDuringARunShowsOneCaretCAndLeavesTheTerminal
 // end of the next console write, and the operation of that write goes no further.
 struct BreakCase {
   const char* name;
-  const char* fault;              // for --fault=: Ctrl-Break during the Nth open
+  const char* fault;              // for --fault=: Ctrl-Break during the creation of a file
   std::vector<std::string> rows;  // the final screen, from row 1; every row below is blank
   int cursor_row;                 // where the cursor is left, at column 1
   int caret_foreground;           // the SGR foreground "^C" is drawn in
   size_t records_written_back;
 };
 
-// Record 1 and record 3 lapse. The run opens the member file, the configuration, the report,
-// then 1.CLR, 1.BBS, 3.CLR and 3.BBS.
+// Record 1 and record 3 lapse. The run creates the report, then the notices 1.CLR, 1.BBS, 3.CLR
+// and 3.BBS.
 Bytes ThreeMembers() { return MemberFileBytes({Lapses(1), Plain(2), Lapses(3)}); }
 
 const BreakCase kBreakCases[] = {
     // The next write is the first label: the other two are never written.
     {"AtTheReportsCreation",
-     "open:3:SIGINT",
+     "create:report:1:SIGINT",
      {"                Lapsekeeper Version 1.2", "", "", "Users To Go:", "^C"},
      6,
      37,
      0},
     // The next write is record 2's blanking of the countdown, not its new value.
     {"AtTheFirstRecordsNotice",
-     "open:5:SIGINT",
+     "create:notice:2:SIGINT",
      {"                Lapsekeeper Version 1.2", "", "",
       "Users To Go:", "^Cee Subscriptions Given:", "Expired Subscriptions:  1"},
      6,
@@ -361,7 +369,7 @@ const BreakCase kBreakCases[] = {
      1},
     // The next write is the elapsed time, and its cursor move to row 10 is not made.
     {"AtTheLastRecordsNotice",
-     "open:7:SIGINT",
+     "create:notice:4:SIGINT",
      {"                Lapsekeeper Version 1.2", "", "", "Users To Go:  0",
       "Free Subscriptions Given:", "Expired Subscriptions:  2", "Took 15 secs.^C"},
      8,
@@ -370,6 +378,13 @@ const BreakCase kBreakCases[] = {
 };
 
 std::string BreakCaseName(const testing::TestParamInfo<BreakCase>& info) { return info.param.name; }
+void PrintTo(const BreakCase& c, std::ostream* out) { *out << c.name; }
+
+// The program's own line after the screen, for a break with `written_back` records done.
+std::string BreakLine(size_t written_back) {
+  return "lapsekeeper: interrupted by Ctrl-Break, " + std::to_string(written_back) +
+         (written_back == 1 ? " record" : " records") + " written back";
+}
 
 // The member file after a break: the first `written_back` records as a whole run leaves them,
 // the rest as they were.
@@ -409,7 +424,8 @@ TEST_P(CtrlBreakAtAWrite, PlainLogShowsTheScreenAsTheWriteLeftIt) {
   EXPECT_EQ(result.out, "");
   Bytes log;
   for (const std::string& row : c.rows) log += row + "\n";
-  EXPECT_EQ(result.err, log);
+  EXPECT_EQ(testing_support::ScreenOf(result.err), log);
+  EXPECT_EQ(testing_support::LogLinesOf(result.err), BreakLine(c.records_written_back) + "\n");
   EXPECT_EQ(ReadFile("LKUSERS.DAT"), members_after);
 }
 
@@ -424,10 +440,12 @@ TEST_P(CtrlBreakAtAWrite, TerminalShowsTheScreenAsTheWriteLeftIt) {
   WriteFile("LKEEP.CFG", StandardConfig());
   ASSERT_EQ(terminal.Run(Args()), 255);
 
-  // The shell's "AFTER" goes where the program left the cursor.
+  // The program's own line goes where the screen left the cursor, and the shell's "AFTER" below
+  // it.
   std::vector<std::string> expected = c.rows;
   expected.resize(25);
-  std::string& after_row = expected[static_cast<size_t>(c.cursor_row - 1)];
+  expected[static_cast<size_t>(c.cursor_row - 1)] = BreakLine(c.records_written_back);
+  std::string& after_row = expected[static_cast<size_t>(c.cursor_row)];
   after_row.replace(0, std::min<size_t>(5, after_row.size()), "AFTER");
   const auto screen = terminal.Screen();
   for (size_t row = 0; row < 25; ++row) {
@@ -458,7 +476,9 @@ TEST(ConsolePlainLog, NonTerminalGetsTheFinalGridAsPlainText) {
             "Users To Go:  0\n"
             "Free Subscriptions Given:  1\n"
             "Expired Subscriptions:  2\n"
-            "Took 15 secs.\n");
+            "Took 15 secs.\n"
+            "lapsekeeper: 2026-12-22 10:00:50 completed: 12 records, 1 granted, 2 lapsed, "
+            "0 warned, 15 s\n");
 }
 
 // Every member record is either as it was or as a whole run leaves it, and those a run would

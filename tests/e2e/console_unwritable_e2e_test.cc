@@ -3,6 +3,7 @@
 // keeps that ending, and every file is as the same run with a writable screen leaves it.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,7 @@ struct UnwritableCase {
   const char* report;
   int exit_status;
 };
+void PrintTo(const UnwritableCase& c, std::ostream* out) { *out << c.name; }
 
 // A granted member, one left alone and one who lapses: the report and both kinds of notice.
 Bytes Members() {
@@ -87,10 +89,10 @@ const UnwritableCase kUnwritableCases[] = {
     {"Closed", "2>&-", "", true, "Runtime error 162 at 0001:0010.\r\n", 162},
     {"FullDeviceAfterAStop", "2>/dev/full", "", false, "", 0},
     {"ClosedAfterAStop", "2>&-", "", false, "", 0},
-    {"FullDeviceAfterARuntimeError", "2>/dev/full", "open:5:EACCES", true, "", 0},
-    {"ClosedAfterARuntimeError", "2>&-", "open:5:EACCES", true, "", 0},
-    {"FullDeviceAfterCtrlBreak", "2>/dev/full", "open:5:SIGINT", true, "", 0},
-    {"ClosedAfterCtrlBreak", "2>&-", "open:5:SIGINT", true, "", 0},
+    {"FullDeviceAfterARuntimeError", "2>/dev/full", "create:notice:2:EACCES", true, "", 0},
+    {"ClosedAfterARuntimeError", "2>&-", "create:notice:2:EACCES", true, "", 0},
+    {"FullDeviceAfterCtrlBreak", "2>/dev/full", "create:notice:2:SIGINT", true, "", 0},
+    {"ClosedAfterCtrlBreak", "2>&-", "create:notice:2:SIGINT", true, "", 0},
 };
 
 std::string CaseName(const testing::TestParamInfo<UnwritableCase>& info) { return info.param.name; }

@@ -1,11 +1,11 @@
 // Run-time errors the machine cannot make on demand (a read fault, a write-protected disk, a
 // file that shrinks), injected into the test variant of the program through its fault switch:
 // one case per error, each with the report the operator sees and what the member file keeps.
+#include <gtest/gtest.h>
+
 #include <ostream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "support/board.h"
 
@@ -23,7 +23,7 @@ using testing_support::WriteFile;
 
 struct FaultCase {
   const char* name;
-  const char* fault;   // for --fault=; descriptor 3 is the member file
+  const char* fault;   // for --fault=: the call, the file it is made on, its count there
   const char* report;  // the run-time error report on standard output
   int exit_status;
   int records_written_back;
@@ -69,25 +69,25 @@ TEST_P(FaultTest, EndsWithTheErrorAndKeepsWhatWasWritten) {
 
 INSTANTIATE_TEST_SUITE_P(
     Errors, FaultTest,
-    ::testing::Values(FaultCase{"ReportCannotGetADirectoryEntry", "open:3:ENOSPC",
+    ::testing::Values(FaultCase{"ReportCannotGetADirectoryEntry", "create:report:1:ENOSPC",
                                 "Runtime error 002 at 0005:0001.\r\n", 2, 0, false},
-                      FaultCase{"ReportOnAWriteProtectedDisk", "open:3:EROFS",
+                      FaultCase{"ReportOnAWriteProtectedDisk", "create:report:1:EROFS",
                                 "Runtime error 150 at 0005:0001.\r\n", 150, 0, false},
-                      FaultCase{"MemberFileLengthUnknown", "fstat:2:EIO:fd=3",
+                      FaultCase{"MemberFileLengthUnknown", "size:member:1:EIO",
                                 "Runtime error 162 at 0003:0001.\r\n", 162, 0, false},
-                      FaultCase{"PositioningRefused", "seek:1:EINVAL:fd=3",
+                      FaultCase{"PositioningRefused", "seek:member:1:EINVAL",
                                 "Runtime error 162 at 0003:0003.\r\n", 162, 0, false},
-                      FaultCase{"ReadFault", "read:1:EIO:fd=3",
+                      FaultCase{"ReadFault", "read:member:1:EIO",
                                 "Runtime error 161 at 0003:0004.\r\n", 161, 0, false},
-                      FaultCase{"RecordComesBackShort", "read:2:short:315:fd=3",
+                      FaultCase{"RecordComesBackShort", "read:member:2:short:315",
                                 "Runtime error 100 at 0003:0004.\r\n", 100, 1, false},
-                      FaultCase{"WritePositioningRefused", "seek:2:EINVAL:fd=3",
+                      FaultCase{"WritePositioningRefused", "seek:member:2:EINVAL",
                                 "Runtime error 162 at 0003:0006.\r\n", 162, 0, false},
-                      FaultCase{"WriteFault", "write:1:EIO:fd=3",
+                      FaultCase{"WriteFault", "write:member:1:EIO",
                                 "Runtime error 160 at 0003:0007.\r\n", 160, 0, false},
-                      FaultCase{"DiskFullOnWriteBack", "write:2:ENOSPC:fd=3",
+                      FaultCase{"DiskFullOnWriteBack", "write:member:2:ENOSPC",
                                 "Runtime error 101 at 0003:0007.\r\n", 101, 1, false},
-                      FaultCase{"MemberFileCloseFails", "close:1:EIO:fd=3",
+                      FaultCase{"MemberFileCloseFails", "close:member:1:EIO",
                                 "Runtime error 160 at 0001:0010.\r\n", 160, 3, true}),
     [](const ::testing::TestParamInfo<FaultCase>& fault) { return std::string(fault.param.name); });
 

@@ -1,13 +1,12 @@
 // The program run as a process in a temporary board directory: the run as a whole, its two stops,
 // its arguments and the run-time errors that real faults give.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "support/board.h"
 
@@ -47,7 +46,9 @@ ProcessResult RunAt(const std::vector<std::string>& extra = {}) {
 
 // Runs `command` through the shell, for what needs a shell around the program (a limit, a
 // terminal).
-ProcessResult RunShell(const std::string& command) { return RunProcess("/bin/sh", {"-c", command}); }
+ProcessResult RunShell(const std::string& command) {
+  return RunProcess("/bin/sh", {"-c", command});
+}
 
 TEST(RunEndToEnd, EmptyMemberFileRunsToTheEnd) {
   TempBoard board;
@@ -129,7 +130,7 @@ TEST_P(InputStopTest, ShowsTheStopAndLeavesEverythingAlone) {
                              : RunShell("ulimit -n " + std::to_string(c.file_limit) + " && exec " +
                                         kVariant + " --date=2026-12-22 --times=10:00:00");
   EXPECT_EQ(result.exit_status, c.exit_status);
-  EXPECT_EQ(result.err, c.screen);
+  EXPECT_EQ(testing_support::ScreenOf(result.err), c.screen);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(ListDir(), before) << "nothing may be written";
   if (c.member_file) {
@@ -158,8 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RunEndToEnd, StopRingsTheBellOnATerminal) {
   TempBoard board;
   // script gives the program a terminal; its output is what the terminal received.
-  ProcessResult result =
-      RunShell("script -qec '" + kProgram + "' /dev/null; echo \"status=$?\"");
+  ProcessResult result = RunShell("script -qec '" + kProgram + "' /dev/null; echo \"status=$?\"");
   EXPECT_NE(result.out.find("LKUSERS.DAT not found!\r"), std::string::npos) << result.out;
   // Wine's console keeps the bell from the terminal it draws on.
   if (!testing_support::kUnderWine) {
@@ -190,9 +190,9 @@ TEST(RunEndToEnd, ErrorReportIntoAClosedPipeStillEndsWithTheErrorNumber) {
   WriteFile("LKEEP.CFG", ConfigText({"10x"}));
   // The reader of standard output is gone before the report is written: the write fails, and
   // the program must not die of SIGPIPE for it.
-  ProcessResult result = RunProcess(
-      "/bin/bash", {"-c", "{ sleep 0.2; '" + kVariant + "' --date=2026-12-22 --times=10:00:00;"
-                          " echo \"status=$?\" >&2; } | true"});
+  ProcessResult result = RunProcess("/bin/bash", {"-c", "{ sleep 0.2; '" + kVariant +
+                                                            "' --date=2026-12-22 --times=10:00:00;"
+                                                            " echo \"status=$?\" >&2; } | true"});
   EXPECT_NE(result.err.find("status=106"), std::string::npos) << result.err;
 }
 
@@ -243,9 +243,9 @@ TEST(RunEndToEnd, ArgumentsNeverStartARun) {
   };
   const Case cases[] = {{{"--help"}, 0, false},
                         {{"--version"}, 0, false},
-                        {{"-x"}, 2, true},
-                        {{"--help", "--version"}, 2, true},
-                        {{"LKUSERS.DAT"}, 2, true}};
+                        {{"-x"}, 64, true},
+                        {{"--help", "--version"}, 64, true},
+                        {{"LKUSERS.DAT"}, 64, true}};
   for (const Case& c : cases) {
     TempBoard board;
     const Bytes members = UntouchedMembers(1);

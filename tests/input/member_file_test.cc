@@ -247,7 +247,7 @@ TEST_F(MemberFileTest, SystemFailuresOfEachStepCarryTheirErrorAndPlace) {
   // by the file and never reaches the system.
   const FaultCase cases[] = {
       {"length",
-       {.call = Call::kFstat, .nth = 1, .error = EIO},
+       {.call = Call::kSize, .nth = 1, .error = EIO},
        Step::kCount,
        platform::kGeneralFailure,
        base::Where::kMemberCount},

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/dos_error.h"
@@ -49,13 +50,6 @@ RunSettings ExampleSettings() {
           .clear_on_expiry = "TRUE",
           .warning_message = "Renew now to keep your access.",
           .expired_message = "Your access has been lowered."};
-}
-
-// What a file that ends before its first byte gives.
-RunSettings EmptySettings() {
-  RunSettings s;
-  s.output_dir = "\\";
-  return s;
 }
 
 // Lines joined with `end` after each, for files whose line ends are not CR LF.
@@ -218,31 +212,27 @@ std::vector<FileCase> FileCases() {
   const RunSettings example = ExampleSettings();
   std::vector<FileCase> cases;
   cases.push_back({"CR-only line ends", Joined(ExampleLines(), "\r"), example});
-  cases.push_back({"empty file", "", EmptySettings()});
+  cases.push_back({"LF-only line ends", Joined(ExampleLines(), "\n"), example});
   {
-    // A lone LF ends no line: the finish after line 1 runs to the end of the data.
-    RunSettings s = EmptySettings();
-    s.expired_level = 10;
-    cases.push_back({"LF-only line ends", Joined(ExampleLines(), "\n"), s});
+    // Each kind of line end in turn, with a lone CR and a lone LF next to a CR LF.
+    const std::vector<std::string> lines = ExampleLines();
+    const char* ends[] = {"\r\n", "\n", "\r", "\r\n", "\r", "\n", "\n", "\r\n", "\r", "\n"};
+    Bytes config;
+    for (size_t i = 0; i < lines.size(); ++i) config += lines[i] + ends[i];
+    cases.push_back({"mixed line ends", config, example});
   }
   {
-    Bytes config = ConfigText(ExampleLines());
-    config.insert(config.find("7\r\n"), "\x1A");
-    RunSettings s = EmptySettings();
-    s.expired_level = 10;
-    s.free_level = 20;
-    s.free_days = 30;
-    cases.push_back({"byte 26 at the start of line 3", config, s});
-  }
-  {
-    Bytes config = ConfigText(ExampleLines());
-    config.insert(config.find("7\r\n") + 1, "\x1A");
-    RunSettings s = EmptySettings();
-    s.expired_level = 10;
-    s.free_level = 20;
-    s.free_days = 30;
-    s.warn_days = 7;
-    cases.push_back({"byte 26 right after the digits of line 3", config, s});
+    // Seven lines: the closing lines may be missing.
+    std::vector<std::string> lines = ExampleLines();
+    lines.resize(7);
+    RunSettings s = example;
+    s.clear_on_expiry = "";
+    s.warning_message = "";
+    s.expired_message = "";
+    cases.push_back({"seven lines", ConfigText(lines), s});
+    Bytes unended = ConfigText(lines);
+    unended.resize(unended.size() - 2);
+    cases.push_back({"seven lines, the last without its line end", unended, s});
   }
   {
     Bytes config = ConfigText(ExampleLines());
@@ -339,12 +329,23 @@ std::vector<FileCase> FileCases() {
     cases.push_back({"a tab before TRUE", ConfigText(WithLine(8, "\tTRUE")), s});
   }
   {
-    const std::string text =
-        "\xB0\xB1\xB2 Renew \x81"
-        "ber\nall \xFF";
+    const std::string text = "\xB0\xB1\xB2 Renew \x81\xFF";
     RunSettings s = example;
     s.warning_message = text;
-    cases.push_back({"bytes above 127 and a lone LF in a text", ConfigText(WithLine(9, text)), s});
+    cases.push_back({"bytes above 127 in a text", ConfigText(WithLine(9, text)), s});
+  }
+  {
+    // A lone LF inside a text ends its line: the rest is the next line's value.
+    RunSettings s = example;
+    s.warning_message =
+        "Renew \x81"
+        "ber";
+    s.expired_message = "all \xFF";
+    cases.push_back({"a lone LF in a text",
+                     ConfigText(WithLine(9,
+                                         "Renew \x81"
+                                         "ber\nall \xFF")),
+                     s});
   }
   return cases;
 }
@@ -386,24 +387,104 @@ TEST_F(SettingsTest, MalformedNumbersFailWith106AtTheirLine) {
   EXPECT_TRUE(Load(ConfigText(WithLine(2, "10 20 days"))).status.ok());
 }
 
+struct EarlyEndCase {
+  const char* name;
+  Bytes config;
+  int line;  // the line whose read meets the end of data
+};
+
+// Cut `whole` just before the first byte of line `line`.
+Bytes CutBeforeLine(const Bytes& whole, int line) {
+  size_t at = 0;
+  for (int i = 1; i < line; ++i) at = whole.find('\n', at) + 1;
+  return whole.substr(0, at);
+}
+
+TEST_F(SettingsTest, DataEndingBeforeAValueOfLines1To7FailsWith100AtThatLine) {
+  const Bytes example = ConfigText(ExampleLines());
+  std::vector<EarlyEndCase> cases = {
+      {"empty file", "", 1},
+      {"only empty lines", "\r\n\n\r", 1},
+      {"byte 26 first", "\x1A" + example, 1},
+      // The first number of line 2 is read; the second meets the end of data.
+      {"line 2 cut after its first number", CutBeforeLine(example, 2) + "20 ", 2},
+      // Line 3's value is taken; only line 4 finds the end.
+      {"byte 26 right after the digits of line 3",
+       CutBeforeLine(example, 3) + "7\x1A" + example.substr(CutBeforeLine(example, 4).size()), 4},
+      {"byte 26 at the start of line 3", CutBeforeLine(example, 3) + "\x1A\r\n", 3},
+      {"line 5 without its line end",
+       CutBeforeLine(example, 6).substr(0, CutBeforeLine(example, 6).size() - 2), 6},
+      {"line 6 empty, then the end", CutBeforeLine(example, 6) + "\r\n", 7},
+  };
+  for (int line = 1; line <= 7; ++line) {
+    cases.push_back({"cut before a line", CutBeforeLine(example, line), line});
+  }
+  for (const EarlyEndCase& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.line));
+    Loaded loaded = Load(c.config);
+    EXPECT_EQ(loaded.status.ending, base::Ending::kRuntimeError);
+    EXPECT_EQ(loaded.status.error, platform::kDiskReadError);
+    EXPECT_EQ(loaded.status.where, Line(c.line));
+  }
+}
+
+// The first byte of each read of lines 1 to 7 in `whole`, the text of `lines` each ended with CR
+// LF, with its line: a number read begins at its token, a text read at its line.
+std::vector<std::pair<size_t, int>> ReadStarts(const std::vector<std::string>& lines) {
+  const int numbers[] = {1, 2, 1, 3, 5};
+  std::vector<std::pair<size_t, int>> starts;
+  size_t line_start = 0;
+  for (int line = 1; line <= 7; ++line) {
+    const std::string& text = lines[static_cast<size_t>(line - 1)];
+    if (line <= 5) {
+      size_t at = 0;
+      for (int n = 0; n < numbers[line - 1]; ++n) {
+        at = text.find_first_not_of(" \t", at);
+        starts.emplace_back(line_start + at, line);
+        at = text.find_first_of(" \t", at);
+      }
+    } else {
+      starts.emplace_back(line_start, line);
+    }
+    line_start += text.size() + 2;
+  }
+  return starts;
+}
+
 bool IsPrefix(const std::string& part, const std::string& whole) {
   return whole.compare(0, part.size(), part) == 0;
 }
 
-// Every prefix of a configuration loads, or, when `may_fail`, fails with 106 on one of the number
-// lines; what loads is a cut-down form of the whole.
-void LoadEveryPrefix(const Bytes& whole, const RunSettings& full, bool may_fail) {
+// Every prefix of a configuration fails with 100 at the first line whose read it does not
+// reach, or, when `may_fail`, with 106 on one of the number lines, or loads; what loads is a
+// cut-down form of the whole.
+void LoadEveryPrefix(const std::vector<std::string>& lines, const RunSettings& full,
+                     bool may_fail) {
+  const Bytes whole = ConfigText(lines);
+  const std::vector<std::pair<size_t, int>> starts = ReadStarts(lines);
   for (size_t length = 0; length <= whole.size(); ++length) {
     SCOPED_TRACE(length);
     Loaded loaded = Load(whole.substr(0, length));
-    if (!loaded.status.ok()) {
+    int unread_line = 0;
+    for (const auto& [start, line] : starts) {
+      if (start >= length) {
+        unread_line = line;
+        break;
+      }
+    }
+    if (!loaded.status.ok() && loaded.status.error == platform::kInvalidNumber) {
       EXPECT_TRUE(may_fail);
-      EXPECT_EQ(loaded.status.error, platform::kInvalidNumber);
       uint32_t where = static_cast<uint32_t>(loaded.status.where);
       EXPECT_GE(where, static_cast<uint32_t>(Line(1)));
       EXPECT_LE(where, static_cast<uint32_t>(Line(5)));
       continue;
     }
+    if (unread_line != 0) {
+      EXPECT_EQ(loaded.status.error, platform::kDiskReadError);
+      EXPECT_EQ(loaded.status.where, Line(unread_line));
+      continue;
+    }
+    ASSERT_TRUE(loaded.status.ok()) << loaded.status.error;
     const RunSettings& s = loaded.settings;
     ASSERT_FALSE(s.output_dir.empty());
     EXPECT_EQ(s.output_dir.back(), '\\');
@@ -416,9 +497,9 @@ void LoadEveryPrefix(const Bytes& whole, const RunSettings& full, bool may_fail)
   }
 }
 
-TEST_F(SettingsTest, EveryCutOfTheWorkedExampleLoads) {
+TEST_F(SettingsTest, EveryCutOfTheWorkedExampleLoadsOrEndsTooSoon) {
   // No number of the example can be cut into a malformed one.
-  LoadEveryPrefix(ConfigText(ExampleLines()), ExampleSettings(), false);
+  LoadEveryPrefix(ExampleLines(), ExampleSettings(), false);
 }
 
 TEST_F(SettingsTest, EveryCutOfSignedAndHexNumbersLoadsOrFailsCleanly) {
@@ -427,7 +508,7 @@ TEST_F(SettingsTest, EveryCutOfSignedAndHexNumbersLoadsOrFailsCleanly) {
   lines[1] = "$14 +30";
   lines[4] = "$FF -250 +100 $63 $5a";
   const Bytes whole = ConfigText(lines);
-  LoadEveryPrefix(whole, ExampleSettings(), true);
+  LoadEveryPrefix(lines, ExampleSettings(), true);
   // A cut right after the "$" of line 2 leaves a token without digits.
   Loaded loaded = Load(whole.substr(0, whole.find('$') + 1));
   EXPECT_EQ(loaded.status.error, platform::kInvalidNumber);

@@ -3,6 +3,7 @@
 #include "platform/console.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -11,8 +12,6 @@
 
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/dos_error.h"
 #include "platform/file.h"
@@ -83,7 +82,7 @@ TEST_F(ConsoleGrid, LineEndsAndTheBellMoveTheCursorWithoutWritingACell) {
   };
   const Case kCases[] = {
       {"ab\r\ncd", "  ab", "cd", 3, 2},
-      {"ab\rX", "X ab", "", 2, 1},        // CR alone: back to column 1 of the same row
+      {"ab\rX", "X ab", "", 2, 1},         // CR alone: back to column 1 of the same row
       {"ab\ncd", "  ab", "    cd", 7, 2},  // LF alone: down a row, same column
       {"Hal\at\r\n", "  Halt", "", 1, 2},  // the bell is heard, not shown
   };
@@ -323,7 +322,10 @@ TEST_F(ConsoleTerminal, MovesAreAbsoluteAndTextGoesAsItStands) {
 
 TEST_F(ConsoleTerminal, EachFlushIsOneWriteAndAFailedOneIsAnError) {
   // Only the second write to the console fails: the first flush must have been a single write.
-  testing_support::ArmFault({testing_support::Call::kWrite, 2, EIO, 0, 2});
+  testing_support::ArmFault({.call = testing_support::Call::kWrite,
+                             .nth = 2,
+                             .error = EIO,
+                             .role = testing_support::Role::kConsole});
   console::SetColour(11);
   console::MoveTo(14, 4);
   console::Put("      \r\n");
@@ -335,6 +337,18 @@ TEST_F(ConsoleTerminal, EachFlushIsOneWriteAndAFailedOneIsAnError) {
   console::Put("40");
   EXPECT_EQ(console::Flush(), platform::kWriteFault);
   EXPECT_EQ(terminal.Take(), "");
+}
+
+// A failed write is the run's error even with Ctrl-Break waiting: the break is noticed at the
+// end of a write that got out.
+TEST_F(ConsoleTerminal, FailedWriteComesBeforeAWaitingCtrlBreak) {
+  ASSERT_EQ(raise(SIGINT), 0);
+  testing_support::ArmFault({.call = testing_support::Call::kWrite,
+                             .nth = 1,
+                             .error = EIO,
+                             .role = testing_support::Role::kConsole});
+  console::Put("12");
+  EXPECT_EQ(console::Flush(), platform::kWriteFault);
 }
 
 TEST_F(ConsoleTerminal, FinishRestoresTheAttributesAndLeavesTheCursorWhereTheGridHasIt) {
@@ -364,7 +378,10 @@ TEST_F(ConsoleTerminal, TerminalLeavesCtrlBreakToTheRunUntilFinish) {
 
 TEST_F(ConsoleTerminal, CtrlBreakIsSentWithTheOperationsDrawingInOneWrite) {
   // A second write to the console would fail.
-  testing_support::ArmFault({testing_support::Call::kWrite, 2, EIO, 0, 2});
+  testing_support::ArmFault({.call = testing_support::Call::kWrite,
+                             .nth = 2,
+                             .error = EIO,
+                             .role = testing_support::Role::kConsole});
   console::SetColour(11);
   console::MoveTo(14, 4);
   raise(SIGINT);

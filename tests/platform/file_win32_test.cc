@@ -113,6 +113,17 @@ TEST_F(WindowsFileTest, CreateTextReplacesAFileInAnyCaseAndRefusesWhatDosRefuses
   }
 }
 
+TEST_F(WindowsFileTest, CreateNeverEmptiesAFileInUse) {
+  File members;
+  ASSERT_EQ(OpenExisting("LKUSERS.DAT", Access::kReadWrite, &members), 0);
+  for (const char* name : {"LKUSERS.DAT", "lkusers.dat", ".\\LKUSERS.DAT", "./lkusers.DAT"}) {
+    File notice;
+    EXPECT_EQ(CreateText(name, &notice), kAccessDenied) << name;
+  }
+  ASSERT_EQ(Close(members), 0);
+  EXPECT_EQ(Take("LKUSERS.DAT"), "members");
+}
+
 TEST_F(WindowsFileTest, CreateNewNeverReplacesAFile) {
   File file;
   EXPECT_EQ(CreateNew("lkusers.dat", &file), kFileExists);

@@ -126,6 +126,18 @@ TEST(GrantEndDateTest, AdvancesTodayThroughA365DayCalendar) {
   }
 }
 
+// No clock gives a month outside 1 to 12, but the test build takes any date: a grant that has to
+// walk past such a month stops where it stands rather than looping for ever.
+TEST(GrantEndDateTest, MonthOutsideTheYearStopsTheWalk) {
+  for (uint16_t month : {uint16_t{0}, uint16_t{13}, uint16_t{15}}) {
+    SCOPED_TRACE(month);
+    const Calendar calendar = TakeToday({2026, month, 20});
+    // The day stays at 20 + 30 in the month it had, packed with 16-bit arithmetic as ever.
+    const uint32_t date_word = (46u * 512u + month * 32u + 50u) & 0xFFFFu;
+    EXPECT_EQ(GrantEndDate(30, calendar), date_word << 16);
+  }
+}
+
 TEST(GrantEndDateTest, TimeWordIsZeroAfterAnotherMembersEndDateWithATime) {
   const Calendar calendar = CalendarOn({1994, 3, 15});
   ComputeDaysLeft(PackDateTime(At({1994, 5, 1}, 23, 59, 58)), calendar);

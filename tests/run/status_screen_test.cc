@@ -323,7 +323,7 @@ class ScreenAfterRun : public ScreenTest {
     testing_support::WriteFile("LKUSERS.DAT", testing_support::MemberFileBytes(members));
     testing_support::WriteFile("LKEEP.CFG", testing_support::StandardConfig());
     console::Start();
-    return run::RunSequence();
+    return run::RunSequence().status;
   }
 
   // Levels of the standard configuration: 20 is granted, 50 neither exempt nor lapsed.
@@ -388,7 +388,7 @@ TEST_F(ScreenAfterRun, FreeGrantAfterALapseIsShownInLightCyan) {
 TEST_F(ScreenAfterRun, MissingMemberFileStopsOnRowsOneAndTwo) {
   testing_support::WriteFile("LKEEP.CFG", testing_support::StandardConfig());
   console::Start();
-  base::Status status = run::RunSequence();
+  base::Status status = run::RunSequence().status;
   EXPECT_EQ(status.ending, base::Ending::kInputMissing);
   ExpectRows({"LKUSERS.DAT not found!", "Halting!!!"});
   ExpectColour(1, 1, 80, kDefault);
@@ -399,7 +399,7 @@ TEST_F(ScreenAfterRun, MissingConfigurationStopsOnRowsOneAndTwo) {
   const testing_support::Bytes members = testing_support::MemberFileBytes({lapses, granted});
   testing_support::WriteFile("LKUSERS.DAT", members);
   console::Start();
-  base::Status status = run::RunSequence();
+  base::Status status = run::RunSequence().status;
   EXPECT_EQ(status.ending, base::Ending::kInputMissing);
   ExpectRows({"LKEEP.CFG not found!", "Halting!!!"});
   ExpectColour(2, 1, 80, kDefault);

@@ -100,6 +100,19 @@ Bytes ConfigText(const std::vector<std::string>& lines) {
 
 namespace {
 
+size_t LogLinesStart(const Bytes& err) {
+  if (err.rfind("lapsekeeper: ", 0) == 0) return 0;
+  size_t at = err.find("\nlapsekeeper: ");
+  return at == std::string::npos ? err.size() : at + 1;
+}
+
+}  // namespace
+
+Bytes ScreenOf(const Bytes& err) { return err.substr(0, LogLinesStart(err)); }
+Bytes LogLinesOf(const Bytes& err) { return err.substr(LogLinesStart(err)); }
+
+namespace {
+
 constexpr char kWarningMessage[] = "Renew now to keep your access.";
 constexpr char kExpiredMessage[] = "Your access has been lowered.";
 

@@ -84,6 +84,11 @@ input::RunSettings StandardSettings();
 // The standard configuration with its line `line` (1 to 10) replaced by `text`.
 Bytes StandardConfigWith(size_t line, const std::string& text);
 
+// Standard error of a run split in two: the console's plain log, and the closing lines the
+// program writes after it, each beginning with "lapsekeeper: ".
+Bytes ScreenOf(const Bytes& err);
+Bytes LogLinesOf(const Bytes& err);
+
 struct ProcessResult {
   int exit_status = -1;  // the exit status, or 128 + signal
   Bytes out;             // standard output

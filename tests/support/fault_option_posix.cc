@@ -11,4 +11,6 @@ bool ArmFaultOption(const std::string& text) {
   return true;
 }
 
+std::string FaultNote() { return (FaultStruck() ? "struck\n" : "missed\n") + CallTrace(); }
+
 }  // namespace testing_support

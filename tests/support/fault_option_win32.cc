@@ -4,4 +4,6 @@ namespace testing_support {
 
 bool ArmFaultOption(const std::string&) { return false; }
 
+std::string FaultNote() { return "missed\n"; }
+
 }  // namespace testing_support

@@ -4,90 +4,163 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <optional>
+#include <string_view>
 
 #include "platform/syscalls.h"
 
 namespace testing_support {
 namespace {
 
+constexpr int kConsoleFd = 2;
+constexpr int kMostDescriptors = 1024;
+
 std::optional<Fault> g_fault;
 int g_seen = 0;
+bool g_struck = false;
+std::string g_trace;
+std::array<Role, kMostDescriptors> g_roles{};
+// The descriptor whose file ended early or whose disk filled up, or -1.
+int g_ended_fd = -1;
+int g_full_fd = -1;
 
-// True when this call is the armed one; then `*err` or `*short_by` say how it fails. The call
-// that an interruption strikes goes ahead as it would have.
-bool Strikes(Call call, int fd, int* err, size_t* short_by) {
-  if (!g_fault || g_fault->call != call) return false;
-  if (g_fault->fd >= 0 ? fd != g_fault->fd : fd < 3) return false;
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (Upper(a[i]) != Upper(b[i])) return false;
+  }
+  return true;
+}
+
+Role RoleOfPath(const char* path, bool creating) {
+  std::string_view name(path);
+  if (size_t slash = name.rfind('/'); slash != std::string_view::npos)
+    name.remove_prefix(slash + 1);
+  if (SameName(name, "LKUSERS.DAT")) return Role::kMember;
+  if (SameName(name, "LKEEP.CFG")) return Role::kSettings;
+  size_t dot = name.find('.');
+  if (dot != std::string_view::npos && dot > 0 &&
+      name.substr(0, dot).find_first_not_of("0123456789") == std::string_view::npos &&
+      (SameName(name.substr(dot), ".CLR") || SameName(name.substr(dot), ".BBS"))) {
+    return Role::kNotice;
+  }
+  return creating ? Role::kReport : Role::kAny;
+}
+
+Role RoleOf(int fd) {
+  if (fd == kConsoleFd) return Role::kConsole;
+  if (fd < 0 || fd >= kMostDescriptors) return Role::kAny;
+  return g_roles[static_cast<size_t>(fd)];
+}
+
+// True when this call is the armed one; the caller then fails it as `g_fault` says.
+bool Strikes(Call call, Role role, bool standard_stream) {
+  static const char* const kCallNames[] = {"open", "create", "read", "write",
+                                           "seek", "size",   "close"};
+  static const char* const kRoleNames[] = {"any",    "member", "settings",
+                                           "report", "notice", "console"};
+  g_trace += kCallNames[static_cast<int>(call)];
+  g_trace += ' ';
+  g_trace +=
+      standard_stream && role != Role::kConsole ? "stream" : kRoleNames[static_cast<int>(role)];
+  g_trace += '\n';
+  if (!g_fault || g_struck || g_fault->call != call) return false;
+  if (g_fault->role == Role::kAny ? standard_stream : role != g_fault->role) return false;
   if (++g_seen != g_fault->nth) return false;
+  g_struck = true;
+  // The call that an interruption strikes goes ahead as it would have.
   if (g_fault->interrupt) {
     raise(SIGINT);
     return false;
   }
-  *err = g_fault->error;
-  *short_by = g_fault->short_by;
   return true;
 }
+
+bool StrikesOn(Call call, int fd) { return Strikes(call, RoleOf(fd), fd >= 0 && fd < 3); }
+
+size_t Shortened(size_t size) { return size > g_fault->short_by ? size - g_fault->short_by : 0; }
 
 }  // namespace
 
 void ArmFault(const Fault& fault) {
   g_fault = fault;
   g_seen = 0;
+  g_struck = false;
+  g_ended_fd = -1;
+  g_full_fd = -1;
 }
 
-void DisarmFaults() { g_fault.reset(); }
+void DisarmFaults() {
+  g_fault.reset();
+  g_ended_fd = -1;
+  g_full_fd = -1;
+}
+
+bool FaultStruck() { return g_struck; }
+
+const std::string& CallTrace() { return g_trace; }
 
 bool ParseFault(const std::string& text, Fault* fault) {
   struct Named {
     const char* name;
     int value;
   };
-  static const Named kCalls[] = {{"open", static_cast<int>(Call::kOpen)},
-                                 {"read", static_cast<int>(Call::kRead)},
-                                 {"write", static_cast<int>(Call::kWrite)},
-                                 {"seek", static_cast<int>(Call::kSeek)},
-                                 {"fstat", static_cast<int>(Call::kFstat)},
-                                 {"close", static_cast<int>(Call::kClose)}};
+  static const Named kCalls[] = {
+      {"open", static_cast<int>(Call::kOpen)},  {"create", static_cast<int>(Call::kCreate)},
+      {"read", static_cast<int>(Call::kRead)},  {"write", static_cast<int>(Call::kWrite)},
+      {"seek", static_cast<int>(Call::kSeek)},  {"size", static_cast<int>(Call::kSize)},
+      {"close", static_cast<int>(Call::kClose)}};
+  static const Named kRoles[] = {{"any", static_cast<int>(Role::kAny)},
+                                 {"member", static_cast<int>(Role::kMember)},
+                                 {"settings", static_cast<int>(Role::kSettings)},
+                                 {"report", static_cast<int>(Role::kReport)},
+                                 {"notice", static_cast<int>(Role::kNotice)},
+                                 {"console", static_cast<int>(Role::kConsole)}};
   static const Named kErrors[] = {{"EIO", EIO},       {"ENOSPC", ENOSPC}, {"EROFS", EROFS},
                                   {"EACCES", EACCES}, {"EMFILE", EMFILE}, {"EDQUOT", EDQUOT},
                                   {"EFBIG", EFBIG},   {"EBADF", EBADF},   {"EINVAL", EINVAL}};
-  // An optional ":fd=N" at the end makes only the calls on descriptor N count, the console's 2
-  // among them.
+  std::string parts[4];
+  size_t start = 0;
+  for (int i = 0; i < 4; ++i) {
+    size_t end = i < 3 ? text.find(':', start) : std::string::npos;
+    if (i < 3 && end == std::string::npos) return false;
+    parts[i] = text.substr(start, end == std::string::npos ? end : end - start);
+    start = end + 1;
+  }
+  auto find = [](const std::string& name, const auto& table, int* value) {
+    for (const Named& n : table) {
+      if (name == n.name) {
+        *value = n.value;
+        return true;
+      }
+    }
+    return false;
+  };
   Fault parsed;
-  std::string rest = text;
-  if (size_t fd_at = rest.rfind(":fd="); fd_at != std::string::npos) {
-    std::string fd = rest.substr(fd_at + 4);
-    if (fd.empty() || fd.find_first_not_of("0123456789") != std::string::npos) return false;
-    parsed.fd = std::atoi(fd.c_str());
-    rest.erase(fd_at);
+  int value = 0;
+  if (!find(parts[0], kCalls, &value)) return false;
+  parsed.call = static_cast<Call>(value);
+  if (!find(parts[1], kRoles, &value)) return false;
+  parsed.role = static_cast<Role>(value);
+  if (parts[2].empty() || parts[2].find_first_not_of("0123456789") != std::string::npos) {
+    return false;
   }
-  size_t first = rest.find(':');
-  size_t second = first == std::string::npos ? first : rest.find(':', first + 1);
-  if (second == std::string::npos) return false;
-  std::string call = rest.substr(0, first);
-  std::string nth = rest.substr(first + 1, second - first - 1);
-  std::string how = rest.substr(second + 1);
-  bool call_found = false;
-  for (const Named& c : kCalls) {
-    if (call == c.name) {
-      parsed.call = static_cast<Call>(c.value);
-      call_found = true;
-    }
-  }
-  if (!call_found || nth.empty()) return false;
-  parsed.nth = std::atoi(nth.c_str());
-  if (how == "SIGINT") {
+  parsed.nth = std::atoi(parts[2].c_str());
+  const std::string& how = parts[3];
+  if (how.rfind("short:", 0) == 0 || how.rfind("end:", 0) == 0 || how.rfind("full:", 0) == 0) {
+    std::string count = how.substr(how.find(':') + 1);
+    if (count.empty() || count.find_first_not_of("0123456789") != std::string::npos) return false;
+    parsed.short_by = static_cast<size_t>(std::atoi(count.c_str()));
+    parsed.lasting = how[0] != 's';
+  } else if (how == "SIGINT") {
     parsed.interrupt = true;
-  } else if (how.rfind("short:", 0) == 0) {
-    parsed.short_by = static_cast<size_t>(std::atoi(how.c_str() + 6));
-  } else {
-    for (const Named& e : kErrors) {
-      if (how == e.name) parsed.error = e.value;
-    }
-    if (parsed.error == 0) return false;
+  } else if (!find(how, kErrors, &parsed.error)) {
+    return false;
   }
   *fault = parsed;
   return true;
@@ -98,80 +171,93 @@ bool ParseFault(const std::string& text, Fault* fault) {
 namespace platform::sys {
 
 using testing_support::Call;
-using testing_support::Strikes;
+using testing_support::g_ended_fd;
+using testing_support::g_fault;
+using testing_support::g_full_fd;
+using testing_support::g_roles;
+using testing_support::Role;
 
 int Open(const char* path, int flags, mode_t mode) {
-  int err = 0;
-  size_t short_by = 0;
-  // An open has no descriptor yet: it always counts.
-  if (Strikes(Call::kOpen, 1 << 30, &err, &short_by)) {
-    errno = err;
+  const bool creating = (flags & O_CREAT) != 0;
+  const Role role = testing_support::RoleOfPath(path, creating);
+  if (testing_support::Strikes(creating ? Call::kCreate : Call::kOpen, role, false)) {
+    errno = g_fault->error != 0 ? g_fault->error : EIO;
     return -1;
   }
-  return ::open(path, flags, mode);
+  int fd = ::open(path, flags, mode);
+  if (fd >= 0 && fd < testing_support::kMostDescriptors) g_roles[static_cast<size_t>(fd)] = role;
+  return fd;
 }
 
 ssize_t Read(int fd, void* data, size_t size) {
-  int err = 0;
-  size_t short_by = 0;
-  if (Strikes(Call::kRead, fd, &err, &short_by)) {
-    if (err != 0) {
-      errno = err;
+  if (fd == g_ended_fd) return 0;
+  if (testing_support::StrikesOn(Call::kRead, fd)) {
+    if (g_fault->error != 0) {
+      errno = g_fault->error;
       return -1;
     }
-    return ::read(fd, data, size > short_by ? size - short_by : 0);
+    if (g_fault->lasting) g_ended_fd = fd;
+    return ::read(fd, data, testing_support::Shortened(size));
   }
   return ::read(fd, data, size);
 }
 
 ssize_t Write(int fd, const void* data, size_t size) {
-  int err = 0;
-  size_t short_by = 0;
-  if (Strikes(Call::kWrite, fd, &err, &short_by)) {
-    if (err != 0) {
-      errno = err;
+  if (fd == g_full_fd) {
+    errno = ENOSPC;
+    return -1;
+  }
+  if (testing_support::StrikesOn(Call::kWrite, fd)) {
+    if (g_fault->error != 0) {
+      errno = g_fault->error;
       return -1;
     }
-    return ::write(fd, data, size > short_by ? size - short_by : 0);
+    if (g_fault->lasting) g_full_fd = fd;
+    return ::write(fd, data, testing_support::Shortened(size));
   }
   return ::write(fd, data, size);
 }
 
 off_t Seek(int fd, off_t offset, int whence) {
-  int err = 0;
-  size_t short_by = 0;
-  if (Strikes(Call::kSeek, fd, &err, &short_by)) {
-    errno = err;
+  if (testing_support::StrikesOn(Call::kSeek, fd)) {
+    errno = g_fault->error != 0 ? g_fault->error : EINVAL;
     return -1;
   }
   return ::lseek(fd, offset, whence);
 }
 
-int Fstat(int fd, struct stat* info) {
-  int err = 0;
-  size_t short_by = 0;
-  if (Strikes(Call::kFstat, fd, &err, &short_by)) {
-    errno = err;
+int Fstat(int fd, struct stat* info) { return ::fstat(fd, info); }
+
+int FileSize(int fd, off_t* size) {
+  if (testing_support::StrikesOn(Call::kSize, fd)) {
+    errno = g_fault->error != 0 ? g_fault->error : EIO;
     return -1;
   }
-  return ::fstat(fd, info);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return -1;
+  *size = info.st_size;
+  return 0;
 }
 
 int Stat(const char* path, struct stat* info) { return ::stat(path, info); }
 
 int Close(int fd) {
-  int err = 0;
-  size_t short_by = 0;
-  if (Strikes(Call::kClose, fd, &err, &short_by)) {
+  const bool strikes = testing_support::StrikesOn(Call::kClose, fd);
+  if (fd >= 0 && fd < testing_support::kMostDescriptors) g_roles[static_cast<size_t>(fd)] = {};
+  if (fd == g_ended_fd) g_ended_fd = -1;
+  if (fd == g_full_fd) g_full_fd = -1;
+  if (strikes) {
     ::close(fd);
-    errno = err;
+    errno = g_fault->error != 0 ? g_fault->error : EIO;
     return -1;
   }
   return ::close(fd);
 }
 
 DIR* OpenDir(const char* path) { return ::opendir(path); }
-struct dirent* ReadDir(DIR* dir) { return ::readdir(dir); }
+struct dirent* ReadDir(DIR* dir) {
+  return ::readdir(dir);
+}
 int CloseDir(DIR* dir) { return ::closedir(dir); }
 
 }  // namespace platform::sys

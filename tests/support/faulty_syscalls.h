@@ -1,32 +1,50 @@
-// The platform layer's C library calls with a fault switch: a test arms one fault, and the nth
-// call of that kind (counting from 1 after arming) fails with the chosen errno, or, for a read or
-// a write, stores or returns fewer bytes than asked, or succeeds with Ctrl-Break pressed during
-// it (SIGINT raised just before the call is made).
+// The platform layer's C library calls with a fault switch. A fault names the kind of call, the
+// role of the file it is made on and its count among the calls of that kind on files of that
+// role ("the second write to the member file"), so that a change in how many other calls the
+// program makes does not move it to another operation. It fails with an errno, or moves fewer
+// bytes than asked, once or from then on (a file that ends early, a disk that fills up), or goes
+// ahead with Ctrl-Break pressed during it (SIGINT raised just before the call is made).
 #pragma once
 
 #include <string>
 
 namespace testing_support {
 
-enum class Call { kOpen, kRead, kWrite, kSeek, kFstat, kClose };
+// Open is an open of an existing file, Create one that creates it, Size the length query.
+enum class Call { kOpen, kCreate, kRead, kWrite, kSeek, kSize, kClose };
+
+// What a file is to the run, told from its name as the board uses it: LKUSERS.DAT, LKEEP.CFG, a
+// notice (digits and .CLR or .BBS), any other created file (the report), standard error.
+enum class Role { kAny, kMember, kSettings, kReport, kNotice, kConsole };
 
 struct Fault {
   Call call = Call::kOpen;
   int nth = 1;
   int error = 0;        // errno to fail with; 0 with `short_by` for a short transfer
   size_t short_by = 0;  // a read or write that moves this many bytes fewer than asked
-  // The descriptor whose calls count, or -1 for any but the standard streams. With the member
-  // file opened first, descriptor 3 is always the member file; 2 is the console.
-  int fd = -1;
-  bool interrupt = false;  // instead of failing, the call succeeds with SIGINT raised during it
+  // kAny counts the calls on every file but the standard streams.
+  Role role = Role::kAny;
+  // With `short_by`: the file ends there (later reads of it return nothing) or the disk is full
+  // (later writes to it fail with ENOSPC), instead of the next call carrying on.
+  bool lasting = false;
+  bool interrupt = false;  // instead of failing, the call goes ahead with SIGINT raised during it
 };
 
 void ArmFault(const Fault& fault);
 void DisarmFaults();
 
-// Parses "call:nth:errno", "call:nth:short:N" or "call:nth:SIGINT" (call being open, read,
-// write, seek, fstat or close; errno a name such as EIO), with an optional ":fd=N" at the end, for
-// the test variant of the program. False when malformed.
+// True once the armed fault has struck.
+bool FaultStruck();
+
+// Every call the switch has seen, one line each: the kind of call and the role of its file
+// ("write member"; "stream" for standard input and output), in the order they were made.
+const std::string& CallTrace();
+
+// Parses "call:role:nth:how", for the test variant of the program: call is open, create, read,
+// write, seek, size or close; role is any, member, settings, report, notice or console; how is an
+// errno name such as EIO, "short:N" (one transfer N bytes short), "end:N" (a read N bytes short,
+// then the end of the file), "full:N" (a write N bytes short, then a full disk) or "SIGINT"
+// (Ctrl-Break pressed during the call). False when malformed.
 bool ParseFault(const std::string& text, Fault* fault);
 
 }  // namespace testing_support

@@ -1,9 +1,9 @@
 // Reading the console grid in tests: a cell, a row's text, the cursor.
 #pragma once
 
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "platform/console.h"
 

@@ -2,9 +2,11 @@
 // program sees its arguments:
 //   --date=YYYY-MM-DD            the system date
 //   --times=HH:MM:SS,HH:MM:SS    the time-of-day readings, in turn
-//   --fault=CALL:N:ERRNO         the Nth CALL fails (support/faulty_syscalls.h); with SIGINT in
-//                                place of ERRNO, Ctrl-Break is pressed during it
+//   --fault=CALL:ROLE:N:HOW      the Nth CALL on a file of ROLE fails (support/faulty_syscalls.h);
+//                                with SIGINT for HOW, Ctrl-Break is pressed during it
 //                                (not on Windows, which has no fault switch)
+//   --fault-note=PATH            at the end, writes "struck" or "missed" to PATH (whether the
+//                                fault found its call), then the calls made, one a line
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -36,6 +38,7 @@ bool ParseTimes(const std::string& text, std::vector<platform::TimeReading>* tim
 
 int main(int argc, char** argv) {
   std::vector<char*> rest = {argv[0]};
+  const char* note_path = nullptr;
   int i = 1;
   for (; i < argc; ++i) {
     const char* arg = argv[i];
@@ -47,11 +50,20 @@ int main(int argc, char** argv) {
       testing_support::SetFakeTimes(times);
     } else if (std::strncmp(arg, "--fault=", 8) == 0) {
       if (!testing_support::ArmFaultOption(arg + 8)) return 120;
+    } else if (std::strncmp(arg, "--fault-note=", 13) == 0) {
+      note_path = arg + 13;
     } else {
       break;
     }
   }
   for (; i < argc; ++i) rest.push_back(argv[i]);
   rest.push_back(nullptr);
-  return run::ProgramMain(static_cast<int>(rest.size()) - 1, rest.data());
+  int status = run::ProgramMain(static_cast<int>(rest.size()) - 1, rest.data());
+  if (note_path != nullptr) {
+    if (std::FILE* note = std::fopen(note_path, "w")) {
+      std::fputs(testing_support::FaultNote().c_str(), note);
+      std::fclose(note);
+    }
+  }
+  return status;
 }

@@ -1,0 +1,21 @@
+// The lines the program writes to standard error once the screen is finished, each beginning
+// with "lapsekeeper: " and ending with LF, so that a log or a cron mail tells what the night did,
+// or which step failed on which file, without the README.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "run/run_outcome.h"
+
+namespace run {
+
+// How the run ended (completed, stopped, a run-time error, Ctrl-Break), then, when the member
+// file ends with a part-record, how many bytes were left as they are.
+std::string OutcomeLog(const RunOutcome& outcome);
+
+// `name` with every control byte (C0, DEL and C1) shown as "?", so that no file name can send a
+// control sequence to the terminal.
+std::string PrintableName(std::string_view name);
+
+}  // namespace run

@@ -1,0 +1,64 @@
+// The program as shipped, with the real clock and the real C library calls, over a board where
+// every rule fires at a date fixed by libfaketime: its files are those of the test build given
+// the same date.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/board.h"
+
+namespace {
+
+using testing_support::Bytes;
+using testing_support::MakeMember;
+using testing_support::PackedDate;
+using testing_support::ReadFile;
+using testing_support::TempBoard;
+using testing_support::WriteFile;
+
+constexpr char kFaketime[] = "/usr/bin/faketime";
+
+// Grants across a month end and a year end, lapses, warnings and a partial record.
+Bytes Board() {
+  return testing_support::MemberFileBytes({
+             MakeMember("Gail Grant", 20, 0),
+             MakeMember("Larry Lapse", 60, PackedDate(2026, 12, 1)),
+             MakeMember("Wanda Warn", 60, PackedDate(2026, 12, 31)),
+             MakeMember("Ed Exempt", 100, PackedDate(2026, 1, 1)),
+             MakeMember("Lou Low", 5, PackedDate(2026, 11, 1)),
+             MakeMember("Lena Lapse Today", 61, PackedDate(2026, 12, 29)),
+             MakeMember("Una Untouched", 60, PackedDate(2027, 6, 1)),
+         }) +
+         "tail";
+}
+
+// Every file of the board after a run of `program` with `args`.
+std::map<std::string, Bytes> RunBoard(const std::string& program,
+                                      const std::vector<std::string>& args, int* exit_status) {
+  TempBoard board;
+  WriteFile("LKUSERS.DAT", Board());
+  WriteFile("LKEEP.CFG", testing_support::StandardConfig());
+  *exit_status = testing_support::RunProcess(program, args).exit_status;
+  std::map<std::string, Bytes> files;
+  for (const std::string& name : testing_support::ListDir()) files[name] = ReadFile(name);
+  return files;
+}
+
+TEST(ReleaseEndToEnd, ShippedBinaryAtAFixedDateWritesWhatTheTestBuildWrites) {
+  if (!testing_support::FileExists(kFaketime)) GTEST_SKIP() << "faketime is not installed";
+  // 29 December: a 30-day grant ends in the next year, on 28 January.
+  int shipped_status = -1, variant_status = -1;
+  const auto shipped =
+      RunBoard(kFaketime, {"-f", "@2026-12-29 10:00:00", LAPSEKEEPER_PROGRAM}, &shipped_status);
+  const auto variant =
+      RunBoard(LAPSEKEEPER_VARIANT, {"--date=2026-12-29", "--times=10:00:00"}, &variant_status);
+  EXPECT_EQ(shipped_status, 0);
+  EXPECT_EQ(variant_status, 0);
+  ASSERT_EQ(variant.count("1.CLR") + variant.count("2.CLR") + variant.count("3.CLR"), 2u)
+      << "the board lapses and warns";
+  EXPECT_EQ(shipped, variant);
+}
+
+}  // namespace

@@ -1,0 +1,335 @@
+// What keeps an operator's mistake from doing damage, run as a process in a temporary board: the
+// settings read alike whatever their line ends and refused when they end too soon, a notice that
+// can never replace the open run report, and the closing lines that explain every ending.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/board.h"
+
+namespace {
+
+using testing_support::Bytes;
+using testing_support::ConfigText;
+using testing_support::FileExists;
+using testing_support::ListDir;
+using testing_support::LogLinesOf;
+using testing_support::MakeMember;
+using testing_support::MemberFileBytes;
+using testing_support::PackedDate;
+using testing_support::ProcessResult;
+using testing_support::ReadFile;
+using testing_support::RunProcess;
+using testing_support::StandardConfig;
+using testing_support::TempBoard;
+using testing_support::WriteFile;
+
+const std::string kVariant = LAPSEKEEPER_VARIANT;
+const std::vector<std::string> kClock = {"--date=2026-12-22", "--times=10:00:50,10:01:05"};
+
+// Record 1 is granted, record 2 lapses, record 3 is warned (3 days left), record 4 untouched.
+std::vector<input::MemberRecord> Members() {
+  return {MakeMember("Alice Archer", 20, 0), MakeMember("Bob Baker", 50, PackedDate(2026, 12, 1)),
+          MakeMember("Carol Carter", 60, PackedDate(2026, 12, 25)),
+          MakeMember("Dan Dunn", 61, PackedDate(2030, 1, 1))};
+}
+
+// The member file as a run that failed at record 2 leaves it: record 1 written back with its
+// grant, the others as they were.
+Bytes FailedAtSecondRecord() {
+  std::vector<input::MemberRecord> after = Members();
+  input::SetExpiry(after[0], PackedDate(2027, 1, 21));
+  return MemberFileBytes(after);
+}
+
+ProcessResult RunAt(const std::vector<std::string>& extra = {}) {
+  std::vector<std::string> args = kClock;
+  args.insert(args.end(), extra.begin(), extra.end());
+  return RunProcess(kVariant, args);
+}
+
+std::vector<std::string> StandardLines() {
+  return {"10",  "20 30",   "7",    "33 36 37",   "255 250 100 99 90",
+          ".\\", "SUBSLOG", "TRUE", "Renew now.", "Lowered."};
+}
+
+Bytes Joined(const std::vector<std::string>& lines, const std::vector<std::string>& ends) {
+  Bytes text;
+  for (size_t i = 0; i < lines.size(); ++i) text += lines[i] + ends[i % ends.size()];
+  return text;
+}
+
+// Every file of the board after a run with `config`, by name.
+std::vector<std::pair<std::string, Bytes>> BoardAfterRun(const Bytes& config) {
+  TempBoard board;
+  WriteFile("LKUSERS.DAT", MemberFileBytes(Members()));
+  WriteFile("LKEEP.CFG", config);
+  EXPECT_EQ(RunAt().exit_status, 0);
+  std::vector<std::pair<std::string, Bytes>> files;
+  for (const std::string& name : ListDir()) {
+    if (name != "LKEEP.CFG") files.emplace_back(name, ReadFile(name));
+  }
+  return files;
+}
+
+TEST(SettingsLineEnds, LfAndMixedLineEndsRunExactlyLikeCrLf) {
+  const auto original = BoardAfterRun(ConfigText(StandardLines()));
+  ASSERT_EQ(original.size(), 6u) << "member file, report and two notice pairs";
+  const Bytes lf = Joined(StandardLines(), {"\n"});
+  const Bytes mixed = Joined(StandardLines(), {"\n", "\r\n", "\r", "\n", "\r"});
+  EXPECT_EQ(BoardAfterRun(lf), original) << "LF line ends";
+  EXPECT_EQ(BoardAfterRun(mixed), original) << "mixed line ends";
+}
+
+TEST(SettingsLineEnds, SevenLinesRun) {
+  std::vector<std::string> lines = StandardLines();
+  lines.resize(7);
+  TempBoard board;
+  WriteFile("LKUSERS.DAT", MemberFileBytes(Members()));
+  WriteFile("LKEEP.CFG", ConfigText(lines));
+  ProcessResult result = RunAt();
+  EXPECT_EQ(result.exit_status, 0) << result.out;
+  EXPECT_NE(ReadFile("SUBSLOG.CLR").find("Users Processed: 4"), std::string::npos);
+  // No closing message lines: the expired notice ends with its three empty lines and the DLE.
+  const Bytes notice = ReadFile("2.BBS");
+  const Bytes ending = "EXPIRED!\r\n\r\n\r\n\r\n\x10\r\n";
+  EXPECT_EQ(notice.substr(notice.size() - ending.size()), ending);
+}
+
+class SettingsEndTooSoon : public ::testing::TestWithParam<int> {};
+
+// A settings file cut just before line `line` (the empty file for line 1).
+TEST_P(SettingsEndTooSoon, EndsWithError100AtThatLineAndWritesNothing) {
+  const int line = GetParam();
+  std::vector<std::string> lines = StandardLines();
+  lines.resize(static_cast<size_t>(line - 1));
+  TempBoard board;
+  const Bytes members = MemberFileBytes(Members());
+  WriteFile("LKUSERS.DAT", members);
+  WriteFile("LKEEP.CFG", ConfigText(lines));
+  const std::vector<std::string> before = ListDir();
+
+  ProcessResult result = RunAt();
+  EXPECT_EQ(result.exit_status, 100);
+  EXPECT_EQ(result.out, "Runtime error 100 at 0002:000" + std::to_string(line) + ".\r\n");
+  EXPECT_EQ(result.err.find("Lapsekeeper Version"), std::string::npos) << "no banner";
+  EXPECT_EQ(ListDir(), before) << "nothing may be written";
+  EXPECT_EQ(ReadFile("LKUSERS.DAT"), members);
+  EXPECT_EQ(LogLinesOf(result.err),
+            "lapsekeeper: runtime error 100 (disk read error) reading line " +
+                std::to_string(line) + " of the settings file LKEEP.CFG\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, SettingsEndTooSoon, ::testing::Range(1, 8),
+                         [](const ::testing::TestParamInfo<int>& line) {
+                           return "BeforeLine" + std::to_string(line.param);
+                         });
+
+struct CollisionCase {
+  const char* name;
+  const char* output_dir;    // line 6
+  const char* report_name;   // line 7
+  const char* directory;     // made before the run, or ""
+  const char* link;          // a link made before the run, to the report's path, or ""
+  const char* report_path;   // where the report lands, on this disk
+  const char* error_report;  // the run-time error report, or "" for a run that completes
+};
+void PrintTo(const CollisionCase& c, std::ostream* out) { *out << c.name; }
+
+class NoticeCollisionTest : public ::testing::TestWithParam<CollisionCase> {};
+
+TEST_P(NoticeCollisionTest, ANoticeNeverReplacesTheReport) {
+  const CollisionCase& c = GetParam();
+  TempBoard board;
+  WriteFile("LKUSERS.DAT", MemberFileBytes(Members()));
+  std::vector<std::string> lines = StandardLines();
+  lines[5] = c.output_dir;
+  lines[6] = c.report_name;
+  WriteFile("LKEEP.CFG", ConfigText(lines));
+  if (*c.directory != '\0') std::filesystem::create_directory(c.directory);
+  if (*c.link != '\0') {
+    std::filesystem::create_symlink(std::filesystem::path(c.report_path).filename(), c.link);
+  }
+
+  ProcessResult result = RunAt();
+  const Bytes report = ReadFile(c.report_path);
+  EXPECT_EQ(report.substr(0, 3), "\x03\x10\x0C") << "the report is still the report";
+  EXPECT_NE(report.find(" was given a "), std::string::npos);
+  if (*c.error_report == '\0') {
+    EXPECT_EQ(result.exit_status, 0) << result.out;
+    EXPECT_NE(report.find("Users Processed: 4"), std::string::npos);
+    return;
+  }
+  EXPECT_EQ(result.exit_status, 5);
+  EXPECT_EQ(result.out, c.error_report);
+  EXPECT_EQ(report.find("Users Processed"), std::string::npos) << "the run ended at record 2";
+  EXPECT_EQ(ReadFile("LKUSERS.DAT"), FailedAtSecondRecord());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, NoticeCollisionTest,
+    ::testing::Values(CollisionCase{"DigitsOnlyReportName", ".", "2", "", "", "2.CLR",
+                                    "Runtime error 005 at 0006:0001.\r\n"},
+                      CollisionCase{"ThroughDot", ".", ".\\2", "", "", "2.CLR",
+                                    "Runtime error 005 at 0006:0001.\r\n"},
+                      CollisionCase{"ThroughDotWithSlashes", "./", "./2", "", "", "2.CLR",
+                                    "Runtime error 005 at 0006:0001.\r\n"},
+                      CollisionCase{"ThroughDotDot", "news", "..\\news\\2", "news", "",
+                                    "news/2.CLR", "Runtime error 005 at 0006:0001.\r\n"},
+                      CollisionCase{"OtherCase", "news", "..\\NEWS\\2", "news", "", "news/2.CLR",
+                                    "Runtime error 005 at 0006:0001.\r\n"},
+                      CollisionCase{"ClrLinkToTheReport", ".", "SUBSLOG", "", "2.CLR",
+                                    "SUBSLOG.CLR", "Runtime error 005 at 0006:0001.\r\n"},
+                      CollisionCase{"BbsLinkToTheReport", ".", "SUBSLOG", "", "2.BBS",
+                                    "SUBSLOG.CLR", "Runtime error 005 at 0006:0003.\r\n"},
+                      CollisionCase{"LooksAlikeButIsAnotherFile", ".", "02", "", "", "02.CLR", ""},
+                      CollisionCase{"SameNameInAnotherDirectory", "news", "..\\2", "news", "",
+                                    "2.CLR", ""}),
+    [](const ::testing::TestParamInfo<CollisionCase>& c) { return std::string(c.param.name); });
+
+struct EndingCase {
+  const char* name;
+  bool member_file;
+  Bytes config;              // "" for no settings file
+  size_t part_record_bytes;  // appended to the member file
+  const char* obstacle;      // a read-only file, a directory (ending in "/") or a link to
+                             // /dev/full (starting with ">"), made before the run; or ""
+  const char* fault;         // for --fault=, or ""
+  int exit_status;
+  const char* log;  // the closing lines
+};
+void PrintTo(const EndingCase& c, std::ostream* out) { *out << c.name; }
+
+Bytes Config(int line, const std::string& content) {
+  std::vector<std::string> lines = StandardLines();
+  lines[static_cast<size_t>(line - 1)] = content;
+  return ConfigText(lines);
+}
+
+class EndingLogTest : public ::testing::TestWithParam<EndingCase> {};
+
+TEST_P(EndingLogTest, TheClosingLinesSayHowTheRunEnded) {
+  const EndingCase& c = GetParam();
+  if (*c.fault != '\0' && testing_support::kUnderWine) {
+    GTEST_SKIP() << "a Windows build has no fault switch";
+  }
+  TempBoard board;
+  if (c.member_file) {
+    WriteFile("LKUSERS.DAT", MemberFileBytes(Members()) + Bytes(c.part_record_bytes, '\x7F'));
+  }
+  if (!c.config.empty()) WriteFile("LKEEP.CFG", c.config);
+  const std::string obstacle = c.obstacle;
+  if (obstacle.rfind(">", 0) == 0) {
+    std::filesystem::create_symlink("/dev/full", obstacle.substr(1));
+  } else if (!obstacle.empty() && obstacle.back() == '/') {
+    std::filesystem::create_directory(obstacle);
+  } else if (!obstacle.empty()) {
+    WriteFile(obstacle, "old");
+    chmod(obstacle.c_str(), 0444);
+  }
+  ProcessResult result =
+      RunAt(*c.fault ? std::vector<std::string>{std::string("--fault=") + c.fault}
+                     : std::vector<std::string>{});
+  EXPECT_EQ(result.exit_status, c.exit_status) << result.out;
+  EXPECT_EQ(LogLinesOf(result.err), c.log);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, EndingLogTest,
+    ::testing::Values(
+        EndingCase{"Completed", true, StandardConfig(), 0, "", "", 0,
+                   "lapsekeeper: 2026-12-22 10:00:50 completed: 4 records, 1 granted, 1 lapsed, "
+                   "1 warned, 15 s\n"},
+        EndingCase{
+            "CompletedWithAPartRecord", true, StandardConfig(), 100, "", "", 0,
+            "lapsekeeper: 2026-12-22 10:00:50 completed: 4 records, 1 granted, 1 lapsed, "
+            "1 warned, 15 s\n"
+            "lapsekeeper: LKUSERS.DAT ends with a part-record of 100 bytes, left as it is\n"},
+        EndingCase{"MemberFileMissing", false, StandardConfig(), 0, "", "", 2,
+                   "lapsekeeper: stopped: error 2 (file not found) opening the member file "
+                   "LKUSERS.DAT\n"},
+        EndingCase{"SettingsFileIsADirectory", true, "", 0, "LKEEP.CFG/", "", 5,
+                   "lapsekeeper: stopped: error 5 (access denied) opening the settings file "
+                   "LKEEP.CFG\n"},
+        EndingCase{"MalformedNumber", true, Config(3, "7x"), 0, "", "", 106,
+                   "lapsekeeper: runtime error 106 (invalid numeric format) reading line 3 of the "
+                   "settings file LKEEP.CFG\n"},
+        EndingCase{"SettingsEndTooSoon", true, ConfigText({"10", "20 30", "7"}), 0, "", "", 100,
+                   "lapsekeeper: runtime error 100 (disk read error) reading line 4 of the "
+                   "settings file LKEEP.CFG\n"},
+        EndingCase{"MissingOutputDirWithAnEscapeInItsName", true, Config(6, "NO\x1B[2JDIR"), 0, "",
+                   "", 3,
+                   "lapsekeeper: runtime error 3 (path not found) creating the run report "
+                   "NO?[2JDIR\\SUBSLOG.CLR\n"},
+        EndingCase{"ReportOnAWriteProtectedDisk", true, StandardConfig(), 0, "", "create:report:1:EROFS",
+                   150,
+                   "lapsekeeper: runtime error 150 (disk is write-protected) creating the run "
+                   "report .\\SUBSLOG.CLR\n"},
+        EndingCase{"TooManyRecords", true, StandardConfig(), 0, "", "size:member:1:EIO", 162,
+                   "lapsekeeper: runtime error 162 (general failure) taking the length of the "
+                   "member file LKUSERS.DAT\n"},
+        EndingCase{"ReadFaultWithAPartRecord", true, StandardConfig(), 7, "", "read:member:1:EIO",
+                   161,
+                   "lapsekeeper: runtime error 161 (device read fault) reading record 1 of the "
+                   "member file LKUSERS.DAT\n"
+                   "lapsekeeper: LKUSERS.DAT ends with a part-record of 7 bytes, left as it is\n"},
+        EndingCase{"DiskFullOnWriteBack", true, StandardConfig(), 0, "", "write:member:2:ENOSPC", 101,
+                   "lapsekeeper: runtime error 101 (disk write error) writing back record 2 of "
+                   "the member file LKUSERS.DAT\n"},
+        EndingCase{"ReadOnlyExpiredNotice", true, StandardConfig(), 0, "2.clr", "", 5,
+                   "lapsekeeper: runtime error 5 (access denied) creating the expired notice "
+                   ".\\2.CLR\n"},
+        EndingCase{"DirectoryOfAWarningNoticesName", true, StandardConfig(), 0, "3.BBS/", "", 5,
+                   "lapsekeeper: runtime error 5 (access denied) creating the warning notice "
+                   ".\\3.BBS\n"},
+        EndingCase{"FullDiskClosingANotice", true, StandardConfig(), 0, ">2.CLR", "", 101,
+                   "lapsekeeper: runtime error 101 (disk write error) closing the expired notice "
+                   ".\\2.CLR\n"},
+        EndingCase{"FullDiskClosingTheReport", true, StandardConfig(), 0, ">SUBSLOG.CLR", "", 101,
+                   "lapsekeeper: runtime error 101 (disk write error) closing the run report "
+                   ".\\SUBSLOG.CLR\n"},
+        EndingCase{"MemberFileCloseFails", true, StandardConfig(), 0, "", "close:member:1:EIO", 160,
+                   "lapsekeeper: runtime error 160 (device write fault) closing the member file "
+                   "LKUSERS.DAT\n"}),
+    [](const ::testing::TestParamInfo<EndingCase>& c) { return std::string(c.param.name); });
+
+TEST(EndingLog, CtrlBreakSaysHowManyRecordsWereWrittenBack) {
+  TempBoard board;
+  // Every record lapses, so a record written back differs from what it was.
+  const std::vector<input::MemberRecord> records(30000,
+                                                 MakeMember("M", 50, PackedDate(2026, 1, 1)));
+  const Bytes before = MemberFileBytes(records);
+  WriteFile("LKUSERS.DAT", before);
+  WriteFile("LKEEP.CFG", StandardConfig());
+  int pid = testing_support::StartProcess(kVariant, kClock, "stdout.txt", "stderr.txt");
+  // The first record's notice shows that the loop is under way; a loaded machine may be slow.
+  for (int tries = 0; tries < 20000 && !FileExists("1.BBS"); ++tries) {
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+  }
+  kill(pid, SIGINT);
+  ASSERT_EQ(testing_support::WaitProcess(pid), 255) << ReadFile("stderr.txt");
+
+  const Bytes members = ReadFile("LKUSERS.DAT");
+  const size_t size = before.size() / records.size();
+  size_t written_back = 0;
+  while (written_back < records.size() &&
+         members.compare(written_back * size, size, before, written_back * size, size) != 0) {
+    ++written_back;
+  }
+  EXPECT_EQ(members.substr(written_back * size), before.substr(written_back * size))
+      << "records are written back in file order";
+  ASSERT_LT(written_back, records.size()) << "the run was cut short";
+  const std::string count =
+      std::to_string(written_back) + (written_back == 1 ? " record" : " records");
+  EXPECT_EQ(LogLinesOf(ReadFile("stderr.txt")),
+            "lapsekeeper: interrupted by Ctrl-Break, " + count + " written back\n");
+}
+
+}  // namespace
