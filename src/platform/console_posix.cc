@@ -56,7 +56,9 @@ bool TakeBreak() {
   return true;
 }
 
-uint16_t Write(const std::string& bytes) { return WriteAll(kConsoleFd, bytes.data(), bytes.size()); }
+uint16_t Write(const std::string& bytes) {
+  return WriteAll(kConsoleFd, bytes.data(), bytes.size());
+}
 
 void Close() {
   if (!g_modes_changed) return;

@@ -1,7 +1,6 @@
 // The one table from Windows error codes to DOS error numbers, with the call each code came from.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include "platform/dos_error.h"
 

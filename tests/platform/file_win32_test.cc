@@ -1,8 +1,7 @@
 // The file services on Windows: names as Windows takes them, read-only as the file attribute, and
 // the DOS error of each refusal.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <string>
 
@@ -51,7 +50,8 @@ class WindowsFileTest : public ::testing::Test {
   void TearDown() override {
     TakeClosingFailure();
     SetFileAttributesA("READONLY.DAT", FILE_ATTRIBUTE_NORMAL);
-    for (const char* name : {"LKUSERS.DAT", "READONLY.DAT", "SUB\\X.CLR", "NEW.CLR", "SUB\\N.BBS"}) {
+    for (const char* name :
+         {"LKUSERS.DAT", "READONLY.DAT", "SUB\\X.CLR", "NEW.CLR", "SUB\\N.BBS"}) {
       DeleteFileA(name);
     }
     RemoveDirectoryA("SUB");

@@ -1,5 +1,4 @@
 #include "support/fault_option.h"
-
 #include "support/faulty_syscalls.h"
 
 namespace testing_support {
