@@ -18,7 +18,8 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 1200
 FUZZ_TARGETS = settings decision dos_name
 
-.PHONY: all configure test run bench sanitize bigendian fuzz fuzz-ci install uninstall package clean
+.PHONY: all configure test run bench sanitize bigendian windows windows-test fuzz fuzz-ci install uninstall \
+  package clean
 
 all: configure
 	cmake --build $(BUILD) --target lapsekeeper -j $(JOBS)
@@ -48,6 +49,26 @@ sanitize:
 	@test -f $(ASAN_BUILD)/build.ninja || cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLAPSEKEEPER_SANITIZE=ON -DLAPSEKEEPER_WERROR=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+
+# The Windows x86-64 build with mingw-w64, statically linked: lapsekeeper.exe and lkusers.exe in
+# $(BUILD)-windows, and the zip a Windows operator unpacks in $(BUILD)-windows/packages.
+windows:
+	@$(DEPS) windows
+	@test -f $(BUILD)-windows/build.ninja || cmake -S . -B $(BUILD)-windows -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake -DLAPSEKEEPER_MANUAL=OFF -DLAPSEKEEPER_WERROR=ON
+	cmake --build $(BUILD)-windows -j $(JOBS)
+	sh scripts/make-windows-zip.sh $(BUILD)-windows
+
+# The Windows build's own platform tests under wine, then the end-to-end tests of the host
+# starting the Windows build's programs under wine; one wine prefix, in $(BUILD)-wine, for both.
+WINE_PREFIX = $(abspath $(BUILD)-wine)/wine
+windows-test: windows
+	cmake --build $(BUILD)-windows --target lapsekeeper_windows_tests -j $(JOBS)
+	@test -f $(BUILD)-wine/build.ninja || cmake -S . -B $(BUILD)-wine -G Ninja -DCMAKE_BUILD_TYPE=Release -DLAPSEKEEPER_MANUAL=OFF -DLAPSEKEEPER_WERROR=ON -DLAPSEKEEPER_WINDOWS_BUILD=$(abspath $(BUILD)-windows)
+	cmake --build $(BUILD)-wine --target lapsekeeper_tests -j $(JOBS)
+	@# The first start makes the wine prefix: once, here, not by tests started side by side.
+	WINEPREFIX=$(WINE_PREFIX) $(BUILD)-wine/tests/wine-lapsekeeper --version >/dev/null
+	WINEPREFIX=$(WINE_PREFIX) ctest --test-dir $(BUILD)-windows --output-on-failure -j $(JOBS)
+	WINEPREFIX=$(WINE_PREFIX) ctest --test-dir $(BUILD)-wine --output-on-failure -j $(JOBS) -E '^operator[.]'
 
 # libFuzzer targets, built with clang, AddressSanitizer and UBSan. New inputs go to a scratch
 # directory; the seed corpus in tests/fuzz/corpus stays as checked in.
@@ -95,4 +116,4 @@ package:
 	sh scripts/make-package.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BUILD)-bench $(BUILD)-s390x $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BUILD)-bench $(BUILD)-s390x $(BUILD)-windows $(BUILD)-wine $(FUZZ_BUILD)

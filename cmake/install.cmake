@@ -63,6 +63,7 @@ set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
 set(CPACK_SOURCE_GENERATOR "")
 include(CPack)
 
-if(LAPSEKEEPER_TESTS)
+# The operator's side is tested on the machine that builds; a Windows build has its own tests.
+if(LAPSEKEEPER_TESTS AND NOT WIN32)
   add_subdirectory(tests/operator)
 endif()

@@ -3,7 +3,8 @@
 # Installs whatever of them is missing when run as root; otherwise prints the one command that
 # would install them and fails, so that a build never starts half equipped. With --list it only
 # prints the list. A build for another machine names its extra packages: `bigendian` (the s390x
-# cross compiler and qemu-user), `windows` (the mingw-w64 cross compiler, wine and zip).
+# cross compiler and qemu-user), `windows` (the mingw-w64 cross compiler, wine, zip, and col from
+# bsdextrautils for the plain-text manual).
 set -eu
 
 packages="
@@ -21,7 +22,7 @@ packages="
 
 case "${1:-}" in
   bigendian) packages="$packages g++-s390x-linux-gnu qemu-user"; shift ;;
-  windows) packages="$packages g++-mingw-w64-x86-64 wine64 zip"; shift ;;
+  windows) packages="$packages g++-mingw-w64-x86-64 wine64 zip bsdextrautils"; shift ;;
 esac
 
 if [ "${1:-}" = --list ]; then

@@ -1,5 +1,6 @@
 // DOS error numbers, the numbers a run-time error report and the exit status carry, and the one
-// table that turns a POSIX errno into them.
+// table per system that turns the system's own error into them: a POSIX errno
+// (dos_error.cc), or a Windows error code (dos_error_win32.cc), which is DOS's own number.
 #pragma once
 
 #include <cstdint>
@@ -32,5 +33,9 @@ enum class Op { kOpen, kCreate, kRead, kWrite, kOther };
 
 // Maps errno `err` from a call doing `op` to its DOS error number. Never returns 0.
 uint16_t DosErrorFromErrno(int err, Op op);
+
+// Maps Windows error code `code` (GetLastError) from a call doing `op` to its DOS error number.
+// Never returns 0.
+uint16_t DosErrorFromWindows(unsigned long code, Op op);
 
 }  // namespace platform

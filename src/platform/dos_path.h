@@ -1,5 +1,7 @@
-// DOS names on a POSIX file system: "\" and "/" both separate the parts of a name, a leading
-// separator starts at the root, and each part is found on disk without regard to case.
+// DOS names on the file system. On POSIX (dos_path_posix.cc) "\" and "/" both separate the parts
+// of a name, a leading separator starts at the root, and each part is found on disk without
+// regard to case. Windows takes DOS names as they are (dos_path_win32.cc): there only
+// ForgetDirectoryNames is needed, and the look-ups below are the POSIX file layer's own.
 #pragma once
 
 #include <sys/stat.h>

@@ -1,6 +1,8 @@
-// File services of the platform layer: the DOS file calls the run makes, on POSIX. Names are DOS
-// names: "\" and "/" both separate the parts, and each part is matched against the disk without
-// regard to case. Every call returns 0 or a DOS error number (platform/dos_error.h).
+// File services of the platform layer: the DOS file calls the run makes, on POSIX (file_posix.cc)
+// and on Windows (file_win32.cc). Names are DOS names: "\" and "/" both separate the parts, and
+// each part is matched against the disk without regard to case; read-only is the owner write bit
+// on POSIX and the file attribute on Windows. Every call returns 0 or a DOS error number
+// (platform/dos_error.h).
 #pragma once
 
 #include <cstdint>
@@ -16,13 +18,16 @@ namespace platform {
 struct File {
   static constexpr size_t kTextBufferSize = 4096;
 
+  // The descriptor; on Windows the file's handle, which Windows keeps within 32 bits so that it
+  // fits here. -1 when the file is not open.
   int fd = -1;
   bool text_output = false;
   // Where reads and writes have left a file without a text buffer, kept here so that asking for
   // it costs no call to the system.
   uint32_t position = 0;
   std::string buffer;
-  // Which file on the disk it is, whatever name reached it: its device and inode.
+  // Which file on the disk it is, whatever name reached it: its device and inode (POSIX; on
+  // Windows the sharing modes keep a file in use from being replaced).
   uint64_t device = 0;
   uint64_t inode = 0;
   bool identity_known = false;  // a file created new learns it when it is first needed

@@ -5,9 +5,11 @@
 
 namespace platform {
 
-// Ignores SIGPIPE, so that a write to a closed pipe fails and is reported like any other write,
-// and keeps descriptors 0 to 2 from any file of the run: a standard stream closed at start is
-// taken by a descriptor on which every write fails, as it would on the closed one.
+// Readies the process so that every failure reaches the run as a failed call. On POSIX: ignores
+// SIGPIPE, so that a write to a closed pipe fails and is reported like any other write, and keeps
+// descriptors 0 to 2 from any file of the run: a standard stream closed at start is taken by a
+// descriptor on which every write fails, as it would on the closed one. On Windows: turns off
+// the system's abort, retry or fail box, so that a device failure fails its call at once.
 void PrepareProcess();
 
 // Writes `text` to standard output or standard error as it stands; a failure cannot be reported

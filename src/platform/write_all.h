@@ -1,5 +1,5 @@
-// Inside the platform layer: the one routine that writes a whole buffer to a descriptor, for the
-// files, the console and the standard streams alike.
+// Inside the platform layer: the one routine that writes a whole buffer to a descriptor (on Windows
+// a handle, as File keeps it), for the files, the console and the standard streams alike.
 #pragma once
 
 #include <cstddef>

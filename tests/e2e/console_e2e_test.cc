@@ -271,7 +271,9 @@ TEST_F(ConsoleOnTerminal, EmptyMemberFileShowsTheElapsedLineInLightGrey) {
 
   EXPECT_EQ(Text(screen[3]), "Users To Go:");
   EXPECT_EQ(Text(screen[6]), "Took 15 secs.");
-  ExpectForeground(screen[6], 1, 80, 37);
+  // A Windows console keeps light grey, PC colour 7, as its own default colour, and wine's console
+  // repaints it on the terminal as the terminal's default once the run has reset the colours.
+  ExpectForeground(screen[6], 1, 80, testing_support::kUnderWine ? 0 : 37);
   EXPECT_EQ(Text(screen[9]).rfind("lapsekeeper: ", 0), 0u) << Text(screen[9]);
   ExpectForeground(screen[9], 1, 80, 0);
 }
@@ -287,11 +289,15 @@ TEST_F(ConsoleOnTerminal, StopShowsTwoRowsInTheTerminalsColoursAndRingsTheBell) 
   ExpectForeground(screen[1], 1, 80, 0);
   EXPECT_EQ(Text(screen[2]).rfind("lapsekeeper: stopped: ", 0), 0u) << Text(screen[2]);
   EXPECT_EQ(Text(screen[4]), "AFTER");
-  EXPECT_EQ(terminal.Format("#{window_bell_flag}"), "1");
+  // Wine's console keeps the bell from the terminal it draws on.
+  if (!testing_support::kUnderWine) {
+    EXPECT_EQ(terminal.Format("#{window_bell_flag}"), "1");
+  }
   EXPECT_EQ(ReadFile("stdout.txt"), "");
 }
 
 TEST_F(ConsoleOnTerminal, FailedConsoleWriteEndsTheRunWithTheRuntimeErrorReport) {
+  if (testing_support::kUnderWine) GTEST_SKIP() << "a Windows build has no fault switch";
   WriteFile("LKUSERS.DAT", BusyMembers());
   WriteFile("LKEEP.CFG", StandardConfig());
   std::vector<std::string> args = kClock;
@@ -406,6 +412,7 @@ class CtrlBreakAtAWrite : public ::testing::TestWithParam<BreakCase> {
 };
 
 TEST_P(CtrlBreakAtAWrite, PlainLogShowsTheScreenAsTheWriteLeftIt) {
+  if (testing_support::kUnderWine) GTEST_SKIP() << "a Windows build has no fault switch";
   const BreakCase& c = GetParam();
   const Bytes members_after = MembersAfterBreak(c.records_written_back);
   TempBoard board;
@@ -423,6 +430,7 @@ TEST_P(CtrlBreakAtAWrite, PlainLogShowsTheScreenAsTheWriteLeftIt) {
 }
 
 TEST_P(CtrlBreakAtAWrite, TerminalShowsTheScreenAsTheWriteLeftIt) {
+  if (testing_support::kUnderWine) GTEST_SKIP() << "a Windows build has no fault switch";
   if (!Terminal::Usable()) GTEST_SKIP() << "tmux is not available";
   const BreakCase& c = GetParam();
   const Bytes members_after = MembersAfterBreak(c.records_written_back);
@@ -547,6 +555,9 @@ TEST(ConsoleCtrlBreak, SigintEndsALongRunAtTheNextConsoleWriteWithStatus255) {
 namespace {
 
 TEST(ConsoleCtrlBreak, RunStartedWithSigintIgnoredKeepsItIgnored) {
+  // Windows has no SIGINT to ignore: a run started with Ctrl-C ignored, as a new process group is,
+  // is never called for it. Wine turns SIGINT into Ctrl-C whatever the run was started with.
+  if (testing_support::kUnderWine) GTEST_SKIP() << "wine delivers an ignored SIGINT as Ctrl-C";
   TempBoard board;
   std::vector<input::MemberRecord> records;
   for (int i = 0; i < 30000; ++i) records.push_back(i % 10 == 0 ? Lapses(i) : Plain(i));

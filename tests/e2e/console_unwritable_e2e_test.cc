@@ -64,6 +64,9 @@ class UnwritableScreen : public ::testing::TestWithParam<UnwritableCase> {};
 
 TEST_P(UnwritableScreen, EndsTheRunAndKeepsEveryFileAsAWritableOneWould) {
   const UnwritableCase& c = GetParam();
+  if (*c.fault != '\0' && testing_support::kUnderWine) {
+    GTEST_SKIP() << "a Windows build has no fault switch";
+  }
   std::vector<std::pair<std::string, Bytes>> written, expected;
   const ProcessResult writable = RunBoard(c, "", &expected);
   const ProcessResult result = RunBoard(c, c.redirect, &written);

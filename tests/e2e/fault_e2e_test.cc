@@ -43,6 +43,7 @@ class FaultTest : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(FaultTest, EndsWithTheErrorAndKeepsWhatWasWritten) {
   const FaultCase& c = GetParam();
+  if (testing_support::kUnderWine) GTEST_SKIP() << "a Windows build has no fault switch";
   TempBoard board;
   const std::vector<input::MemberRecord> before = Members();
   WriteFile("LKUSERS.DAT", MemberFileBytes(before));

@@ -195,6 +195,7 @@ bool IsPrefix(const Bytes& part, const Bytes& whole) {
 class FaultSweep : public ::testing::TestWithParam<std::tuple<SweepBoard, SweepKind>> {};
 
 TEST_P(FaultSweep, EveryFaultPointEndsAsSpecified) {
+  if (testing_support::kUnderWine) GTEST_SKIP() << "a Windows build has no fault switch";
   const SweepBoard& board = std::get<0>(GetParam());
   const SweepKind& kind = std::get<1>(GetParam());
   const std::vector<Member> members = Members(board);

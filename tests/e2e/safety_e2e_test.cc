@@ -217,6 +217,9 @@ class EndingLogTest : public ::testing::TestWithParam<EndingCase> {};
 
 TEST_P(EndingLogTest, TheClosingLinesSayHowTheRunEnded) {
   const EndingCase& c = GetParam();
+  if (*c.fault != '\0' && testing_support::kUnderWine) {
+    GTEST_SKIP() << "a Windows build has no fault switch";
+  }
   TempBoard board;
   if (c.member_file) {
     WriteFile("LKUSERS.DAT", MemberFileBytes(Members()) + Bytes(c.part_record_bytes, '\x7F'));

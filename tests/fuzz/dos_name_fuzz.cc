@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "own_directory.h"
 #include "platform/dos_path.h"
 
 namespace {
@@ -41,34 +42,20 @@ std::string TakeName(const uint8_t*& data, size_t& size) {
   return name;
 }
 
-}  // namespace
-
-namespace {
-
-std::string g_dir;
-
-void RemoveDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(g_dir, ignored);
-}
-
-// Works in a directory of its own, removed at exit.
-void EnterOwnDir() {
-  // Memory-backed when there is one: the target writes a file per input.
-  char dir[] = "/dev/shm/lapsekeeper-fuzz-XXXXXX";
-  char fallback[] = "/tmp/lapsekeeper-fuzz-XXXXXX";
-  if (mkdtemp(dir) == nullptr || chdir(dir) != 0) {
-    std::memcpy(dir, fallback, sizeof fallback);
-    if (mkdtemp(dir) == nullptr || chdir(dir) != 0) std::abort();
+// The oracle's own comparison, apart from the code under test: equal but for ASCII letter case.
+bool SameButForCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+    if (fold(a[i]) != fold(b[i])) return false;
   }
-  g_dir = dir;
-  std::atexit(RemoveDir);
+  return true;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  EnterOwnDir();
+  fuzzing::EnterOwnDirectory();
   return 0;
 }
 
@@ -107,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     expected = asked;
   } else {
     for (const std::string& name : present) {
-      if (platform::SameDosName(name, asked)) {
+      if (SameButForCase(name, asked)) {
         expected = name;
         break;
       }

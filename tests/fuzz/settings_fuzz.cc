@@ -10,6 +10,7 @@
 #include <string>
 
 #include "input/settings.h"
+#include "own_directory.h"
 #include "platform/file.h"
 
 namespace {
@@ -54,7 +55,14 @@ std::string LoadOnce(const uint8_t* data, size_t size) {
         settings.output_dir.size() != input::kOutputDirCapacity) {
       std::abort();
     }
-  } else if (status.ending != base::Ending::kRuntimeError || status.error != 106) {
+  } else if (status.ending != base::Ending::kRuntimeError) {
+    std::abort();
+  } else if (status.error == 100) {
+    // A file that ends too soon is refused at the line it ends on, one of lines 1 to 7.
+    const auto line = static_cast<uint32_t>(status.where) -
+                      static_cast<uint32_t>(base::Where::kSettingsLine1) + 1;
+    if (line < 1 || line > 7) std::abort();
+  } else if (status.error != 106) {
     std::abort();
   }
   return Describe(status, settings);
@@ -62,32 +70,8 @@ std::string LoadOnce(const uint8_t* data, size_t size) {
 
 }  // namespace
 
-namespace {
-
-std::string g_dir;
-
-void RemoveDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(g_dir, ignored);
-}
-
-// Works in a directory of its own, removed at exit.
-void EnterOwnDir() {
-  // Memory-backed when there is one: the target writes a file per input.
-  char dir[] = "/dev/shm/lapsekeeper-fuzz-XXXXXX";
-  char fallback[] = "/tmp/lapsekeeper-fuzz-XXXXXX";
-  if (mkdtemp(dir) == nullptr || chdir(dir) != 0) {
-    std::memcpy(dir, fallback, sizeof fallback);
-    if (mkdtemp(dir) == nullptr || chdir(dir) != 0) std::abort();
-  }
-  g_dir = dir;
-  std::atexit(RemoveDir);
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  EnterOwnDir();
+  fuzzing::EnterOwnDirectory();
   return 0;
 }
 

@@ -19,6 +19,15 @@ inline constexpr bool kUnderEmulator = true;
 inline constexpr bool kUnderEmulator = false;
 #endif
 
+// True when the programs under test are a Windows build's, run under wine. Faults that only the
+// POSIX fault switch (support/faulty_syscalls.h) can make are not there to make; nor is a terminal
+// that the tests can read back.
+#ifdef LAPSEKEEPER_UNDER_WINE
+inline constexpr bool kUnderWine = true;
+#else
+inline constexpr bool kUnderWine = false;
+#endif
+
 using Bytes = std::string;
 
 // A fresh directory that is the working directory for the object's lifetime; removed afterwards.

@@ -4,6 +4,7 @@
 //   --times=HH:MM:SS,HH:MM:SS    the time-of-day readings, in turn
 //   --fault=CALL:ROLE:N:HOW      the Nth CALL on a file of ROLE fails (support/faulty_syscalls.h);
 //                                with SIGINT for HOW, Ctrl-Break is pressed during it
+//                                (not on Windows, which has no fault switch)
 //   --fault-note=PATH            at the end, writes "struck" or "missed" to PATH (whether the
 //                                fault found its call), then the calls made, one a line
 #include <cstdio>
@@ -13,7 +14,7 @@
 
 #include "run/program.h"
 #include "support/fake_clock.h"
-#include "support/faulty_syscalls.h"
+#include "support/fault_option.h"
 
 namespace {
 
@@ -48,9 +49,7 @@ int main(int argc, char** argv) {
       if (!ParseTimes(arg + 8, &times)) return 120;
       testing_support::SetFakeTimes(times);
     } else if (std::strncmp(arg, "--fault=", 8) == 0) {
-      testing_support::Fault fault;
-      if (!testing_support::ParseFault(arg + 8, &fault)) return 120;
-      testing_support::ArmFault(fault);
+      if (!testing_support::ArmFaultOption(arg + 8)) return 120;
     } else if (std::strncmp(arg, "--fault-note=", 13) == 0) {
       note_path = arg + 13;
     } else {
@@ -62,8 +61,7 @@ int main(int argc, char** argv) {
   int status = run::ProgramMain(static_cast<int>(rest.size()) - 1, rest.data());
   if (note_path != nullptr) {
     if (std::FILE* note = std::fopen(note_path, "w")) {
-      std::fputs(testing_support::FaultStruck() ? "struck\n" : "missed\n", note);
-      std::fputs(testing_support::CallTrace().c_str(), note);
+      std::fputs(testing_support::FaultNote().c_str(), note);
       std::fclose(note);
     }
   }

@@ -1,0 +1,165 @@
+#include "platform/console.h"
+
+#include <string>
+
+#include "platform/console_device.h"
+#include "platform/dos_error.h"
+#include "platform/file.h"
+
+namespace platform::console {
+namespace {
+
+Screen g_screen;
+bool g_live = false;
+std::string g_to_terminal;  // what the operations since the last Flush drew
+// A write noticed Ctrl-Break and showed "^C": the run is over, so the rest of the operation draws
+// nothing, and the next Flush reports it.
+bool g_broken = false;
+
+// PC colour numbers are not in ANSI order: PC 1 is blue and 4 red.
+constexpr int kAnsiForeground[16] = {30, 34, 32, 36, 31, 35, 33, 37,
+                                     90, 94, 92, 96, 91, 95, 93, 97};
+
+std::string ColourSequence(uint8_t colour) {
+  if (colour == kDefaultColour) return "\x1b[0m";
+  return "\x1b[" + std::to_string(kAnsiForeground[colour & 0x0F]) + "m";
+}
+
+Cell& CellAt(int column, int row) {
+  return g_screen.cells[static_cast<size_t>((row - 1) * kColumns + (column - 1))];
+}
+
+// The PC screen scrolls up a row when the cursor goes past the last one.
+void NextRow() {
+  if (g_screen.row < kRows) {
+    ++g_screen.row;
+    return;
+  }
+  for (int row = 1; row < kRows; ++row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      CellAt(column, row) = CellAt(column, row + 1);
+    }
+  }
+  for (int column = 1; column <= kColumns; ++column) CellAt(column, kRows) = {' ', g_screen.colour};
+}
+
+// Puts `text` into the grid at the cursor and queues it for the terminal.
+void Draw(std::string_view text) {
+  for (char c : text) {
+    if (c == '\r') {
+      g_screen.column = 1;
+    } else if (c == '\n') {
+      NextRow();
+    } else if (c == '\a') {
+      // The bell is heard, not shown: it takes no cell.
+    } else {
+      CellAt(g_screen.column, g_screen.row) = {static_cast<uint8_t>(c), g_screen.colour};
+      if (++g_screen.column > kColumns) {
+        g_screen.column = 1;
+        NextRow();
+      }
+    }
+  }
+  if (g_live) g_to_terminal.append(text);
+}
+
+// Ctrl-Break takes effect at the end of a console write, as on the PC: "^C" and a line end at the
+// cursor, in the current colour.
+void NoticeBreak() {
+  if (!device::TakeBreak()) return;
+  g_broken = true;
+  Draw("^C\r\n");
+}
+
+std::string PlainText() {
+  int last_row = 0;
+  for (int row = 1; row <= kRows; ++row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      if (CellAt(column, row).character != ' ') last_row = row;
+    }
+  }
+  std::string text;
+  for (int row = 1; row <= last_row; ++row) {
+    std::string line;
+    for (int column = 1; column <= kColumns; ++column) {
+      line += static_cast<char>(CellAt(column, row).character);
+    }
+    line.erase(line.find_last_not_of(' ') + 1);
+    text += line + "\n";
+  }
+  return text;
+}
+
+}  // namespace
+
+void Start() {
+  g_screen = Screen{};
+  g_to_terminal.clear();
+  g_broken = false;
+  g_live = device::Open();
+}
+
+void Clear() {
+  if (g_broken) return;
+  for (Cell& cell : g_screen.cells) cell = {' ', g_screen.colour};
+  g_screen.column = 1;
+  g_screen.row = 1;
+  if (g_live) g_to_terminal += ColourSequence(g_screen.colour) + "\x1b[2J\x1b[H";
+  NoticeBreak();
+}
+
+void SetColour(uint8_t colour) {
+  if (g_broken) return;
+  g_screen.colour = static_cast<uint8_t>(colour & 0x0F);
+  if (g_live) g_to_terminal += ColourSequence(g_screen.colour);
+}
+
+void MoveTo(int column, int row) {
+  if (g_broken) return;
+  g_screen.column = column;
+  g_screen.row = row;
+  if (g_live) {
+    g_to_terminal += "\x1b[";
+    g_to_terminal += std::to_string(row);
+    g_to_terminal += ';';
+    g_to_terminal += std::to_string(column);
+    g_to_terminal += 'H';
+  }
+}
+
+void Put(std::string_view text) {
+  if (g_broken || ClosingFailurePending()) return;
+  Draw(text);
+  NoticeBreak();
+}
+
+uint16_t Flush() {
+  const bool broken = g_broken;
+  g_broken = false;
+  uint16_t err = 0;
+  if (g_live && !g_to_terminal.empty()) err = device::Write(g_to_terminal);
+  // Emptied, not given away: the next operation draws into the same storage.
+  g_to_terminal.clear();
+  if (err != 0) return err;
+  return broken ? kInterrupted : 0;
+}
+
+uint16_t Finish() {
+  uint16_t err = 0;
+  if (g_live) {
+    // Give the shell back its own colours, with the cursor where the run left it. Not a write of
+    // the run's: each of those was sent and tested by its own Flush.
+    g_to_terminal +=
+        "\x1b[0m\x1b[" + std::to_string(g_screen.row) + ";" + std::to_string(g_screen.column) + "H";
+    device::Write(g_to_terminal);
+    device::Close();
+  } else {
+    err = device::Write(PlainText());
+  }
+  g_to_terminal.clear();
+  return err;
+}
+
+const Screen& View() { return g_screen; }
+
+}  // namespace platform::console

@@ -1,0 +1,184 @@
+#include <windows.h>
+
+#include <limits>
+#include <string>
+
+#include "platform/dos_error.h"
+#include "platform/file.h"
+#include "platform/write_all.h"
+
+namespace platform {
+namespace {
+
+// A closing failure waiting for the next error test, as DOS keeps it until it is asked for.
+uint16_t g_closing_failure = 0;
+
+HANDLE HandleOf(int fd) { return LongToHandle(fd); }
+
+uint16_t LastError(Op op) { return DosErrorFromWindows(GetLastError(), op); }
+
+uint16_t FlushBuffer(File& file) {
+  if (file.buffer.empty()) return 0;
+  uint16_t err = WriteAll(file.fd, file.buffer.data(), file.buffer.size());
+  // Whether or not it got out, the buffer is done with: a failure ends the run.
+  file.buffer.clear();
+  return err;
+}
+
+// Opens `name` as Windows takes it: its own separators and its own case rules. A directory, and a
+// file with the read-only attribute when writing, are refused with 5 before anything is opened
+// or truncated: Windows would refuse them too, but a file system that keeps no attributes of its
+// own (a POSIX one under wine, for root) need not.
+//
+// A file open for writing is shared for reading only, as DOS shares a file in use: a create that
+// reaches it by any name, a notice over the run report or the member file among them, fails with
+// a sharing violation (5) before a byte is lost. A file open for reading leaves others to write.
+uint16_t OpenHandle(std::string_view name, DWORD access, DWORD disposition, Op op, File* file) {
+  const std::string path(name);
+  const bool writing = (access & GENERIC_WRITE) != 0;
+  if (writing && disposition != CREATE_NEW) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+      return kAccessDenied;
+    }
+  }
+  const DWORD share = writing ? FILE_SHARE_READ : FILE_SHARE_READ | FILE_SHARE_WRITE;
+  HANDLE handle = CreateFileA(path.c_str(), access, share, nullptr, disposition,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return LastError(op);
+  file->fd = HandleToLong(handle);
+  return 0;
+}
+
+}  // namespace
+
+uint16_t WriteAll(int fd, const void* data, size_t size) {
+  const auto* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    const DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+    DWORD put = 0;
+    if (!WriteFile(HandleOf(fd), bytes, chunk, &put, nullptr)) return LastError(Op::kWrite);
+    // A write that stores nothing more is a short write.
+    if (put == 0) return kDiskWriteError;
+    bytes += put;
+    size -= put;
+  }
+  return 0;
+}
+
+File::~File() {
+  if (fd == -1) return;
+  // The run ended without closing this file: keep what was written to it.
+  if (text_output) FlushBuffer(*this);
+  CloseHandle(HandleOf(fd));
+}
+
+uint16_t OpenExisting(std::string_view name, Access access, File* file) {
+  file->text_output = false;
+  file->position = 0;
+  const DWORD rights = access == Access::kReadWrite ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
+  return OpenHandle(name, rights, OPEN_EXISTING, Op::kOpen, file);
+}
+
+uint16_t CreateText(std::string_view name, File* file) {
+  file->text_output = true;
+  // Not reserved: a notice fills only a small part of the buffer, and the report's grows to its
+  // size once in a run.
+  file->buffer.clear();
+  file->position = 0;
+  // CREATE_ALWAYS truncates a file of that name in whatever case, and refuses a read-only one
+  // or a directory before anything is truncated.
+  return OpenHandle(name, GENERIC_WRITE, CREATE_ALWAYS, Op::kCreate, file);
+}
+
+uint16_t CreateNew(std::string_view name, File* file) {
+  file->text_output = false;
+  file->position = 0;
+  return OpenHandle(name, GENERIC_WRITE, CREATE_NEW, Op::kCreate, file);
+}
+
+uint16_t ReadSome(File& file, void* data, uint32_t size, uint32_t* got) {
+  DWORD read = 0;
+  if (!ReadFile(HandleOf(file.fd), data, size, &read, nullptr)) return LastError(Op::kRead);
+  *got = read;
+  file.position += read;
+  return 0;
+}
+
+uint16_t ReadBytes(File& file, void* data, uint32_t size) {
+  auto* bytes = static_cast<char*>(data);
+  uint32_t total = 0;
+  while (total < size) {
+    uint32_t got = 0;
+    if (uint16_t err = ReadSome(file, bytes + total, size - total, &got); err != 0) return err;
+    if (got == 0) return kDiskReadError;
+    total += got;
+  }
+  return 0;
+}
+
+uint16_t WriteBytes(File& file, const void* data, uint32_t size) {
+  uint16_t err = WriteAll(file.fd, data, size);
+  // After a failure the run ends and the position is not asked for again.
+  if (err == 0) file.position += size;
+  return err;
+}
+
+uint16_t WriteText(File& file, std::string_view text) {
+  if (g_closing_failure != 0) return 0;
+  file.buffer.append(text);
+  if (file.buffer.size() >= File::kTextBufferSize) return FlushBuffer(file);
+  return 0;
+}
+
+uint16_t WriteText(File& file, std::initializer_list<std::string_view> pieces) {
+  if (g_closing_failure != 0) return 0;
+  for (std::string_view piece : pieces) file.buffer.append(piece);
+  if (file.buffer.size() >= File::kTextBufferSize) return FlushBuffer(file);
+  return 0;
+}
+
+uint16_t Seek(File& file, uint32_t position) {
+  LARGE_INTEGER to{};
+  to.QuadPart = position;
+  if (!SetFilePointerEx(HandleOf(file.fd), to, nullptr, FILE_BEGIN)) return LastError(Op::kOther);
+  file.position = position;
+  return 0;
+}
+
+uint16_t Tell(File& file, uint32_t* position) {
+  *position = file.position;
+  return 0;
+}
+
+uint16_t Length(File& file, uint32_t* length) {
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(HandleOf(file.fd), &size)) return LastError(Op::kOther);
+  constexpr LONGLONG kMost = std::numeric_limits<uint32_t>::max();
+  *length = static_cast<uint32_t>(size.QuadPart > kMost ? kMost : size.QuadPart);
+  return 0;
+}
+
+uint16_t Close(File& file) {
+  if (file.fd == -1) return 0;
+  uint16_t err = file.text_output ? FlushBuffer(file) : 0;
+  if (!CloseHandle(HandleOf(file.fd)) && err == 0) err = LastError(Op::kWrite);
+  file.fd = -1;
+  return err;
+}
+
+void CloseLater(File& file) {
+  uint16_t err = Close(file);
+  if (err != 0 && g_closing_failure == 0) g_closing_failure = err;
+}
+
+bool ClosingFailurePending() { return g_closing_failure != 0; }
+
+uint16_t TakeClosingFailure() {
+  uint16_t err = g_closing_failure;
+  g_closing_failure = 0;
+  return err;
+}
+
+}  // namespace platform

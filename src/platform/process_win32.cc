@@ -1,0 +1,24 @@
+#include <windows.h>
+
+#include "platform/process.h"
+#include "platform/write_all.h"
+
+namespace platform {
+namespace {
+
+void WriteHandle(DWORD stream, std::string_view text) {
+  WriteAll(HandleToLong(GetStdHandle(stream)), text.data(), text.size());
+}
+
+}  // namespace
+
+// Windows has no SIGPIPE: a write to a closed pipe fails by itself. Nor does it hand a closed
+// standard stream's number to the next file opened, so nothing need hold those places. What it
+// has is the critical-error box (abort, retry, fail) for a device failure: turned off, the call
+// fails at once and the run reports it, as on DOS with the run's own handler.
+void PrepareProcess() { SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX); }
+
+void WriteStandardOutput(std::string_view text) { WriteHandle(STD_OUTPUT_HANDLE, text); }
+void WriteStandardError(std::string_view text) { WriteHandle(STD_ERROR_HANDLE, text); }
+
+}  // namespace platform

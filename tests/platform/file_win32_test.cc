@@ -1,0 +1,154 @@
+// The file services on Windows: names as Windows takes them, read-only as the file attribute, and
+// the DOS error of each refusal.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+#include "platform/dos_error.h"
+#include "platform/file.h"
+
+namespace platform {
+namespace {
+
+void Put(const char* name, const std::string& bytes) {
+  File file;
+  ASSERT_EQ(CreateNew(name, &file), 0) << name;
+  ASSERT_EQ(WriteBytes(file, bytes.data(), static_cast<uint32_t>(bytes.size())), 0);
+  ASSERT_EQ(Close(file), 0);
+}
+
+std::string Take(const char* name) {
+  File file;
+  if (OpenExisting(name, Access::kRead, &file) != 0) return "(none)";
+  std::string all;
+  char chunk[64];
+  uint32_t got = 0;
+  while (ReadSome(file, chunk, sizeof chunk, &got) == 0 && got > 0) all.append(chunk, got);
+  Close(file);
+  return all;
+}
+
+// A fresh directory as the working directory, with a member file, a read-only file, a
+// subdirectory and a file in it.
+class WindowsFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char temp[MAX_PATH];
+    ASSERT_NE(GetTempPathA(MAX_PATH, temp), 0u);
+    GetCurrentDirectoryA(MAX_PATH, previous_);
+    dir_ = std::string(temp) + "lapsekeeper-" + std::to_string(GetCurrentProcessId());
+    ASSERT_TRUE(CreateDirectoryA(dir_.c_str(), nullptr));
+    ASSERT_TRUE(SetCurrentDirectoryA(dir_.c_str()));
+    Put("LKUSERS.DAT", "members");
+    Put("READONLY.DAT", "keep");
+    ASSERT_TRUE(SetFileAttributesA("READONLY.DAT", FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(CreateDirectoryA("SUB", nullptr));
+    Put("SUB\\X.CLR", "in sub");
+  }
+
+  void TearDown() override {
+    TakeClosingFailure();
+    SetFileAttributesA("READONLY.DAT", FILE_ATTRIBUTE_NORMAL);
+    for (const char* name :
+         {"LKUSERS.DAT", "READONLY.DAT", "SUB\\X.CLR", "NEW.CLR", "SUB\\N.BBS"}) {
+      DeleteFileA(name);
+    }
+    RemoveDirectoryA("SUB");
+    SetCurrentDirectoryA(previous_);
+    RemoveDirectoryA(dir_.c_str());
+  }
+
+  char previous_[MAX_PATH] = {};
+  std::string dir_;
+};
+
+TEST_F(WindowsFileTest, OpenGivesTheDosErrorOfEachRefusal) {
+  struct Case {
+    const char* name;
+    Access access;
+    uint16_t error;
+  };
+  const Case kCases[] = {
+      {"LKUSERS.DAT", Access::kReadWrite, 0},
+      {"lkusers.dat", Access::kReadWrite, 0},  // Windows matches names whatever their case
+      {"SUB/X.CLR", Access::kRead, 0},         // and takes either separator
+      {".\\sub\\x.clr", Access::kRead, 0},
+      {"READONLY.DAT", Access::kRead, 0},
+      {"READONLY.DAT", Access::kReadWrite, kAccessDenied},  // the attribute, for anyone
+      {"SUB", Access::kRead, kAccessDenied},                // a directory
+      {"MISSING.DAT", Access::kRead, kFileNotFound},
+      {"NOWHERE\\X.CLR", Access::kRead, kPathNotFound},
+  };
+  for (const Case& c : kCases) {
+    File file;
+    EXPECT_EQ(OpenExisting(c.name, c.access, &file), c.error) << c.name;
+    EXPECT_EQ(file.fd == -1, c.error != 0) << c.name << ": open exactly when it succeeds";
+  }
+}
+
+TEST_F(WindowsFileTest, CreateTextReplacesAFileInAnyCaseAndRefusesWhatDosRefuses) {
+  struct Case {
+    const char* name;
+    uint16_t error;
+    const char* after;  // what `name` holds afterwards
+  };
+  const Case kCases[] = {
+      {"new.clr", 0, "text"},
+      {"lkusers.dat", 0, "text"},  // the member file, replaced through its lower-case name
+      {"sub/n.bbs", 0, "text"},
+      {"READONLY.DAT", kAccessDenied, "keep"},  // left whole
+      {"SUB", kAccessDenied, "(none)"},
+      {"NOWHERE\\N.BBS", kPathNotFound, "(none)"},
+  };
+  for (const Case& c : kCases) {
+    File file;
+    ASSERT_EQ(CreateText(c.name, &file), c.error) << c.name;
+    if (c.error == 0) {
+      EXPECT_EQ(WriteText(file, "text"), 0);
+      EXPECT_EQ(Take(c.name), "") << c.name << ": the text waits in its buffer";
+      EXPECT_EQ(Close(file), 0);
+    }
+    EXPECT_EQ(Take(c.name), c.after) << c.name;
+  }
+}
+
+TEST_F(WindowsFileTest, CreateNeverEmptiesAFileInUse) {
+  File members;
+  ASSERT_EQ(OpenExisting("LKUSERS.DAT", Access::kReadWrite, &members), 0);
+  for (const char* name : {"LKUSERS.DAT", "lkusers.dat", ".\\LKUSERS.DAT", "./lkusers.DAT"}) {
+    File notice;
+    EXPECT_EQ(CreateText(name, &notice), kAccessDenied) << name;
+  }
+  ASSERT_EQ(Close(members), 0);
+  EXPECT_EQ(Take("LKUSERS.DAT"), "members");
+}
+
+TEST_F(WindowsFileTest, CreateNewNeverReplacesAFile) {
+  File file;
+  EXPECT_EQ(CreateNew("lkusers.dat", &file), kFileExists);
+  EXPECT_EQ(Take("LKUSERS.DAT"), "members");
+}
+
+TEST_F(WindowsFileTest, PositionLengthAndShortReadSeeTheFileOnDisk) {
+  File file;
+  ASSERT_EQ(OpenExisting("LKUSERS.DAT", Access::kReadWrite, &file), 0);
+  uint32_t length = 0, at = 0;
+  ASSERT_EQ(Length(file, &length), 0);
+  EXPECT_EQ(length, 7u);
+  char two[2];
+  ASSERT_EQ(Seek(file, 3), 0);
+  ASSERT_EQ(ReadBytes(file, two, 2), 0);
+  EXPECT_EQ(std::string(two, 2), "be");
+  ASSERT_EQ(Tell(file, &at), 0);
+  EXPECT_EQ(at, 5u);
+  ASSERT_EQ(Seek(file, 1), 0);
+  ASSERT_EQ(WriteBytes(file, "EM", 2), 0);
+  char rest[8];
+  EXPECT_EQ(ReadBytes(file, rest, 8), kDiskReadError) << "fewer bytes than asked";
+  ASSERT_EQ(Close(file), 0);
+  EXPECT_EQ(Take("LKUSERS.DAT"), "mEMbers");
+}
+
+}  // namespace
+}  // namespace platform
