@@ -29,37 +29,42 @@ Cell& CellAt(int column, int row) {
   return g_screen.cells[static_cast<size_t>((row - 1) * kColumns + (column - 1))];
 }
 
-// The PC screen scrolls up a row when the cursor goes past the last one.
-void NextRow() {
-  if (g_screen.row < kRows) {
-    ++g_screen.row;
-    return;
-  }
-  for (int row = 1; row < kRows; ++row) {
+// The row below `row`; the PC screen scrolls up a row when the cursor goes past the last one.
+int NextRow(int row) {
+  if (row < kRows) return row + 1;
+  for (int at = 1; at < kRows; ++at) {
     for (int column = 1; column <= kColumns; ++column) {
-      CellAt(column, row) = CellAt(column, row + 1);
+      CellAt(column, at) = CellAt(column, at + 1);
     }
   }
   for (int column = 1; column <= kColumns; ++column) CellAt(column, kRows) = {' ', g_screen.colour};
+  return kRows;
 }
 
-// Puts `text` into the grid at the cursor and queues it for the terminal.
+// Puts `text` into the grid at the cursor and queues it for the terminal. The cursor is kept in
+// locals while the cells are written: a cell is bytes, and a store to it would otherwise make
+// the compiler read the cursor again for every character.
 void Draw(std::string_view text) {
+  int column = g_screen.column;
+  int row = g_screen.row;
+  const uint8_t colour = g_screen.colour;
   for (char c : text) {
     if (c == '\r') {
-      g_screen.column = 1;
+      column = 1;
     } else if (c == '\n') {
-      NextRow();
+      row = NextRow(row);
     } else if (c == '\a') {
       // The bell is heard, not shown: it takes no cell.
     } else {
-      CellAt(g_screen.column, g_screen.row) = {static_cast<uint8_t>(c), g_screen.colour};
-      if (++g_screen.column > kColumns) {
-        g_screen.column = 1;
-        NextRow();
+      CellAt(column, row) = {static_cast<uint8_t>(c), colour};
+      if (++column > kColumns) {
+        column = 1;
+        row = NextRow(row);
       }
     }
   }
+  g_screen.column = column;
+  g_screen.row = row;
   if (g_live) g_to_terminal.append(text);
 }
 

@@ -1,6 +1,9 @@
 #include "run/status_screen.h"
 
+#include <array>
+#include <charconv>
 #include <string>
+#include <string_view>
 
 #include "bulletins/ansi.h"
 #include "platform/console.h"
@@ -17,13 +20,19 @@ constexpr uint8_t kLapseColour = 4;     // red
 
 std::string Line(const std::string& text) { return text + "\r\n"; }
 
-// A counter's digits and the line end: short enough to stay inside the string, so a record's
-// countdown allocates nothing.
-std::string CounterLine(int16_t value) {
-  std::string line = std::to_string(value);
-  line += "\r\n";
-  return line;
-}
+// A counter's digits and the line end, made in place: a record's countdown allocates nothing.
+struct CounterLine {
+  explicit CounterLine(int16_t value) {
+    char* end = std::to_chars(chars.data(), chars.data() + chars.size() - 2, value).ptr;
+    *end++ = '\r';
+    *end++ = '\n';
+    size = static_cast<size_t>(end - chars.data());
+  }
+  operator std::string_view() const { return {chars.data(), size}; }
+
+  std::array<char, 8> chars{};  // "-32768" and CR LF
+  size_t size = 0;
+};
 
 }  // namespace
 
