@@ -22,7 +22,7 @@ using testing_support::Bytes;
 using testing_support::TempBoard;
 
 constexpr size_t kRecord = 315;
-constexpr int kRuns = 150;
+constexpr int kRuns = 300;
 
 // splitmix64: the same numbers from the same seed on every machine.
 struct Random {

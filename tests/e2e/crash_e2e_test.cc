@@ -55,6 +55,7 @@ void SetUpBoard(const Bytes& members) {
 }
 
 TEST(CrashEndToEnd, KilledAtAnyMomentEveryRecordIsAsReadOrProcessed) {
+  if (testing_support::kSanitized) GTEST_SKIP() << "the kills are timed for the release build";
   if (!testing_support::FakeTimeUsable()) GTEST_SKIP() << "libfaketime is not installed";
   const Bytes original = testing_support::BusyBoard(kRecords);
 
@@ -96,7 +97,7 @@ TEST(CrashEndToEnd, KilledAtAnyMomentEveryRecordIsAsReadOrProcessed) {
       ++finished_first;
       EXPECT_EQ(WEXITSTATUS(status), 0);
       EXPECT_EQ(got.members, clean.members);
-      EXPECT_EQ(got.files, clean.files);
+      EXPECT_TRUE(got.files == clean.files) << got.files.size() << " files made";
       continue;
     }
     ASSERT_EQ(WTERMSIG(status), SIGKILL);

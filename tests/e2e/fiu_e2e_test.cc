@@ -64,6 +64,7 @@ Board RunBoard(const Bytes& members, double probability) {
 }
 
 TEST(FiuEndToEnd, EveryRunUnderRandomIoFailuresEndsAsSpecified) {
+  if (testing_support::kSanitized) GTEST_SKIP() << "the sanitizers' run-time and libfiu do not mix";
   if (!testing_support::FileExists(kFiuRun)) GTEST_SKIP() << "fiu-utils is not installed";
   if (!testing_support::FakeTimeUsable()) GTEST_SKIP() << "libfaketime is not installed";
   const Bytes original = testing_support::BusyBoard(kRecords);
@@ -73,7 +74,7 @@ TEST(FiuEndToEnd, EveryRunUnderRandomIoFailuresEndsAsSpecified) {
   const testing_support::FinishedRun finished =
       testing_support::TakeFinishedRun(original, clean.members, clean.files, kReport);
   ASSERT_GT(finished.notices.size(), kRecords / 2);
-  ASSERT_EQ(RunBoard(original, 0).files, clean.files) << "fiu with no failure changes nothing";
+  ASSERT_TRUE(RunBoard(original, 0).files == clean.files) << "fiu with no failure changes nothing";
 
   std::map<std::string, int> outcomes;
   int mid_loop = 0;
@@ -90,7 +91,7 @@ TEST(FiuEndToEnd, EveryRunUnderRandomIoFailuresEndsAsSpecified) {
       ++outcomes["completed"];
       EXPECT_EQ(end.out, "");
       EXPECT_EQ(got.members, clean.members);
-      EXPECT_EQ(got.files, clean.files);
+      EXPECT_TRUE(got.files == clean.files) << got.files.size() << " files made";
       continue;
     }
     // An input file that cannot be opened: nothing read, nothing made.

@@ -78,3 +78,15 @@ std::vector<std::string> FakeTimeEnvironment(const std::string& when);
 bool FakeTimeUsable();
 
 }  // namespace testing_support
+
+namespace testing_support {
+
+// True in the build with AddressSanitizer, whose programs run too slowly for the timing of a
+// kill and whose run-time does not take another library's preloaded I/O calls.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kSanitized = true;
+#else
+inline constexpr bool kSanitized = false;
+#endif
+
+}  // namespace testing_support
