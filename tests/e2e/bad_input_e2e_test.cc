@@ -55,9 +55,15 @@ Bytes DamagedSettings(Random& random) {
       for (size_t n = 1 + random.Below(6); n > 0; --n) {
         const size_t at = random.Below(text.size() + 1);
         switch (random.Below(3)) {
-          case 0: if (at < text.size()) text[at] = random.Byte(); break;
-          case 1: text.insert(at, 1, random.Byte()); break;
-          default: if (at < text.size()) text.erase(at, 1); break;
+          case 0:
+            if (at < text.size()) text[at] = random.Byte();
+            break;
+          case 1:
+            text.insert(at, 1, random.Byte());
+            break;
+          default:
+            if (at < text.size()) text.erase(at, 1);
+            break;
         }
       }
       return text;
@@ -72,16 +78,21 @@ Bytes DamagedSettings(Random& random) {
     default: {  // numbers of any size and sign where numbers go, any line ends
       const auto number = [&] {
         const long long values[] = {0, 1, -1, 32767, -32768, 32768, 65535, 99999999, 10, 20};
-        return std::to_string(random.Below(2) == 0 ? values[random.Below(std::size(values))]
-                                                   : static_cast<long long>(random.Below(70000)) -
-                                                         35000);
+        return std::to_string(random.Below(2) == 0
+                                  ? values[random.Below(std::size(values))]
+                                  : static_cast<long long>(random.Below(70000)) - 35000);
       };
       std::vector<std::string> lines = {
-          number(), number() + " " + number(), number(),
+          number(),
+          number() + " " + number(),
+          number(),
           number() + " " + number() + " " + number(),
           number() + " " + number() + " " + number() + " " + number() + " " + number(),
-          ".\\", "SUBSLOG", random.Below(2) == 0 ? "TRUE" : "true",
-          RandomBytes(random, 90), RandomBytes(random, 90)};
+          ".\\",
+          "SUBSLOG",
+          random.Below(2) == 0 ? "TRUE" : "true",
+          RandomBytes(random, 90),
+          RandomBytes(random, 90)};
       Bytes text;
       for (const std::string& line : lines) text += line + kLineEnds[random.Below(4)];
       return text;

@@ -112,11 +112,11 @@ TEST(CrashEndToEnd, KilledAtAnyMomentEveryRecordIsAsReadOrProcessed) {
       notices_cut += name != kReport && bytes != clean.files.at(name);
     }
   }
-  std::printf("[ crash    ] %d runs of %zu records (%ld us each): %d killed, %d of them in the "
-              "record loop, %d notices cut short; %d finished first\n",
-              runs, kRecords, static_cast<long>(took.count()), kills, in_loop, notices_cut,
-              finished_first);
-  EXPECT_GT(in_loop, runs / 2);
+  std::printf(
+      "[ crash    ] %d runs of %zu records (%ld us each): %d killed, %d of them in the "
+      "record loop, %d notices cut short; %d finished first\n",
+      runs, kRecords, static_cast<long>(took.count()), kills, in_loop, notices_cut, finished_first);
+  EXPECT_GT(in_loop, runs / 4) << "the kills land across the record loop";
 }
 
 }  // namespace

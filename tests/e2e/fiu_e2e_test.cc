@@ -19,7 +19,8 @@ using testing_support::Bytes;
 using testing_support::TempBoard;
 
 constexpr char kFiuRun[] = "/usr/bin/fiu-run";
-constexpr char kFiuLibraries[] = "/usr/lib/fiu/fiu_run_preload.so /usr/lib/fiu/fiu_posix_preload.so";
+constexpr char kFiuLibraries[] =
+    "/usr/lib/fiu/fiu_run_preload.so /usr/lib/fiu/fiu_posix_preload.so";
 constexpr char kReport[] = "SUBSLOG.CLR";
 constexpr char kAt[] = "2026-12-22 10:00:00";
 constexpr size_t kRecords = 1400;
@@ -113,7 +114,8 @@ TEST(FiuEndToEnd, EveryRunUnderRandomIoFailuresEndsAsSpecified) {
       ASSERT_EQ(end.out.rfind(report, 0), 0u) << end.out << " with status " << end.status;
       ASSERT_EQ(end.out.size(), std::string(report).size() + 12) << end.out;
       EXPECT_EQ(end.out.substr(end.out.size() - 3), ".\r\n");
-      std::snprintf(place, sizeof place, "%s", end.out.substr(std::string(report).size(), 9).c_str());
+      std::snprintf(place, sizeof place, "%s",
+                    end.out.substr(std::string(report).size(), 9).c_str());
       ++outcomes["run-time error " + std::to_string(end.status)];
     }
     EXPECT_GT(end.status, 0);

@@ -50,8 +50,12 @@ TEST(ReleaseEndToEnd, ShippedBinaryAtAFixedDateWritesWhatTheTestBuildWrites) {
   if (!testing_support::FileExists(kFaketime)) GTEST_SKIP() << "faketime is not installed";
   // 29 December: a 30-day grant ends in the next year, on 28 January.
   int shipped_status = -1, variant_status = -1;
-  const auto shipped =
-      RunBoard(kFaketime, {"-f", "@2026-12-29 10:00:00", LAPSEKEEPER_PROGRAM}, &shipped_status);
+  // A program built with the sanitizers wants their run-time first of the libraries it loads; it
+  // runs as well with libfaketime before it.
+  const auto shipped = RunBoard("/usr/bin/env",
+                                {"ASAN_OPTIONS=verify_asan_link_order=0", kFaketime, "-f",
+                                 "@2026-12-29 10:00:00", LAPSEKEEPER_PROGRAM},
+                                &shipped_status);
   const auto variant =
       RunBoard(LAPSEKEEPER_VARIANT, {"--date=2026-12-29", "--times=10:00:00"}, &variant_status);
   EXPECT_EQ(shipped_status, 0);

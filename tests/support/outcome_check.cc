@@ -39,13 +39,27 @@ Bytes BusyBoard(size_t records) {
     const std::string name = "Member " + Number(i + 1);
     input::MemberRecord record;
     switch (i % 7) {
-      case 0: record = MakeMember(name, 20, 0); break;                          // granted
-      case 1: record = MakeMember(name, 60, PackedDate(2026, 12, 1)); break;    // lapses
-      case 2: record = MakeMember(name, 60, PackedDate(2026, 12, 25)); break;   // warned
-      case 3: record = MakeMember(name, 100, PackedDate(2026, 1, 1)); break;    // exempt
-      case 4: record = MakeMember(name, 10, PackedDate(2026, 1, 1)); break;     // lapsed before
-      case 5: record = MakeMember(name, 5, PackedDate(2026, 12, 22)); break;    // lapses today
-      default: record = MakeMember(name, 60, PackedDate(2027, 6, 1)); break;    // untouched
+      case 0:
+        record = MakeMember(name, 20, 0);
+        break;  // granted
+      case 1:
+        record = MakeMember(name, 60, PackedDate(2026, 12, 1));
+        break;  // lapses
+      case 2:
+        record = MakeMember(name, 60, PackedDate(2026, 12, 25));
+        break;  // warned
+      case 3:
+        record = MakeMember(name, 100, PackedDate(2026, 1, 1));
+        break;  // exempt
+      case 4:
+        record = MakeMember(name, 10, PackedDate(2026, 1, 1));
+        break;  // lapsed before
+      case 5:
+        record = MakeMember(name, 5, PackedDate(2026, 12, 22));
+        break;  // lapses today
+      default:
+        record = MakeMember(name, 60, PackedDate(2027, 6, 1));
+        break;  // untouched
     }
     // A byte of its own in every record, so that a record written at another's place shows.
     record.bytes[300] = static_cast<uint8_t>(i);
@@ -153,7 +167,8 @@ std::string CheckMadeFiles(const FinishedRun& run, const std::map<std::string, B
   for (size_t i = 0; i < run.notices.size(); ++i) {
     const size_t index = NoticeRecord(run.notices[i]) - 1;
     if (i < present && index > in_hand) return run.notices[i] + " is of a record not yet read";
-    if (index < written && (i >= present || made.at(run.notices[i]) != run.made.at(run.notices[i]))) {
+    if (index < written &&
+        (i >= present || made.at(run.notices[i]) != run.made.at(run.notices[i]))) {
       return run.notices[i] + " is missing or cut short though its record was written back";
     }
   }
