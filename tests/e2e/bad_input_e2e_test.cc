@@ -47,10 +47,12 @@ Bytes RandomBytes(Random& random, size_t most) {
 
 Bytes DamagedSettings(Random& random) {
   const Bytes standard = testing_support::StandardConfig();
-  switch (random.Below(4)) {
-    case 0:  // cut short
+  switch (random.Below(5)) {
+    case 0:  // as it should be, so that the member file and the date are what is damaged
+      return standard;
+    case 1:  // cut short
       return standard.substr(0, random.Below(standard.size() + 1));
-    case 1: {  // a few bytes changed, added or taken out
+    case 2: {  // a few bytes changed, added or taken out
       Bytes text = standard;
       for (size_t n = 1 + random.Below(6); n > 0; --n) {
         const size_t at = random.Below(text.size() + 1);
@@ -68,7 +70,7 @@ Bytes DamagedSettings(Random& random) {
       }
       return text;
     }
-    case 2: {  // lines of any bytes, any line ends
+    case 3: {  // lines of any bytes, any line ends
       Bytes text;
       for (size_t line = random.Below(13); line > 0; --line) {
         text += RandomBytes(random, 40) + kLineEnds[random.Below(4)];
