@@ -78,23 +78,30 @@ Bytes DamagedSettings(Random& random) {
       return text;
     }
     default: {  // numbers of any size and sign where numbers go, any line ends
-      const auto number = [&] {
+      // `count` numbers, drawn one after another so that the seed alone decides them.
+      const auto numbers = [&](int count) {
         const long long values[] = {0, 1, -1, 32767, -32768, 32768, 65535, 99999999, 10, 20};
-        return std::to_string(random.Below(2) == 0
-                                  ? values[random.Below(std::size(values))]
-                                  : static_cast<long long>(random.Below(70000)) - 35000);
+        std::string line;
+        for (int i = 0; i < count; ++i) {
+          const bool listed = random.Below(2) == 0;
+          const long long value = listed ? values[random.Below(std::size(values))]
+                                         : static_cast<long long>(random.Below(70000)) - 35000;
+          if (i > 0) line += ' ';
+          line += std::to_string(value);
+        }
+        return line;
       };
-      std::vector<std::string> lines = {
-          number(),
-          number() + " " + number(),
-          number(),
-          number() + " " + number() + " " + number(),
-          number() + " " + number() + " " + number() + " " + number() + " " + number(),
-          ".\\",
-          "SUBSLOG",
-          random.Below(2) == 0 ? "TRUE" : "true",
-          RandomBytes(random, 90),
-          RandomBytes(random, 90)};
+      // A braced list is made in order.
+      std::vector<std::string> lines = {numbers(1),
+                                        numbers(2),
+                                        numbers(1),
+                                        numbers(3),
+                                        numbers(5),
+                                        ".\\",
+                                        "SUBSLOG",
+                                        random.Below(2) == 0 ? "TRUE" : "true",
+                                        RandomBytes(random, 90),
+                                        RandomBytes(random, 90)};
       Bytes text;
       for (const std::string& line : lines) text += line + kLineEnds[random.Below(4)];
       return text;

@@ -34,33 +34,23 @@ bool IsPrefix(const Bytes& part, const Bytes& whole) {
 }  // namespace
 
 Bytes BusyBoard(size_t records) {
+  struct Kind {
+    int16_t level;
+    uint32_t expiry;
+  };
+  const Kind kinds[] = {
+      {20, 0},                         // granted
+      {60, PackedDate(2026, 12, 1)},   // lapses
+      {60, PackedDate(2026, 12, 25)},  // warned
+      {100, PackedDate(2026, 1, 1)},   // exempt
+      {10, PackedDate(2026, 1, 1)},    // lapsed before
+      {5, PackedDate(2026, 12, 22)},   // lapses today
+      {60, PackedDate(2027, 6, 1)},    // untouched
+  };
   std::vector<input::MemberRecord> members;
   for (size_t i = 0; i < records; ++i) {
-    const std::string name = "Member " + Number(i + 1);
-    input::MemberRecord record;
-    switch (i % 7) {
-      case 0:
-        record = MakeMember(name, 20, 0);
-        break;  // granted
-      case 1:
-        record = MakeMember(name, 60, PackedDate(2026, 12, 1));
-        break;  // lapses
-      case 2:
-        record = MakeMember(name, 60, PackedDate(2026, 12, 25));
-        break;  // warned
-      case 3:
-        record = MakeMember(name, 100, PackedDate(2026, 1, 1));
-        break;  // exempt
-      case 4:
-        record = MakeMember(name, 10, PackedDate(2026, 1, 1));
-        break;  // lapsed before
-      case 5:
-        record = MakeMember(name, 5, PackedDate(2026, 12, 22));
-        break;  // lapses today
-      default:
-        record = MakeMember(name, 60, PackedDate(2027, 6, 1));
-        break;  // untouched
-    }
+    const Kind& kind = kinds[i % std::size(kinds)];
+    input::MemberRecord record = MakeMember("Member " + Number(i + 1), kind.level, kind.expiry);
     // A byte of its own in every record, so that a record written at another's place shows.
     record.bytes[300] = static_cast<uint8_t>(i);
     record.bytes[301] = static_cast<uint8_t>(i >> 8);
