@@ -148,6 +148,8 @@ Watched RunWatched(Place place, const std::vector<std::string>& args) {
 class ConsoleOnTerminalPlace : public ::testing::TestWithParam<PlaceCase> {};
 
 TEST_P(ConsoleOnTerminalPlace, ModesAreLeftAloneOrPutBack) {
+  // A Windows console has no process groups or terminal modes of this kind to leave alone.
+  if (testing_support::kUnderWine) GTEST_SKIP() << "terminal modes are a POSIX terminal's";
   TempBoard board;
   // Long enough that the modes are read many times while it goes on.
   std::vector<input::MemberRecord> records;
