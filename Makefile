@@ -18,7 +18,7 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 1200
 FUZZ_TARGETS = settings decision dos_name
 
-.PHONY: all configure test run bench sanitize bigendian windows windows-test fuzz fuzz-ci install uninstall \
+.PHONY: all configure test run bench sanitize soak bigendian windows windows-test fuzz fuzz-ci install uninstall \
   package clean
 
 all: configure
@@ -32,6 +32,16 @@ test:
 	@$(CONFIGURE)
 	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# The randomised end-to-end tests of the shipped program (random I/O failures under libfiu, kills
+# at random moments, damaged inputs) SOAK times as many runs as in `make test`, one at a time so
+# that the kills land across whole runs.
+SOAK ?= 50
+soak:
+	@$(DEPS)
+	@$(CONFIGURE)
+	cmake --build $(BUILD) -j $(JOBS)
+	LAPSEKEEPER_SOAK=$(SOAK) $(BUILD)/tests/lapsekeeper_tests --gtest_filter='FiuEndToEnd.*:CrashEndToEnd.*:BadInputEndToEnd.*'
 
 run:
 	@$(DEPS)

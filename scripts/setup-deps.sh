@@ -10,15 +10,16 @@ set -eu
 packages="
   cmake ninja-build g++ make clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  tmux bsdutils libc-bin faketime
+  tmux bsdutils libc-bin faketime fiu-utils
   scdoc man-db groff-base
   dpkg-dev file
 "
 # What each is for: the build (cmake, ninja-build, g++, make); the fuzz targets (clang with its
 # libFuzzer and sanitizer runtimes); the tests and benchmarks (GoogleTest, GoogleMock, Google
 # Benchmark); the console tests (tmux, and script from bsdutils), the shipped program at a fixed
-# date (faketime) and `make run` (iconv from libc-bin); the manual pages and their render check
-# (scdoc, man-db, groff-base); the Debian package (dpkg-dev for dpkg-shlibdeps, which needs file).
+# date (faketime) and under random I/O failures (fiu-utils), and `make run` (iconv from libc-bin);
+# the manual pages and their render check (scdoc, man-db, groff-base); the Debian package
+# (dpkg-dev for dpkg-shlibdeps, which needs file).
 
 case "${1:-}" in
   bigendian) packages="$packages g++-s390x-linux-gnu qemu-user"; shift ;;

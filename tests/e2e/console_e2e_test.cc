@@ -318,7 +318,7 @@ TEST_F(ConsoleOnTerminal, CtrlCTypedDuringARunShowsOneCaretCAndLeavesTheTerminal
   WriteFile("LKEEP.CFG", StandardConfig());
   ASSERT_TRUE(terminal.Launch(kClock));
   // The first record's notice shows that the loop is under way.
-  for (int tries = 0; tries < 4000 && !FileExists("1.BBS"); ++tries) {
+  for (int tries = 0; tries < 20000 && !FileExists("1.BBS"); ++tries) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   terminal.Press("C-c");

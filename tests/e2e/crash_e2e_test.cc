@@ -1,0 +1,125 @@
+// Crash consistency: the shipped program killed with SIGKILL at random moments of runs over a
+// board of thousands of records. Whatever the moment, every record is byte for byte as read or
+// as a finished run leaves it, the processed ones first; the length and the trailing bytes are
+// unchanged; every notice is absent, whole, or the last one written, cut short; and the report is
+// a prefix of the finished run's.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/board.h"
+#include "support/outcome_check.h"
+
+namespace {
+
+using testing_support::Bytes;
+using testing_support::TempBoard;
+
+constexpr char kReport[] = "SUBSLOG.CLR";
+constexpr size_t kRecords = 3000;
+constexpr int kRuns = 60;
+
+std::vector<std::string> Args() {
+  std::vector<std::string> args = testing_support::FakeTimeEnvironment("2026-12-22 10:00:00");
+  args.push_back(LAPSEKEEPER_PROGRAM);
+  return args;
+}
+
+struct Left {
+  Bytes members;
+  std::map<std::string, Bytes> files;  // but the inputs
+};
+
+Left TakeBoard() {
+  Left left;
+  left.files = testing_support::FilesUnder();
+  left.members = left.files["LKUSERS.DAT"];
+  left.files.erase("LKUSERS.DAT");
+  left.files.erase("LKEEP.CFG");
+  left.files.erase("out.txt");
+  left.files.erase("err.txt");
+  return left;
+}
+
+void SetUpBoard(const Bytes& members) {
+  testing_support::WriteFile("LKUSERS.DAT", members);
+  testing_support::WriteFile("LKEEP.CFG", testing_support::StandardConfig());
+}
+
+TEST(CrashEndToEnd, KilledAtAnyMomentEveryRecordIsAsReadOrProcessed) {
+  if (testing_support::kUnderEmulator) {
+    GTEST_SKIP() << "the shipped program is checked on the machine it was built for";
+  }
+  if (testing_support::kSanitized) GTEST_SKIP() << "the kills are timed for the release build";
+  if (!testing_support::FakeTimeUsable()) GTEST_SKIP() << "libfaketime is not installed";
+  const Bytes original = testing_support::BusyBoard(kRecords);
+
+  // A finished run, and how long one takes.
+  Left clean;
+  std::chrono::microseconds took{};
+  {
+    TempBoard dir;
+    SetUpBoard(original);
+    const auto start = std::chrono::steady_clock::now();
+    const testing_support::Ending end = testing_support::RunToEnd("/usr/bin/env", Args(), 60);
+    took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
+                                                                 start);
+    ASSERT_EQ(end.status, 0) << end.err;
+    clean = TakeBoard();
+  }
+  const testing_support::FinishedRun finished =
+      testing_support::TakeFinishedRun(original, clean.members, clean.files, kReport);
+  ASSERT_GT(finished.notices.size(), kRecords / 2);
+
+  // Moments from the start to a little past the end of a run, the same every time the test runs.
+  std::mt19937 random(20261222);
+  std::uniform_int_distribution<long> moment(0, took.count() * 11 / 10);
+  int kills = 0, in_loop = 0, finished_first = 0, notices_cut = 0;
+  const int runs = kRuns * testing_support::SoakFactor();
+  for (int run = 0; run < runs; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    TempBoard dir;
+    SetUpBoard(original);
+    const long wait_for = moment(random);
+    const int pid = testing_support::StartProcess("/usr/bin/env", Args(), "out.txt", "err.txt");
+    usleep(static_cast<useconds_t>(wait_for));
+    kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    const Left got = TakeBoard();
+    if (WIFEXITED(status)) {
+      // It finished before the kill came.
+      ++finished_first;
+      EXPECT_EQ(WEXITSTATUS(status), 0);
+      EXPECT_EQ(got.members, clean.members);
+      EXPECT_TRUE(got.files == clean.files) << got.files.size() << " files made";
+      continue;
+    }
+    ASSERT_EQ(WTERMSIG(status), SIGKILL);
+    ++kills;
+    size_t in_hand = 0;
+    EXPECT_EQ(testing_support::CheckMembers(finished, got.members, false, &in_hand), "")
+        << "killed after " << wait_for << " us";
+    EXPECT_EQ(testing_support::CheckMadeFiles(finished, got.files, in_hand, kReport), "")
+        << "killed after " << wait_for << " us";
+    in_loop += in_hand > 0 && in_hand < kRecords;
+    for (const auto& [name, bytes] : got.files) {
+      notices_cut += name != kReport && bytes != clean.files.at(name);
+    }
+  }
+  std::printf(
+      "[ crash    ] %d runs of %zu records (%ld us each): %d killed, %d of them in the "
+      "record loop, %d notices cut short; %d finished first\n",
+      runs, kRecords, static_cast<long>(took.count()), kills, in_loop, notices_cut, finished_first);
+  EXPECT_GT(in_loop, runs / 4) << "the kills land across the record loop";
+}
+
+}  // namespace
