@@ -9,14 +9,12 @@
 #include "platform/dos_error.h"
 #include "platform/dos_path.h"
 #include "platform/file.h"
+#include "platform/file_shared.h"
 #include "platform/syscalls.h"
 #include "platform/write_all.h"
 
 namespace platform {
 namespace {
-
-// A closing failure waiting for the next error test, as DOS keeps it until it is asked for.
-uint16_t g_closing_failure = 0;
 
 // The files open now. DOS refuses to create a file that is in use; here the files are told
 // apart by device and inode, so no spelling of a name and no link gets past.
@@ -51,14 +49,6 @@ uint16_t InUse(const struct stat& info, bool* in_use) {
     }
   }
   return 0;
-}
-
-uint16_t FlushBuffer(File& file) {
-  if (file.buffer.empty()) return 0;
-  uint16_t err = WriteAll(file.fd, file.buffer.data(), file.buffer.size());
-  // Whether or not it got out, the buffer is done with: a failure ends the run.
-  file.buffer.clear();
-  return err;
 }
 
 // Opens `host_path` and refuses what DOS would: a directory always, a read-only file for
@@ -103,7 +93,7 @@ uint16_t WriteAll(int fd, const void* data, size_t size) {
 File::~File() {
   if (fd < 0) return;
   // The run ended without closing this file: keep what was written to it.
-  if (text_output) FlushBuffer(*this);
+  if (text_output) FlushTextBuffer(*this);
   sys::Close(fd);
   ForgetOpenFile(*this);
 }
@@ -183,49 +173,11 @@ uint16_t ReadSome(File& file, void* data, uint32_t size, uint32_t* got) {
   return 0;
 }
 
-uint16_t ReadBytes(File& file, void* data, uint32_t size) {
-  auto* bytes = static_cast<char*>(data);
-  uint32_t total = 0;
-  while (total < size) {
-    uint32_t got = 0;
-    if (uint16_t err = ReadSome(file, bytes + total, size - total, &got); err != 0) return err;
-    if (got == 0) return kDiskReadError;
-    total += got;
-  }
-  return 0;
-}
-
-uint16_t WriteBytes(File& file, const void* data, uint32_t size) {
-  uint16_t err = WriteAll(file.fd, data, size);
-  // After a failure the run ends and the position is not asked for again.
-  if (err == 0) file.position += size;
-  return err;
-}
-
-uint16_t WriteText(File& file, std::string_view text) {
-  if (g_closing_failure != 0) return 0;
-  file.buffer.append(text);
-  if (file.buffer.size() >= File::kTextBufferSize) return FlushBuffer(file);
-  return 0;
-}
-
-uint16_t WriteText(File& file, std::initializer_list<std::string_view> pieces) {
-  if (g_closing_failure != 0) return 0;
-  for (std::string_view piece : pieces) file.buffer.append(piece);
-  if (file.buffer.size() >= File::kTextBufferSize) return FlushBuffer(file);
-  return 0;
-}
-
 uint16_t Seek(File& file, uint32_t position) {
   if (sys::Seek(file.fd, static_cast<off_t>(position), SEEK_SET) < 0) {
     return DosErrorFromErrno(errno, Op::kOther);
   }
   file.position = position;
-  return 0;
-}
-
-uint16_t Tell(File& file, uint32_t* position) {
-  *position = file.position;
   return 0;
 }
 
@@ -239,23 +191,10 @@ uint16_t Length(File& file, uint32_t* length) {
 
 uint16_t Close(File& file) {
   if (file.fd < 0) return 0;
-  uint16_t err = file.text_output ? FlushBuffer(file) : 0;
+  uint16_t err = file.text_output ? FlushTextBuffer(file) : 0;
   if (sys::Close(file.fd) != 0 && err == 0) err = DosErrorFromErrno(errno, Op::kWrite);
   file.fd = -1;
   ForgetOpenFile(file);
-  return err;
-}
-
-void CloseLater(File& file) {
-  uint16_t err = Close(file);
-  if (err != 0 && g_closing_failure == 0) g_closing_failure = err;
-}
-
-bool ClosingFailurePending() { return g_closing_failure != 0; }
-
-uint16_t TakeClosingFailure() {
-  uint16_t err = g_closing_failure;
-  g_closing_failure = 0;
   return err;
 }
 

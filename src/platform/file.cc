@@ -1,0 +1,74 @@
+#include "platform/file.h"
+
+#include "platform/dos_error.h"
+#include "platform/file_shared.h"
+#include "platform/write_all.h"
+
+namespace platform {
+namespace {
+
+// A closing failure waiting for the next error test, as DOS keeps it until it is asked for.
+uint16_t g_closing_failure = 0;
+
+}  // namespace
+
+uint16_t FlushTextBuffer(File& file) {
+  if (file.buffer.empty()) return 0;
+  uint16_t err = WriteAll(file.fd, file.buffer.data(), file.buffer.size());
+  // Whether or not it got out, the buffer is done with: a failure ends the run.
+  file.buffer.clear();
+  return err;
+}
+
+uint16_t ReadBytes(File& file, void* data, uint32_t size) {
+  auto* bytes = static_cast<char*>(data);
+  uint32_t total = 0;
+  while (total < size) {
+    uint32_t got = 0;
+    if (uint16_t err = ReadSome(file, bytes + total, size - total, &got); err != 0) return err;
+    if (got == 0) return kDiskReadError;
+    total += got;
+  }
+  return 0;
+}
+
+uint16_t WriteBytes(File& file, const void* data, uint32_t size) {
+  uint16_t err = WriteAll(file.fd, data, size);
+  // After a failure the run ends and the position is not asked for again.
+  if (err == 0) file.position += size;
+  return err;
+}
+
+uint16_t WriteText(File& file, std::string_view text) {
+  if (g_closing_failure != 0) return 0;
+  file.buffer.append(text);
+  if (file.buffer.size() >= File::kTextBufferSize) return FlushTextBuffer(file);
+  return 0;
+}
+
+uint16_t WriteText(File& file, std::initializer_list<std::string_view> pieces) {
+  if (g_closing_failure != 0) return 0;
+  for (std::string_view piece : pieces) file.buffer.append(piece);
+  if (file.buffer.size() >= File::kTextBufferSize) return FlushTextBuffer(file);
+  return 0;
+}
+
+uint16_t Tell(File& file, uint32_t* position) {
+  *position = file.position;
+  return 0;
+}
+
+void CloseLater(File& file) {
+  uint16_t err = Close(file);
+  if (err != 0 && g_closing_failure == 0) g_closing_failure = err;
+}
+
+bool ClosingFailurePending() { return g_closing_failure != 0; }
+
+uint16_t TakeClosingFailure() {
+  uint16_t err = g_closing_failure;
+  g_closing_failure = 0;
+  return err;
+}
+
+}  // namespace platform
