@@ -107,7 +107,8 @@ for size in $sizes; do
     "$(median <"$work/$key.ddratio")"
 done
 
-small=$(echo $sizes | awk '{ print $1 }')
+# A board of one record has no previous night to time: growth is taken from the next size up.
+small=$(echo $sizes | tr ' ' '\n' | awk '$1 > 1' | head -n 1)
 large=$(echo $sizes | awk '{ print $NF }')
 if [ "$small" != "$large" ]; then
   echo
