@@ -147,13 +147,8 @@ input::RunSettings StandardSettings() {
           .expired_message = kExpiredMessage};
 }
 
-namespace {
-
-// In a child just forked: makes `in`, `out` and `err` the standard streams and runs `program`.
-// Only those three go to it: descriptors inherited from whatever started the tests would upset
-// the tests that count them.
-[[noreturn]] void ExecWithStreams(const std::string& program, const std::vector<std::string>& args,
-                                  int in, int out, int err) {
+void ExecWithStreams(const std::string& program, const std::vector<std::string>& args, int in,
+                     int out, int err) {
   if (in < 0 || out < 0 || err < 0) _exit(127);
   dup2(in, 0);
   dup2(out, 1);
@@ -167,22 +162,9 @@ namespace {
   _exit(127);
 }
 
-}  // namespace
-
-ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args) {
-  int out_pipe[2];
-  int err_pipe[2];
-  if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
-  pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    ExecWithStreams(program, args, open("/dev/null", O_RDONLY), out_pipe[1], err_pipe[1]);
-  }
-  close(out_pipe[1]);
-  close(err_pipe[1]);
-  ProcessResult result;
-  pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
-  Bytes* sinks[2] = {&result.out, &result.err};
+void ReadToEnds(int out_fd, int err_fd, ProcessResult* result) {
+  pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
+  Bytes* sinks[2] = {&result->out, &result->err};
   int open_count = 2;
   while (open_count > 0) {
     if (poll(fds, 2, -1) < 0) break;
@@ -199,9 +181,25 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
       }
     }
   }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  for (const pollfd& left : fds) {
+    if (left.fd >= 0) close(left.fd);
+  }
+}
+
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args) {
+  int out_pipe[2];
+  int err_pipe[2];
+  if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    ExecWithStreams(program, args, open("/dev/null", O_RDONLY), out_pipe[1], err_pipe[1]);
+  }
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+  ProcessResult result;
+  ReadToEnds(out_pipe[0], err_pipe[0], &result);
+  result.exit_status = WaitProcess(pid);
   return result;
 }
 

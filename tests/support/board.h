@@ -95,6 +95,16 @@ struct ProcessResult {
   Bytes err;             // standard error
 };
 
+// In a child just forked: makes `in`, `out` and `err` its standard streams and runs `program`.
+// Only those three go to it: descriptors inherited from whatever started the tests would upset
+// the tests that count them. Exits with 127 when a stream is missing or the program cannot run.
+[[noreturn]] void ExecWithStreams(const std::string& program, const std::vector<std::string>& args,
+                                  int in, int out, int err);
+
+// Reads `out_fd` and `err_fd` to their ends into `result`'s out and err, then closes both. An
+// error counts as an end: a terminal reports one once its other side is closed.
+void ReadToEnds(int out_fd, int err_fd, ProcessResult* result);
+
 // Runs `program` with `args` in the current directory, standard input empty, and waits.
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args);
 
