@@ -8,8 +8,8 @@ using base::Guard;
 using base::Status;
 using base::Where;
 
-uint16_t OpenMemberFile(platform::File* file) {
-  return platform::OpenExisting(kMemberFileName, platform::Access::kReadWrite, file);
+uint16_t OpenMemberFile(platform::File* file, platform::Access access) {
+  return platform::OpenExisting(kMemberFileName, access, file);
 }
 
 Status CountRecords(platform::File& file, int16_t* count, uint16_t* part_record_bytes) {

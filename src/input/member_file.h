@@ -15,8 +15,10 @@ constexpr char kMemberFileName[] = "LKUSERS.DAT";
 // The most records a member file may hold: the run counts them in signed 16 bits.
 constexpr int16_t kMaxRecords = 32767;
 
-// Opens the member file for reading and writing; returns 0 or the DOS error of the open.
-uint16_t OpenMemberFile(platform::File* file);
+// Opens the member file, for reading and writing unless asked otherwise (a preview only reads);
+// returns 0 or the DOS error of the open.
+uint16_t OpenMemberFile(platform::File* file,
+                        platform::Access access = platform::Access::kReadWrite);
 
 // The number of whole records; a part-record at the end is not counted, and its length goes to
 // `*part_record_bytes` when asked for. Fails with 201 when the file holds more records than the

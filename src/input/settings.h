@@ -36,6 +36,9 @@ struct RunSettings {
   std::string expired_message;
 };
 
+// Opens the configuration file for reading; returns 0 or the DOS error of the open.
+uint16_t OpenSettingsFile(platform::File* file);
+
 // Reads lines 1 to 10 of the open configuration file into `settings`, closes the file and makes
 // `output_dir` end with a backslash. A line ends at CR LF, CR or LF. A malformed number fails with
 // 106, at the location of its line; a file whose data ends before a value of lines 1 to 7 with

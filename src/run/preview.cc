@@ -95,15 +95,11 @@ base::Status StopForMissingInput(const char* file_name, base::Where where, uint1
 
 base::Status Preview() {
   platform::File members;
-  if (uint16_t err =
-          platform::OpenExisting(input::kMemberFileName, platform::Access::kRead, &members);
-      err != 0) {
+  if (uint16_t err = input::OpenMemberFile(&members, platform::Access::kRead); err != 0) {
     return StopForMissingInput(input::kMemberFileName, base::Where::kMemberFileStop, err);
   }
   platform::File config;
-  if (uint16_t err =
-          platform::OpenExisting(input::kSettingsFileName, platform::Access::kRead, &config);
-      err != 0) {
+  if (uint16_t err = input::OpenSettingsFile(&config); err != 0) {
     return StopForMissingInput(input::kSettingsFileName, base::Where::kSettingsFileStop, err);
   }
   input::RunSettings settings;

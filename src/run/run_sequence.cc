@@ -67,9 +67,7 @@ base::Status Run(RunOutcome& outcome) {
     return StopForMissingInput(input::kMemberFileName, base::Where::kMemberFileStop, err);
   }
   platform::File config;
-  if (uint16_t err =
-          platform::OpenExisting(input::kSettingsFileName, platform::Access::kRead, &config);
-      err != 0) {
+  if (uint16_t err = input::OpenSettingsFile(&config); err != 0) {
     return StopForMissingInput(input::kSettingsFileName, base::Where::kSettingsFileStop, err);
   }
 
