@@ -38,22 +38,6 @@ ListedMember ListMember(const input::MemberRecord& record, uint32_t number,
   return member;
 }
 
-std::string EndDateText(uint32_t expiry) {
-  const rules::DateRecord date = rules::UnpackDateTime(expiry);
-  char text[32];
-  std::snprintf(text, sizeof text, "%04u-%02u-%02u", unsigned{date.year}, unsigned{date.month},
-                unsigned{date.day});
-  return text;
-}
-
-std::string EndTimeText(uint32_t expiry) {
-  const rules::DateRecord date = rules::UnpackDateTime(expiry);
-  char text[32];
-  std::snprintf(text, sizeof text, "%02u:%02u:%02u", unsigned{date.hours}, unsigned{date.minutes},
-                unsigned{date.seconds});
-  return text;
-}
-
 std::string FormatTable(const std::vector<ListedMember>& members) {
   struct Cells {
     std::string number, name, level, ends, time, days_left;
@@ -70,8 +54,8 @@ std::string FormatTable(const std::vector<ListedMember>& members) {
                 "",
                 member.name.size()};
     if (member.expiry != 0) {
-      cells.ends = EndDateText(member.expiry);
-      cells.time = EndTimeText(member.expiry);
+      cells.ends = rules::DateText(member.expiry);
+      cells.time = rules::TimeText(member.expiry);
       cells.days_left = std::to_string(member.days_left);
     }
     rows.push_back(std::move(cells));
@@ -103,8 +87,8 @@ std::string FormatCsv(const std::vector<ListedMember>& members) {
   for (const ListedMember& member : members) {
     const bool has_end = member.expiry != 0;
     csv += CsvRow({std::to_string(member.number), input::NameForTerminal(member.name),
-                   std::to_string(member.level), has_end ? EndDateText(member.expiry) : "",
-                   has_end ? EndTimeText(member.expiry) : "",
+                   std::to_string(member.level), has_end ? rules::DateText(member.expiry) : "",
+                   has_end ? rules::TimeText(member.expiry) : "",
                    has_end ? std::to_string(member.days_left) : ""});
   }
   return csv;

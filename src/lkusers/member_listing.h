@@ -22,10 +22,6 @@ struct ListedMember {
 ListedMember ListMember(const input::MemberRecord& record, uint32_t number,
                         const rules::Calendar& calendar);
 
-// "YYYY-MM-DD" and "HH:MM:SS" with the fields as unpacked, month 0 or 15 and hour 31 included.
-std::string EndDateText(uint32_t expiry);
-std::string EndTimeText(uint32_t expiry);
-
 // The table: a header line, then one line per member, columns as wide as their widest entry,
 // no trailing blanks, LF line ends. An end date of 0 shows as "none" with no time or days left.
 std::string FormatTable(const std::vector<ListedMember>& members);

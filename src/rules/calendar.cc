@@ -1,5 +1,7 @@
 #include "rules/calendar.h"
 
+#include <cstdio>
+
 namespace rules {
 namespace {
 
@@ -45,6 +47,22 @@ DateRecord UnpackDateTime(uint32_t packed) {
   date.minutes = Low16((uint32_t{time_word} >> 5) & 0x3Fu);
   date.seconds = Low16((time_word & 0x1Fu) * 2u);
   return date;
+}
+
+std::string DateText(uint32_t packed) {
+  const DateRecord date = UnpackDateTime(packed);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04u-%02u-%02u", unsigned{date.year}, unsigned{date.month},
+                unsigned{date.day});
+  return text;
+}
+
+std::string TimeText(uint32_t packed) {
+  const DateRecord date = UnpackDateTime(packed);
+  char text[32];
+  std::snprintf(text, sizeof text, "%02u:%02u:%02u", unsigned{date.hours}, unsigned{date.minutes},
+                unsigned{date.seconds});
+  return text;
 }
 
 Calendar TakeToday(const platform::DateReading& date) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/clock.h"
 
@@ -32,6 +33,11 @@ struct Calendar {
 // masked, only the low 16 bits of each word remain.
 uint32_t PackDateTime(const DateRecord& date);
 DateRecord UnpackDateTime(uint32_t packed);
+
+// "YYYY-MM-DD" and "HH:MM:SS" of `packed` with the fields as unpacked, month 0 or 15 and hour 31
+// included: how the preview and the member file tool show an end date.
+std::string DateText(uint32_t packed);
+std::string TimeText(uint32_t packed);
 
 // The run's calendar for the clock's `date`.
 Calendar TakeToday(const platform::DateReading& date);

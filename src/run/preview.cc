@@ -66,21 +66,12 @@ std::string SettingsLines(const input::RunSettings& s) {
   return out;
 }
 
-std::string Date(uint32_t packed) {
-  const rules::DateRecord date = rules::UnpackDateTime(packed);
-  std::string text = Decimal(date.year) + "-";
-  if (date.month < 10) text += "0";
-  text += Decimal(date.month) + "-";
-  if (date.day < 10) text += "0";
-  return text + Decimal(date.day);
-}
-
 // The lines of one record's events, in the order the run makes them.
 std::string EventLines(int16_t record_number, std::string_view name,
                        const rules::MemberDecision& d) {
   const std::string who = "record " + Decimal(record_number) + " " + input::NameForTerminal(name);
   std::string lines;
-  if (d.grant) lines += who + ": granted, ends " + Date(d.expiry) + "\n";
+  if (d.grant) lines += who + ": granted, ends " + rules::DateText(d.expiry) + "\n";
   if (d.lapse) lines += who + ": lapsed, level " + Decimal(d.level) + "\n";
   if (d.warn) lines += who + ": warned, " + Decimal(d.days_left) + " days left\n";
   return lines;
@@ -115,7 +106,8 @@ base::Status Preview() {
     platform::WriteStandardOutput(out);
     return status;
   }
-  out += "today " + Date(calendar.today) + ", " + Decimal(state.record_count) + " records:\n";
+  out += "today " + rules::DateText(calendar.today) + ", " + Decimal(state.record_count) +
+         " records:\n";
   for (; state.record_index < state.record_count; ++state.record_index) {
     input::MemberRecord record;
     status = input::ReadRecord(members, state.record_index, &record);
