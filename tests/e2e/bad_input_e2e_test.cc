@@ -21,7 +21,7 @@ namespace {
 using testing_support::Bytes;
 using testing_support::TempBoard;
 
-constexpr size_t kRecord = 315;
+constexpr size_t kRecord = input::kRecordSize;
 constexpr int kRuns = 300;
 
 // splitmix64: the same numbers from the same seed on every machine.

@@ -30,7 +30,7 @@ using testing_support::WriteFile;
 
 const std::string kVariant = LAPSEKEEPER_VARIANT;
 const std::vector<std::string> kClock = {"--date=2026-12-22", "--times=10:00:50,10:01:05"};
-constexpr size_t kRecordSize = 315;
+constexpr size_t kRecordSize = input::kRecordSize;
 
 // Under the standard configuration: a member who lapses, one who is granted, one left alone.
 input::MemberRecord Lapses(int n) {

@@ -26,7 +26,7 @@ using testing_support::ReadFile;
 using testing_support::TempBoard;
 using testing_support::WriteFile;
 
-constexpr size_t kRecord = 315;
+constexpr size_t kRecord = input::kRecordSize;
 constexpr char kNote[] = "fault.note";
 constexpr char kReport[] = "SUBSLOG.CLR";
 const Bytes kTail = "a partial record at the end of the file, never read or written";

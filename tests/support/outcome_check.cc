@@ -12,7 +12,7 @@
 namespace testing_support {
 namespace {
 
-constexpr size_t kRecord = 315;
+constexpr size_t kRecord = input::kRecordSize;
 const char kTail[] = "a partial record: never read, never written";
 
 std::string Number(size_t n) { return std::to_string(n); }
