@@ -17,6 +17,8 @@ int FileSize(int fd, off_t* size) {
   return 0;
 }
 int Stat(const char* path, struct stat* info) { return ::stat(path, info); }
+int Lstat(const char* path, struct stat* info) { return ::lstat(path, info); }
+int Truncate(int fd, off_t length) { return ::ftruncate(fd, length); }
 int Lock(int fd, int command, struct flock* lock) { return ::fcntl(fd, command, lock); }
 int Close(int fd) { return ::close(fd); }
 DIR* OpenDir(const char* path) { return ::opendir(path); }

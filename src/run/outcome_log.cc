@@ -130,6 +130,36 @@ std::string ClosingWords(const RunOutcome& o, const Names& n) {
   }
 }
 
+bool IsCreate(Where where) {
+  return where == Where::kReportCreate || where == Where::kExpiredClrCreate ||
+         where == Where::kExpiredBbsCreate || where == Where::kWarningClrCreate ||
+         where == Where::kWarningBbsCreate;
+}
+
+// What stood in the place of an output file the run refused to write, or "".
+std::string ObstacleWords(platform::Obstacle obstacle) {
+  switch (obstacle) {
+    case platform::Obstacle::kNone:
+      return "";
+    case platform::Obstacle::kLink:
+      return "a symbolic link";
+    case platform::Obstacle::kDirectory:
+      return "a directory";
+    case platform::Obstacle::kFifo:
+      return "a FIFO";
+    case platform::Obstacle::kDevice:
+      return "a device";
+    case platform::Obstacle::kSocket:
+      return "a socket";
+    case platform::Obstacle::kReadOnly:
+      return "a read-only file";
+    case platform::Obstacle::kFileOfTheRun:
+      return "another name for a file of this run (the member file, the settings file or the "
+             "run report)";
+  }
+  return "";
+}
+
 std::string ErrorText(const char* kind, uint16_t error) {
   return std::string(kind) + " " + std::to_string(error) + " (" + platform::DosErrorMeaning(error) +
          ")";
@@ -147,7 +177,8 @@ std::string Completed(const RunOutcome& o) {
          " s";
 }
 
-std::string InputStopWords(const base::Status& status, const input::InUse& in_use) {
+std::string InputStopWords(const base::Status& status, const input::InUse& in_use,
+                           platform::Obstacle obstacle) {
   const bool members = status.where == Where::kMemberFileStop;
   std::string words = "stopped: " + ErrorText("error", status.error) + " opening the " +
                       (members ? std::string("member file ") + input::kMemberFileName
@@ -156,6 +187,8 @@ std::string InputStopWords(const base::Status& status, const input::InUse& in_us
     words += ": it is in use by another run or member file change";
     if (in_use.holder_pid > 0) words += " (process " + std::to_string(in_use.holder_pid) + ")";
     words += "; run again once that has ended";
+  } else if (obstacle != platform::Obstacle::kNone) {
+    words += ": it is " + ObstacleWords(obstacle) + ", not a regular file";
   }
   return words;
 }
@@ -167,13 +200,19 @@ std::string Ending(const RunOutcome& o) {
     case base::Ending::kNone:
       return Completed(o);
     case base::Ending::kInputMissing:
-      return InputStopWords(status, o.member_file_in_use);
+      return InputStopWords(status, o.member_file_in_use, o.obstacle);
     case base::Ending::kInterrupted:
       return "interrupted by Ctrl-Break, " + Count(o.state.record_index, "record") +
              " written back";
-    case base::Ending::kRuntimeError:
-      return ErrorText("runtime error", status.error) + " " +
-             (status.closing ? ClosingWords(o, n) : StepWords(status.where, n));
+    case base::Ending::kRuntimeError: {
+      std::string words = ErrorText("runtime error", status.error) + " " +
+                          (status.closing ? ClosingWords(o, n) : StepWords(status.where, n));
+      const std::string obstacle = ObstacleWords(o.obstacle);
+      if (!status.closing && IsCreate(status.where) && !obstacle.empty()) {
+        words += ": " + obstacle + " stands in its place, and nothing was written to it";
+      }
+      return words;
+    }
   }
   return "ended";
 }
@@ -189,8 +228,9 @@ std::string PrintableName(std::string_view name) {
   return shown;
 }
 
-std::string InputStopLog(const base::Status& status, const input::InUse& in_use) {
-  return kPrefix + InputStopWords(status, in_use) + "\n";
+std::string InputStopLog(const base::Status& status, const input::InUse& in_use,
+                         platform::Obstacle obstacle) {
+  return kPrefix + InputStopWords(status, in_use, obstacle) + "\n";
 }
 
 std::string OutcomeLog(const RunOutcome& outcome) {

@@ -14,10 +14,12 @@ namespace run {
 // file ends with a part-record, how many bytes were left as they are.
 std::string OutcomeLog(const RunOutcome& outcome);
 
-// The line of a stop for an input file that cannot be opened, with the file's name and why; for
+// The line of a stop for an input file that cannot be opened, with the file's name and why: for
 // a member file whose lock another process holds, that it is in use and by which process, where
-// known. For the run and the preview alike.
-std::string InputStopLog(const base::Status& status, const input::InUse& in_use);
+// known; for an input that is no regular file, what it is (`obstacle`). For the run and the
+// preview alike.
+std::string InputStopLog(const base::Status& status, const input::InUse& in_use,
+                         platform::Obstacle obstacle);
 
 // `name` with every control byte (C0, DEL and C1) shown as "?", so that no file name can send a
 // control sequence to the terminal.

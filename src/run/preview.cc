@@ -82,7 +82,10 @@ base::Status StopForMissingInput(const char* file_name, base::Where where, uint1
                                  const input::InUse& in_use = {}) {
   const base::Status status{base::Ending::kInputMissing, open_error, where};
   platform::WriteStandardError(std::string(file_name) + " not found!\nHalting!!!\n");
-  if (in_use.held) platform::WriteStandardError(InputStopLog(status, in_use));
+  const platform::Obstacle obstacle = platform::LastObstacle();
+  if (in_use.held || obstacle != platform::Obstacle::kNone) {
+    platform::WriteStandardError(InputStopLog(status, in_use, obstacle));
+  }
   return status;
 }
 

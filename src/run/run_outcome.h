@@ -8,6 +8,7 @@
 #include "base/status.h"
 #include "input/member_file.h"
 #include "platform/clock.h"
+#include "platform/file.h"
 #include "run/run_state.h"
 
 namespace run {
@@ -26,6 +27,8 @@ struct RunOutcome {
   bool member_file_close_failed = false;
   // The member file's open failed for its lock: who holds it.
   input::InUse member_file_in_use;
+  // An output file refused with 5 at its create: what stood in its place.
+  platform::Obstacle obstacle = platform::Obstacle::kNone;
 };
 
 }  // namespace run

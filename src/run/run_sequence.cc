@@ -59,6 +59,7 @@ base::Status Run(RunOutcome& outcome) {
   outcome.start = platform::ReadTime();
   // What a run before this one in the same process learnt of the output directory is stale.
   platform::ForgetDirectoryNames();
+  platform::ForgetInputs();
   base::Status status = ClearScreen();
   if (!status.ok()) return status;
 
@@ -72,6 +73,8 @@ base::Status Run(RunOutcome& outcome) {
   if (uint16_t err = input::OpenSettingsFile(&config); err != 0) {
     return StopForMissingInput(input::kSettingsFileName, base::Where::kSettingsFileStop, err);
   }
+  // No output file may replace the settings, by any name, once they are read and closed.
+  platform::RememberInput(config);
 
   input::RunSettings settings;
   status = input::LoadSettings(config, &settings);
@@ -118,6 +121,10 @@ base::Status Run(RunOutcome& outcome) {
 RunOutcome RunSequence() {
   RunOutcome outcome;
   outcome.status = Run(outcome);
+  if (outcome.status.ending == base::Ending::kRuntimeError ||
+      outcome.status.ending == base::Ending::kInputMissing) {
+    outcome.obstacle = platform::LastObstacle();
+  }
   return outcome;
 }
 

@@ -199,8 +199,8 @@ struct EndingCase {
   bool member_file;
   Bytes config;              // "" for no settings file
   size_t part_record_bytes;  // appended to the member file
-  const char* obstacle;      // a read-only file, a directory (ending in "/") or a link to
-                             // /dev/full (starting with ">"), made before the run; or ""
+  const char* obstacle;      // a read-only file or a directory (ending in "/"), made before
+                             // the run; or ""
   const char* fault;         // for --fault=, or ""
   int exit_status;
   const char* log;  // the closing lines
@@ -226,9 +226,7 @@ TEST_P(EndingLogTest, TheClosingLinesSayHowTheRunEnded) {
   }
   if (!c.config.empty()) WriteFile("LKEEP.CFG", c.config);
   const std::string obstacle = c.obstacle;
-  if (obstacle.rfind(">", 0) == 0) {
-    std::filesystem::create_symlink("/dev/full", obstacle.substr(1));
-  } else if (!obstacle.empty() && obstacle.back() == '/') {
+  if (!obstacle.empty() && obstacle.back() == '/') {
     std::filesystem::create_directory(obstacle);
   } else if (!obstacle.empty()) {
     WriteFile(obstacle, "old");
@@ -266,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "LKUSERS.DAT\n"},
         EndingCase{"SettingsFileIsADirectory", true, "", 0, "LKEEP.CFG/", "", 5,
                    "lapsekeeper: stopped: error 5 (access denied) opening the settings file "
-                   "LKEEP.CFG\n"},
+                   "LKEEP.CFG: it is a directory, not a regular file\n"},
         EndingCase{"MalformedNumber", true, Config(3, "7x"), 0, "", "", 106,
                    "lapsekeeper: runtime error 106 (invalid numeric format) reading line 3 of the "
                    "settings file LKEEP.CFG\n"},
@@ -294,14 +292,17 @@ INSTANTIATE_TEST_SUITE_P(
                    "the member file LKUSERS.DAT\n"},
         EndingCase{"ReadOnlyExpiredNotice", true, StandardConfig(), 0, "2.clr", "", 5,
                    "lapsekeeper: runtime error 5 (access denied) creating the expired notice "
-                   ".\\2.CLR\n"},
+                   ".\\2.CLR: a read-only file stands in its place, and nothing was written to "
+                   "it\n"},
         EndingCase{"DirectoryOfAWarningNoticesName", true, StandardConfig(), 0, "3.BBS/", "", 5,
                    "lapsekeeper: runtime error 5 (access denied) creating the warning notice "
-                   ".\\3.BBS\n"},
-        EndingCase{"FullDiskClosingANotice", true, StandardConfig(), 0, ">2.CLR", "", 101,
+                   ".\\3.BBS: a directory stands in its place, and nothing was written to it\n"},
+        EndingCase{"FullDiskClosingANotice", true, StandardConfig(), 0, "",
+                   "write:notice:1:ENOSPC", 101,
                    "lapsekeeper: runtime error 101 (disk write error) closing the expired notice "
                    ".\\2.CLR\n"},
-        EndingCase{"FullDiskClosingTheReport", true, StandardConfig(), 0, ">SUBSLOG.CLR", "", 101,
+        EndingCase{"FullDiskClosingTheReport", true, StandardConfig(), 0, "",
+                   "write:report:1:ENOSPC", 101,
                    "lapsekeeper: runtime error 101 (disk write error) closing the run report "
                    ".\\SUBSLOG.CLR\n"},
         EndingCase{"MemberFileCloseFails", true, StandardConfig(), 0, "", "close:member:1:EIO", 160,
