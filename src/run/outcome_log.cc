@@ -78,6 +78,10 @@ std::string StepWords(Where where, const Names& n) {
       return "positioning to write back " + n.record;
     case Where::kMemberWrite:
       return "writing back " + n.record;
+    case Where::kMemberPieceSeek:
+      return "positioning in " + n.member_file + " to read its records in pieces";
+    case Where::kMemberPieceRead:
+      return "reading the records of " + n.member_file + " in pieces";
     case Where::kFreeGiven:
       return "showing the free grants on the console";
     case Where::kExpiredCount:
@@ -158,6 +162,8 @@ std::string Ending(const RunOutcome& o) {
           status.where == Where::kMemberFileStop ? n.member_file : n.settings_file;
       return "stopped: " + ErrorText("error", status.error) + " opening " + file;
     }
+    case base::Ending::kRefused:
+      return o.refusal;
     case base::Ending::kInterrupted:
       return "interrupted by Ctrl-Break, " + Count(o.state.record_index, "record") +
              " written back";
@@ -179,8 +185,9 @@ std::string PrintableName(std::string_view name) {
   return shown;
 }
 
-std::string OutcomeLog(const RunOutcome& outcome) {
-  std::string log = kPrefix + Ending(outcome) + "\n";
+std::string OutcomeLog(const RunOutcome& outcome, bool quiet) {
+  std::string log;
+  if (!quiet || !outcome.status.ok()) log = kPrefix + Ending(outcome) + "\n";
   if (outcome.counted && outcome.state.part_record_bytes != 0) {
     log += std::string(kPrefix) + input::kMemberFileName + " ends with a part-record of " +
            Count(outcome.state.part_record_bytes, "byte") + ", left as it is\n";

@@ -23,6 +23,7 @@ struct RunOutcome {
   std::string report_name;  // as the run wrote it, OutputDir + ReportName + ".CLR"
   // Of the two closings at the end, the member file's failed: it, not the report's, is pending.
   bool member_file_close_failed = false;
+  std::string refusal;  // why the run refused to go on, when it did (Ending::kRefused)
 };
 
 }  // namespace run

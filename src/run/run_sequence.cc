@@ -55,7 +55,7 @@ int32_t ElapsedSeconds(const platform::TimeReading& start, const platform::TimeR
 
 namespace {
 
-base::Status Run(RunOutcome& outcome) {
+base::Status Run(const LapseLimit& max_lapses, RunOutcome& outcome) {
   outcome.start = platform::ReadTime();
   // What a run before this one in the same process learnt of the output directory is stale.
   platform::ForgetDirectoryNames();
@@ -79,6 +79,10 @@ base::Status Run(RunOutcome& outcome) {
   outcome.report_name = bulletins::RunReportName(settings.output_dir, settings.report_name);
   outcome.today = platform::ReadDate();
   const rules::Calendar calendar = rules::TakeToday(outcome.today);
+  if (max_lapses.set) {
+    status = GuardAgainstMassLapse(members, settings, calendar, max_lapses, &outcome.refusal);
+    if (!status.ok()) return status;
+  }
   status = ShowBanner();
   if (!status.ok()) return status;
   platform::File report;
@@ -113,9 +117,9 @@ base::Status Run(RunOutcome& outcome) {
 
 }  // namespace
 
-RunOutcome RunSequence() {
+RunOutcome RunSequence(const LapseLimit& max_lapses) {
   RunOutcome outcome;
-  outcome.status = Run(outcome);
+  outcome.status = Run(max_lapses, outcome);
   return outcome;
 }
 

@@ -1,0 +1,62 @@
+#include "run/board_paths.h"
+
+#include <string>
+
+#include "bulletins/run_report.h"
+#include "input/member_file.h"
+#include "input/settings.h"
+#include "platform/board_dir.h"
+#include "platform/file.h"
+#include "platform/process.h"
+
+namespace run {
+namespace {
+
+base::Status StopForMissingInput(const char* file_name, base::Where where, uint16_t open_error) {
+  platform::WriteStandardError(std::string(file_name) + " not found!\nHalting!!!\n");
+  return base::Status{base::Ending::kInputMissing, open_error, where};
+}
+
+// The directory part of a host path: "." for none, "/" for the root.
+std::string DirectoryOf(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\");
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return path.substr(0, 1);
+  return path.substr(0, slash);
+}
+
+}  // namespace
+
+base::Status PrintBoardPaths() {
+  platform::File members;
+  if (uint16_t err = input::OpenMemberFile(&members, platform::Access::kRead); err != 0) {
+    return StopForMissingInput(input::kMemberFileName, base::Where::kMemberFileStop, err);
+  }
+  platform::File config;
+  if (uint16_t err = input::OpenSettingsFile(&config); err != 0) {
+    return StopForMissingInput(input::kSettingsFileName, base::Where::kSettingsFileStop, err);
+  }
+  input::RunSettings settings;
+  base::Status status = input::LoadSettings(config, &settings);
+  if (!status.ok()) return status;
+
+  std::string member_file, settings_file, report;
+  if (uint16_t err = platform::HostPath(input::kMemberFileName, false, &member_file); err != 0) {
+    return StopForMissingInput(input::kMemberFileName, base::Where::kMemberFileStop, err);
+  }
+  if (uint16_t err = platform::HostPath(input::kSettingsFileName, false, &settings_file);
+      err != 0) {
+    return StopForMissingInput(input::kSettingsFileName, base::Where::kSettingsFileStop, err);
+  }
+  const std::string report_name =
+      bulletins::RunReportName(settings.output_dir, settings.report_name);
+  if (uint16_t err = platform::HostPath(report_name, true, &report); err != 0) {
+    return base::Status{base::Ending::kRuntimeError, err, base::Where::kReportCreate};
+  }
+  platform::WriteStandardOutput("member_file=" + member_file + "\nsettings_file=" + settings_file +
+                                "\noutput_dir=" + DirectoryOf(report) + "\nreport=" + report +
+                                "\n");
+  return base::Ok();
+}
+
+}  // namespace run
