@@ -26,11 +26,10 @@ struct OptionName {
 };
 
 constexpr OptionName kOptionNames[] = {
-    {"--dry-run", 'n', Word::kDryRun, false},     {"--help", 'h', Word::kHelp, false},
-    {"--version", 'V', Word::kVersion, false},    {"--quiet", 'q', Word::kQuiet, false},
-    {"--paths", 0, Word::kPaths, false},          {"--csv", 0, Word::kCsv, false},
-    {"--directory", 'C', Word::kDirectory, true}, {"--date", 0, Word::kDate, true},
-    {"--forecast", 0, Word::kForecast, true},     {"--max-lapses", 0, Word::kMaxLapses, true},
+    {"--dry-run", 'n', Word::kDryRun, false},  {"--help", 'h', Word::kHelp, false},
+    {"--version", 'V', Word::kVersion, false}, {"--quiet", 'q', Word::kQuiet, false},
+    {"--paths", 0, Word::kPaths, false},       {"--directory", 'C', Word::kDirectory, true},
+    {"--date", 0, Word::kDate, true},          {"--max-lapses", 0, Word::kMaxLapses, true},
 };
 
 // Which of the options without a value of their own the command line gave.
@@ -171,7 +170,7 @@ bool CheckTogether(const Options& options, const Given& given, std::string* erro
   } else if (given.csv && !forecast) {
     *error = "--csv goes with --forecast";
   } else if (options.date_given && !given.dry_run && !forecast) {
-    *error = "--date goes with --dry-run or --forecast: a run always takes the date from the clock";
+    *error = "--date goes with --dry-run: a run always takes the date from the clock";
   } else if (options.max_lapses.set && forecast) {
     *error = "--max-lapses and --forecast do not go together";
   } else {
@@ -182,7 +181,7 @@ bool CheckTogether(const Options& options, const Given& given, std::string* erro
 
 }  // namespace
 
-const char kUsageHint[] = "(lapsekeeper --help lists the options)";
+const char kUsageHint[] = "(lapsekeeper --help shows the usage)";
 
 bool ParseOptions(int argc, const char* const* argv, Options* options, std::string* error) {
   Options read;
