@@ -8,8 +8,19 @@ using base::Guard;
 using base::Status;
 using base::Where;
 
-uint16_t OpenMemberFile(platform::File* file, platform::Access access) {
-  return platform::OpenExisting(kMemberFileName, access, file);
+uint16_t OpenMemberFile(platform::File* file, platform::Access access, InUse* in_use) {
+  InUse unasked;
+  if (in_use == nullptr) in_use = &unasked;
+  *in_use = {};
+  if (uint16_t err = platform::OpenExisting(kMemberFileName, access, file); err != 0) return err;
+  const platform::Lock kind = access == platform::Access::kReadWrite ? platform::Lock::kExclusive
+                                                                     : platform::Lock::kShared;
+  uint16_t err = platform::LockWhole(*file, kind, &in_use->holder_pid);
+  if (err == 0) return 0;
+  in_use->held = err == platform::kAccessDenied;
+  // Nothing was read or written: the file goes back as it was found.
+  platform::Close(*file);
+  return err;
 }
 
 Status CountRecords(platform::File& file, int16_t* count, uint16_t* part_record_bytes) {

@@ -8,13 +8,18 @@
 #include "platform/board_dir.h"
 #include "platform/file.h"
 #include "platform/process.h"
+#include "run/outcome_log.h"
 
 namespace run {
 namespace {
 
-base::Status StopForMissingInput(const char* file_name, base::Where where, uint16_t open_error) {
+// As a preview stops, with the holder of the member file's lock named when it is that.
+base::Status StopForMissingInput(const char* file_name, base::Where where, uint16_t open_error,
+                                 const input::InUse& in_use = {}) {
+  const base::Status status{base::Ending::kInputMissing, open_error, where};
   platform::WriteStandardError(std::string(file_name) + " not found!\nHalting!!!\n");
-  return base::Status{base::Ending::kInputMissing, open_error, where};
+  if (in_use.held) platform::WriteStandardError(InputStopLog(status, in_use));
+  return status;
 }
 
 // The directory part of a host path: "." for none, "/" for the root.
@@ -29,8 +34,9 @@ std::string DirectoryOf(const std::string& path) {
 
 base::Status PrintBoardPaths() {
   platform::File members;
-  if (uint16_t err = input::OpenMemberFile(&members, platform::Access::kRead); err != 0) {
-    return StopForMissingInput(input::kMemberFileName, base::Where::kMemberFileStop, err);
+  input::InUse in_use;
+  if (uint16_t err = input::OpenMemberFile(&members, platform::Access::kRead, &in_use); err != 0) {
+    return StopForMissingInput(input::kMemberFileName, base::Where::kMemberFileStop, err, in_use);
   }
   platform::File config;
   if (uint16_t err = input::OpenSettingsFile(&config); err != 0) {

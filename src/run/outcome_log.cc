@@ -151,17 +151,27 @@ std::string Completed(const RunOutcome& o) {
          " s";
 }
 
+std::string InputStopWords(const base::Status& status, const input::InUse& in_use) {
+  const bool members = status.where == Where::kMemberFileStop;
+  std::string words = "stopped: " + ErrorText("error", status.error) + " opening the " +
+                      (members ? std::string("member file ") + input::kMemberFileName
+                               : std::string("settings file ") + input::kSettingsFileName);
+  if (members && in_use.held) {
+    words += ": it is in use by another run or member file change";
+    if (in_use.holder_pid > 0) words += " (process " + std::to_string(in_use.holder_pid) + ")";
+    words += "; run again once that has ended";
+  }
+  return words;
+}
+
 std::string Ending(const RunOutcome& o) {
   const Names n = NamesOf(o);
   const base::Status& status = o.status;
   switch (status.ending) {
     case base::Ending::kNone:
       return Completed(o);
-    case base::Ending::kInputMissing: {
-      const std::string& file =
-          status.where == Where::kMemberFileStop ? n.member_file : n.settings_file;
-      return "stopped: " + ErrorText("error", status.error) + " opening " + file;
-    }
+    case base::Ending::kInputMissing:
+      return InputStopWords(status, o.member_file_in_use);
     case base::Ending::kRefused:
       return o.refusal;
     case base::Ending::kInterrupted:
@@ -183,6 +193,10 @@ std::string PrintableName(std::string_view name) {
     if (byte < 0x20 || (byte >= 0x7F && byte <= 0x9F)) c = '?';
   }
   return shown;
+}
+
+std::string InputStopLog(const base::Status& status, const input::InUse& in_use) {
+  return kPrefix + InputStopWords(status, in_use) + "\n";
 }
 
 std::string OutcomeLog(const RunOutcome& outcome, bool quiet) {

@@ -12,6 +12,7 @@
 #include "rules/calendar.h"
 #include "rules/member_decisions.h"
 #include "run/lapse_guard.h"
+#include "run/outcome_log.h"
 #include "run/run_state.h"
 
 namespace run {
@@ -88,17 +89,21 @@ std::string EventLines(int16_t record_number, const input::MemberRecord& record,
   return lines;
 }
 
-base::Status StopForMissingInput(const char* file_name, base::Where where, uint16_t open_error) {
+base::Status StopForMissingInput(const char* file_name, base::Where where, uint16_t open_error,
+                                 const input::InUse& in_use = {}) {
+  const base::Status status{base::Ending::kInputMissing, open_error, where};
   platform::WriteStandardError(std::string(file_name) + " not found!\nHalting!!!\n");
-  return base::Status{base::Ending::kInputMissing, open_error, where};
+  if (in_use.held) platform::WriteStandardError(InputStopLog(status, in_use));
+  return status;
 }
 
 }  // namespace
 
 base::Status Preview(const Options& options) {
   platform::File members;
-  if (uint16_t err = input::OpenMemberFile(&members, platform::Access::kRead); err != 0) {
-    return StopForMissingInput(input::kMemberFileName, base::Where::kMemberFileStop, err);
+  input::InUse in_use;
+  if (uint16_t err = input::OpenMemberFile(&members, platform::Access::kRead, &in_use); err != 0) {
+    return StopForMissingInput(input::kMemberFileName, base::Where::kMemberFileStop, err, in_use);
   }
   platform::File config;
   if (uint16_t err = input::OpenSettingsFile(&config); err != 0) {

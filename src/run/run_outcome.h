@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/status.h"
+#include "input/member_file.h"
 #include "platform/clock.h"
 #include "run/run_state.h"
 
@@ -23,6 +24,8 @@ struct RunOutcome {
   std::string report_name;  // as the run wrote it, OutputDir + ReportName + ".CLR"
   // Of the two closings at the end, the member file's failed: it, not the report's, is pending.
   bool member_file_close_failed = false;
+  // The member file's open failed for its lock: who holds it.
+  input::InUse member_file_in_use;
   std::string refusal;  // why the run refused to go on, when it did (Ending::kRefused)
 };
 

@@ -63,7 +63,9 @@ base::Status Run(const LapseLimit& max_lapses, RunOutcome& outcome) {
   if (!status.ok()) return status;
 
   platform::File members;
-  if (uint16_t err = input::OpenMemberFile(&members); err != 0) {
+  if (uint16_t err = input::OpenMemberFile(&members, platform::Access::kReadWrite,
+                                           &outcome.member_file_in_use);
+      err != 0) {
     return StopForMissingInput(input::kMemberFileName, base::Where::kMemberFileStop, err);
   }
   platform::File config;

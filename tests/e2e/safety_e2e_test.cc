@@ -255,6 +255,15 @@ INSTANTIATE_TEST_SUITE_P(
         EndingCase{"MemberFileMissing", false, StandardConfig(), 0, "", "", 2,
                    "lapsekeeper: stopped: error 2 (file not found) opening the member file "
                    "LKUSERS.DAT\n"},
+        EndingCase{"MemberFileLockedByAnother", true, StandardConfig(), 0, "",
+                   "lock:member:1:EAGAIN", 5,
+                   "lapsekeeper: stopped: error 5 (access denied) opening the member file "
+                   "LKUSERS.DAT: it is in use by another run or member file change; run again "
+                   "once that has ended\n"},
+        EndingCase{"MemberFileCannotBeLocked", true, StandardConfig(), 0, "",
+                   "lock:member:1:ENOLCK", 162,
+                   "lapsekeeper: stopped: error 162 (general failure) opening the member file "
+                   "LKUSERS.DAT\n"},
         EndingCase{"SettingsFileIsADirectory", true, "", 0, "LKEEP.CFG/", "", 5,
                    "lapsekeeper: stopped: error 5 (access denied) opening the settings file "
                    "LKEEP.CFG\n"},
