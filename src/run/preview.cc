@@ -77,9 +77,10 @@ std::string EventLines(int16_t record_number, std::string_view name,
   return lines;
 }
 
-base::Status StopForMissingInput(const char* file_name, base::Where where, uint16_t open_error) {
-  platform::WriteStandardError(std::string(file_name) + " not found!\nHalting!!!\n");
-  return base::Status{base::Ending::kInputMissing, open_error, where};
+base::Status StopForMissingInput(const platform::File& file, base::Where where,
+                                 uint16_t open_error) {
+  platform::WriteStandardError(file.name + " not found!\nHalting!!!\n");
+  return base::InputMissing(open_error, where, file);
 }
 
 }  // namespace
@@ -87,11 +88,11 @@ base::Status StopForMissingInput(const char* file_name, base::Where where, uint1
 base::Status Preview() {
   platform::File members;
   if (uint16_t err = input::OpenMemberFile(&members, platform::Access::kRead); err != 0) {
-    return StopForMissingInput(input::kMemberFileName, base::Where::kMemberFileStop, err);
+    return StopForMissingInput(members, base::Where::kMemberFileStop, err);
   }
   platform::File config;
   if (uint16_t err = input::OpenSettingsFile(&config); err != 0) {
-    return StopForMissingInput(input::kSettingsFileName, base::Where::kSettingsFileStop, err);
+    return StopForMissingInput(config, base::Where::kSettingsFileStop, err);
   }
   input::RunSettings settings;
   base::Status status = input::LoadSettings(config, &settings);
