@@ -10,9 +10,27 @@ using base::Guard;
 using base::Status;
 using base::Where;
 
-uint16_t OpenMemberFile(platform::File* file, platform::Access access) {
+uint16_t OpenMemberFile(platform::File* file, platform::Access access, InUse* in_use) {
+  InUse unasked;
+  if (in_use == nullptr) in_use = &unasked;
+  *in_use = {};
   file->role = platform::FileRole::kMemberFile;
-  return platform::OpenExisting(kMemberFileName, access, file);
+  if (uint16_t err = platform::OpenExisting(kMemberFileName, access, file); err != 0) return err;
+  const platform::Lock kind = access == platform::Access::kReadWrite ? platform::Lock::kExclusive
+                                                                     : platform::Lock::kShared;
+  uint16_t err = platform::LockWhole(*file, kind, &in_use->holder_pid);
+  if (err == 0) return 0;
+  in_use->held = err == platform::kAccessDenied;
+  if (in_use->held) {
+    file->refusal = "is in use by another run or member file change";
+    if (in_use->holder_pid > 0) {
+      file->refusal += " (process " + std::to_string(in_use->holder_pid) + ")";
+    }
+    file->refusal += "; run again once that has ended";
+  }
+  // Nothing was read or written: the file goes back as it was found.
+  platform::Close(*file);
+  return err;
 }
 
 Status CountRecords(platform::File& file, int16_t* count, uint16_t* part_record_bytes) {

@@ -42,6 +42,7 @@ struct File {
   uint64_t device = 0;
   uint64_t inode = 0;
   bool identity_known = false;  // a file created new learns it when it is first needed
+  bool locked = false;          // LockWhole holds it
   FileRole role = FileRole::kNone;
   // The name it was opened or created by, as the caller spelt it: set by every open and create,
   // also one that fails.
@@ -73,6 +74,22 @@ uint16_t CreateText(std::string_view name, File* file);
 // Creates `name` as a new, empty file for binary writing; never replaces a file. A file of that
 // name, whatever the case of its letters, is refused with 80; a missing directory gives 3.
 uint16_t CreateNew(std::string_view name, File* file);
+
+enum class Lock { kShared, kExclusive };
+
+// Locks the open file `file` without waiting, for as long as it stays open: kExclusive keeps
+// every other process's LockWhole off it, kShared only the exclusive ones. The lock is advisory:
+// it keeps out the programs that ask for it (this program and the member file tool), not other
+// readers or writers. An exclusive lock needs a file open for writing. Returns 0; 5 when another
+// process holds a lock in the way, with `*holder_pid` set to its process id where the system
+// tells (0 otherwise); or the DOS error of a system that cannot lock the file.
+//
+// On POSIX a whole-file fcntl record lock. Such a lock is the process's and is dropped when any
+// descriptor of the file in the process is closed, so the file layer keeps a descriptor that
+// reaches a locked file by another name open until the locked file itself is closed. On Windows a
+// lock of one byte far beyond any data, so that no byte of the file is kept from others; the
+// member file's sharing mode refuses a second writer's open there before it comes to the lock.
+uint16_t LockWhole(File& file, Lock kind, int64_t* holder_pid);
 
 // Reads exactly `size` bytes; 100 when fewer come back.
 uint16_t ReadBytes(File& file, void* data, uint32_t size);

@@ -25,6 +25,53 @@ void ForgetOpenFile(const File& file) {
                      g_open_files.end());
 }
 
+// A descriptor of a locked file reached by another name, kept until the locked file is closed:
+// closing it would drop the process's lock on that file.
+struct Parked {
+  int fd;
+  uint64_t device;
+  uint64_t inode;
+};
+std::vector<Parked> g_parked;
+
+bool LockedByAnother(uint64_t device, uint64_t inode, const File* self) {
+  for (const File* open : g_open_files) {
+    if (open != self && open->locked && open->device == device && open->inode == inode) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Closes `fd`, a descriptor of the file `device` and `inode` name (when `known`), or parks it
+// while a locked File other than `self` is open on that file. Returns what close returns.
+int Release(int fd, bool known, uint64_t device, uint64_t inode, const File* self) {
+  if (known && LockedByAnother(device, inode, self)) {
+    g_parked.push_back({fd, device, inode});
+    return 0;
+  }
+  return sys::Close(fd);
+}
+
+// Closes `file`'s descriptor and forgets the file; a locked file's parked descriptors go with it.
+int CloseDescriptor(File& file) {
+  const int result = Release(file.fd, file.identity_known, file.device, file.inode, &file);
+  file.fd = -1;
+  ForgetOpenFile(file);
+  if (file.locked) {
+    for (auto it = g_parked.begin(); it != g_parked.end();) {
+      if (it->device == file.device && it->inode == file.inode) {
+        sys::Close(it->fd);
+        it = g_parked.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    file.locked = false;
+  }
+  return result;
+}
+
 void NoteIdentity(File& file, const struct stat& info) {
   file.device = static_cast<uint64_t>(info.st_dev);
   file.inode = static_cast<uint64_t>(info.st_ino);
@@ -64,7 +111,8 @@ uint16_t OpenChecked(const std::string& host_path, int flags, bool writing, File
   }
   if (S_ISDIR(info.st_mode) || (writing && (info.st_mode & S_IWUSR) == 0)) {
     file->refusal = S_ISDIR(info.st_mode) ? "is a directory" : "is read-only";
-    sys::Close(fd);
+    Release(fd, true, static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
+            nullptr);
     return kAccessDenied;
   }
   file->fd = fd;
@@ -95,8 +143,7 @@ File::~File() {
   if (fd < 0) return;
   // The run ended without closing this file: keep what was written to it.
   if (text_output) FlushTextBuffer(*this);
-  sys::Close(fd);
-  ForgetOpenFile(*this);
+  CloseDescriptor(*this);
 }
 
 // Every open and create starts so: the file takes the name it is asked for by.
@@ -178,6 +225,30 @@ uint16_t CreateNew(std::string_view name, File* file) {
   return OpenChecked(host_path, O_WRONLY | O_CREAT | O_EXCL, true, file);
 }
 
+uint16_t LockWhole(File& file, Lock kind, int64_t* holder_pid) {
+  *holder_pid = 0;
+  struct flock lock {};
+  lock.l_type = kind == Lock::kExclusive ? F_WRLCK : F_RDLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = 0;
+  lock.l_len = 0;  // to the end of the file, however long it grows
+  int result;
+  do {
+    result = sys::Lock(file.fd, F_SETLK, &lock);
+  } while (result != 0 && errno == EINTR);
+  if (result == 0) {
+    file.locked = true;
+    return 0;
+  }
+  if (errno != EAGAIN && errno != EACCES) return DosErrorFromErrno(errno, Op::kOpen);
+  // Who holds it; the holder may have let go meanwhile, and then it is not known.
+  struct flock holder = lock;
+  if (sys::Lock(file.fd, F_GETLK, &holder) == 0 && holder.l_type != F_UNLCK && holder.l_pid > 0) {
+    *holder_pid = holder.l_pid;
+  }
+  return kAccessDenied;
+}
+
 uint16_t ReadSome(File& file, void* data, uint32_t size, uint32_t* got) {
   ssize_t read;
   do {
@@ -208,9 +279,7 @@ uint16_t Length(File& file, uint32_t* length) {
 uint16_t Close(File& file) {
   if (file.fd < 0) return 0;
   uint16_t err = file.text_output ? FlushTextBuffer(file) : 0;
-  if (sys::Close(file.fd) != 0 && err == 0) err = DosErrorFromErrno(errno, Op::kWrite);
-  file.fd = -1;
-  ForgetOpenFile(file);
+  if (CloseDescriptor(file) != 0 && err == 0) err = DosErrorFromErrno(errno, Op::kWrite);
   return err;
 }
 

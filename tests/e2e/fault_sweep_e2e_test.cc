@@ -129,6 +129,7 @@ const SweepKind kKinds[] = {
     {"Seek", "seek", "any", "EIO", 162, 0},
     {"Size", "size", "any", "EIO", 162, 0},
     {"Close", "close", "any", "EIO", 160, 0},
+    {"Lock", "lock", "any", "ENOLCK", 162, 0},
     {"ConsoleWrite", "write", "console", "EIO", 160, 0},
     {"ShortRead", "read", "member", "end:215", 100, 0},
     {"ShortWrite", "write", "any", "full:200", 101, kRecord - 200},
@@ -316,11 +317,11 @@ TEST_P(FaultSweep, EveryFaultPointEndsAsSpecified) {
       EXPECT_EQ(now, expected) << "record " << i;
     }
 
-    if (failed == "open member" || failed == "open settings") {
+    if (failed == "open member" || failed == "lock member" || failed == "open settings") {
       EXPECT_EQ(got.result.exit_status, kind.error);
       EXPECT_EQ(got.result.out, "");
-      EXPECT_NE(got.result.err.find(failed == "open member" ? "LKUSERS.DAT not found!"
-                                                            : "LKEEP.CFG not found!"),
+      EXPECT_NE(got.result.err.find(failed == "open settings" ? "LKEEP.CFG not found!"
+                                                              : "LKUSERS.DAT not found!"),
                 std::string::npos);
       EXPECT_TRUE(got.files.empty());
       continue;

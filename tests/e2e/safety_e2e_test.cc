@@ -265,6 +265,15 @@ INSTANTIATE_TEST_SUITE_P(
         EndingCase{"MemberFileReadOnly", true, StandardConfig(), 0, "LKUSERS.DAT", "", 5,
                    "lapsekeeper: stopped: error 5 (access denied) opening the member file "
                    "LKUSERS.DAT in {cwd}: LKUSERS.DAT is read-only\n"},
+        EndingCase{"MemberFileLockedByAnother", true, StandardConfig(), 0, "",
+                   "lock:member:1:EAGAIN", 5,
+                   "lapsekeeper: stopped: error 5 (access denied) opening the member file "
+                   "LKUSERS.DAT in {cwd}: LKUSERS.DAT is in use by another run or member file "
+                   "change; run again once that has ended\n"},
+        EndingCase{"MemberFileCannotBeLocked", true, StandardConfig(), 0, "",
+                   "lock:member:1:ENOLCK", 162,
+                   "lapsekeeper: stopped: error 162 (general failure) opening the member file "
+                   "LKUSERS.DAT in {cwd}\n"},
         EndingCase{"SettingsFileIsADirectory", true, "", 0, "LKEEP.CFG/", "", 5,
                    "lapsekeeper: stopped: error 5 (access denied) opening the settings file "
                    "LKEEP.CFG in {cwd}: LKEEP.CFG is a directory\n"},
