@@ -13,12 +13,17 @@
 namespace run {
 namespace {
 
-// As a preview stops, with the holder of the member file's lock named when it is that.
-base::Status StopForMissingInput(const char* file_name, base::Where where, uint16_t open_error,
-                                 const input::InUse& in_use = {}) {
-  const base::Status status{base::Ending::kInputMissing, open_error, where};
-  platform::WriteStandardError(std::string(file_name) + " not found!\nHalting!!!\n");
-  if (in_use.held) platform::WriteStandardError(InputStopLog(status, in_use));
+// As a preview stops, with the closing line too when the member file is in use.
+base::Status StopForMissingInput(const platform::File& file, base::Where where, uint16_t open_error,
+                                 bool in_use = false) {
+  platform::WriteStandardError(file.name + " not found!\nHalting!!!\n");
+  base::Status status = base::InputMissing(open_error, where, file);
+  if (in_use) {
+    RunOutcome outcome;
+    outcome.status = status;
+    outcome.working_directory = platform::WorkingDirectory();
+    platform::WriteStandardError(OutcomeLog(outcome));
+  }
   return status;
 }
 
@@ -36,11 +41,11 @@ base::Status PrintBoardPaths() {
   platform::File members;
   input::InUse in_use;
   if (uint16_t err = input::OpenMemberFile(&members, platform::Access::kRead, &in_use); err != 0) {
-    return StopForMissingInput(input::kMemberFileName, base::Where::kMemberFileStop, err, in_use);
+    return StopForMissingInput(members, base::Where::kMemberFileStop, err, in_use.held);
   }
   platform::File config;
   if (uint16_t err = input::OpenSettingsFile(&config); err != 0) {
-    return StopForMissingInput(input::kSettingsFileName, base::Where::kSettingsFileStop, err);
+    return StopForMissingInput(config, base::Where::kSettingsFileStop, err);
   }
   input::RunSettings settings;
   base::Status status = input::LoadSettings(config, &settings);
@@ -48,16 +53,20 @@ base::Status PrintBoardPaths() {
 
   std::string member_file, settings_file, report;
   if (uint16_t err = platform::HostPath(input::kMemberFileName, false, &member_file); err != 0) {
-    return StopForMissingInput(input::kMemberFileName, base::Where::kMemberFileStop, err);
+    return StopForMissingInput(members, base::Where::kMemberFileStop, err);
   }
   if (uint16_t err = platform::HostPath(input::kSettingsFileName, false, &settings_file);
       err != 0) {
-    return StopForMissingInput(input::kSettingsFileName, base::Where::kSettingsFileStop, err);
+    return StopForMissingInput(config, base::Where::kSettingsFileStop, err);
   }
   const std::string report_name =
       bulletins::RunReportName(settings.output_dir, settings.report_name);
   if (uint16_t err = platform::HostPath(report_name, true, &report); err != 0) {
-    return base::Status{base::Ending::kRuntimeError, err, base::Where::kReportCreate};
+    return base::Status{.ending = base::Ending::kRuntimeError,
+                        .error = err,
+                        .where = base::Where::kReportCreate,
+                        .role = platform::FileRole::kReport,
+                        .file = report_name};
   }
   platform::WriteStandardOutput("member_file=" + member_file + "\nsettings_file=" + settings_file +
                                 "\noutput_dir=" + DirectoryOf(report) + "\nreport=" + report +

@@ -15,11 +15,6 @@ namespace run {
 // the line of a completed run, so that only what needs a look is written.
 std::string OutcomeLog(const RunOutcome& outcome, bool quiet = false);
 
-// The line of a stop for an input file that cannot be opened, with the file's name and why; for
-// a member file whose lock another process holds, that it is in use and by which process, where
-// known. For the run and the preview alike.
-std::string InputStopLog(const base::Status& status, const input::InUse& in_use);
-
 // `name` with every control byte (C0, DEL and C1) shown as "?", so that no file name can send a
 // control sequence to the terminal.
 std::string PrintableName(std::string_view name);

@@ -89,11 +89,16 @@ std::string EventLines(int16_t record_number, const input::MemberRecord& record,
   return lines;
 }
 
-base::Status StopForMissingInput(const char* file_name, base::Where where, uint16_t open_error,
-                                 const input::InUse& in_use = {}) {
-  const base::Status status{base::Ending::kInputMissing, open_error, where};
-  platform::WriteStandardError(std::string(file_name) + " not found!\nHalting!!!\n");
-  if (in_use.held) platform::WriteStandardError(InputStopLog(status, in_use));
+base::Status StopForMissingInput(const platform::File& file, base::Where where, uint16_t open_error,
+                                 bool in_use = false) {
+  platform::WriteStandardError(file.name + " not found!\nHalting!!!\n");
+  base::Status status = base::InputMissing(open_error, where, file);
+  if (in_use) {
+    RunOutcome outcome;
+    outcome.status = status;
+    outcome.working_directory = platform::WorkingDirectory();
+    platform::WriteStandardError(OutcomeLog(outcome));
+  }
   return status;
 }
 
@@ -103,11 +108,11 @@ base::Status Preview(const Options& options) {
   platform::File members;
   input::InUse in_use;
   if (uint16_t err = input::OpenMemberFile(&members, platform::Access::kRead, &in_use); err != 0) {
-    return StopForMissingInput(input::kMemberFileName, base::Where::kMemberFileStop, err, in_use);
+    return StopForMissingInput(members, base::Where::kMemberFileStop, err, in_use.held);
   }
   platform::File config;
   if (uint16_t err = input::OpenSettingsFile(&config); err != 0) {
-    return StopForMissingInput(input::kSettingsFileName, base::Where::kSettingsFileStop, err);
+    return StopForMissingInput(config, base::Where::kSettingsFileStop, err);
   }
   input::RunSettings settings;
   base::Status status = input::LoadSettings(config, &settings);

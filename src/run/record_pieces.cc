@@ -10,11 +10,11 @@ base::Status ReadPiece(platform::File& members, int16_t first, int16_t count,
   piece->resize(static_cast<size_t>(count));
   base::Status status =
       base::Guard(platform::Seek(members, static_cast<uint32_t>(first) * input::kRecordSize),
-                  base::Where::kMemberPieceSeek);
+                  base::Where::kMemberPieceSeek, members);
   if (!status.ok()) return status;
   return base::Guard(platform::ReadBytes(members, piece->data(),
                                          static_cast<uint32_t>(count) * input::kRecordSize),
-                     base::Where::kMemberPieceRead);
+                     base::Where::kMemberPieceRead, members);
 }
 
 }  // namespace run

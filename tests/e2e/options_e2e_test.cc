@@ -167,13 +167,21 @@ TEST(OptionsEndToEnd, BoardDirectoryIsWhereTheShippedProgramRuns) {
   }
 }
 
+// `text` with "{dir}" standing for the working directory.
+std::string InBoard(std::string text) {
+  if (size_t at = text.find("{dir}"); at != std::string::npos) {
+    text.replace(at, 5, std::filesystem::current_path().string());
+  }
+  return text;
+}
+
 TEST(OptionsEndToEnd, QuietKeepsOnlyWhatNeedsALook) {
   struct Case {
     const char* what;
     Bytes members;  // "" for no member file
     std::vector<std::string> args;
     int status;
-    const char* err;
+    const char* err;  // {dir} for the board directory
   };
   const Case cases[] = {
       {"a completed run", SmallBoard().substr(0, 6 * 315), {}, 0, ""},
@@ -186,7 +194,8 @@ TEST(OptionsEndToEnd, QuietKeepsOnlyWhatNeedsALook) {
        "",
        {},
        2,
-       "lapsekeeper: stopped: error 2 (file not found) opening the member file LKUSERS.DAT\n"},
+       "lapsekeeper: stopped: error 2 (file not found) opening the member file LKUSERS.DAT in "
+       "{dir}\n"},
       {"a refusal",
        SmallBoard().substr(0, 6 * 315),
        {"--max-lapses", "1"},
@@ -204,7 +213,7 @@ TEST(OptionsEndToEnd, QuietKeepsOnlyWhatNeedsALook) {
     const ProcessResult quiet = RunProcess(kVariant, WithClock(quiet_args));
     const auto quiet_files = FilesUnder();
     EXPECT_EQ(quiet.exit_status, c.status);
-    EXPECT_EQ(quiet.err, c.err);
+    EXPECT_EQ(quiet.err, InBoard(c.err));
     EXPECT_EQ(quiet.out, "");
 
     // On a terminal too: no screen is drawn.
@@ -214,7 +223,7 @@ TEST(OptionsEndToEnd, QuietKeepsOnlyWhatNeedsALook) {
       WriteFile("LKEEP.CFG", StandardConfig());
       Bytes shown = testing_support::RunOnTerminal(kVariant, WithClock(quiet_args)).err;
       std::erase(shown, '\r');  // the terminal's own line ends
-      EXPECT_EQ(shown, c.err);
+      EXPECT_EQ(shown, InBoard(c.err));
     }
 
     // The same run without --quiet writes the same files.
@@ -225,8 +234,9 @@ TEST(OptionsEndToEnd, QuietKeepsOnlyWhatNeedsALook) {
     EXPECT_EQ(FilesUnder(), quiet_files);
     EXPECT_EQ(plain.exit_status, c.status);
     // ... and ends with the same lines, after its screen and, for a completed run, its line.
-    ASSERT_GE(plain.err.size(), quiet.err.size());
-    EXPECT_EQ(plain.err.substr(plain.err.size() - quiet.err.size()), quiet.err);
+    const std::string lines = InBoard(c.err);
+    ASSERT_GE(plain.err.size(), lines.size());
+    EXPECT_EQ(plain.err.substr(plain.err.size() - lines.size()), lines);
   }
 }
 
