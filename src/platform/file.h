@@ -12,6 +12,17 @@
 
 namespace platform {
 
+// What a file is to the run. The platform only carries it, so that a failure found later (a
+// closing, a create that meets a file in use) can say which file it was.
+enum class FileRole : uint8_t {
+  kNone,
+  kMemberFile,
+  kSettingsFile,
+  kReport,
+  kExpiredNotice,
+  kWarningNotice,
+};
+
 // An open file. A text output file keeps up to kTextBufferSize bytes in `buffer` before they go
 // to the disk; whatever it holds is written out when the file is closed, and also when the File
 // is destroyed still open (a run that ends early keeps every byte it wrote).
@@ -32,8 +43,16 @@ struct File {
   uint64_t inode = 0;
   bool identity_known = false;  // a file created new learns it when it is first needed
   bool locked = false;          // LockWhole holds it
+  FileRole role = FileRole::kNone;
+  // The name it was opened or created by, as the caller spelt it: set by every open and create,
+  // also one that fails.
+  std::string name;
+  // Why the last open or create was refused, in words that follow the file's name ("is
+  // read-only"), where the system tells more than the DOS number; empty otherwise.
+  std::string refusal;
 
   File() = default;
+  explicit File(FileRole file_role) : role(file_role) {}
   File(const File&) = delete;
   File& operator=(const File&) = delete;
   ~File();
@@ -60,21 +79,6 @@ uint16_t OpenRegular(std::string_view name, Access access, File* file);
 // no link or FIFO put there meanwhile gets past, and no open waits. A missing directory gives 3.
 // The directory's names are read once per run (dos_path.h, ResolveNewName).
 uint16_t CreateText(std::string_view name, File* file);
-
-// What stood in the place of the last output file that CreateText refused with 5, or what the
-// last input that OpenRegular refused was instead of a regular file, for the operator's log;
-// kNone after a create or open that succeeded or failed otherwise.
-enum class Obstacle : uint8_t {
-  kNone,
-  kLink,
-  kDirectory,
-  kFifo,
-  kDevice,
-  kSocket,
-  kReadOnly,
-  kFileOfTheRun,  // a file this program has open or has read: the same file by another name
-};
-Obstacle LastObstacle();
 
 // Remembers the identity of the open file `file`, an input, so that CreateText refuses it by any
 // name also once it is closed (the settings file is read and closed before the first output file
@@ -111,6 +115,11 @@ uint16_t ReadSome(File& file, void* data, uint32_t size, uint32_t* got);
 // Writes `size` bytes at the position, unbuffered; 101 when fewer are stored.
 uint16_t WriteBytes(File& file, const void* data, uint32_t size);
 
+// Puts `text` in a text output file's buffer and writes none of it out: for a file whose every byte
+// goes to the disk when it is closed, so that it has no write that can fail before then. Skipped
+// while a closing failure is pending.
+void HoldText(File& file, std::string_view text);
+
 // Appends `text` to a text output file through its buffer. A failure while the buffer is written
 // out is reported here. Skipped, returning 0, while a closing failure is pending.
 uint16_t WriteText(File& file, std::string_view text);
@@ -130,13 +139,21 @@ uint16_t Length(File& file, uint32_t* length);
 // Writes out a text file's buffer and closes the file; returns what failed.
 uint16_t Close(File& file);
 
+// A closing that failed: its DOS error number, 0 for none, and the file it was.
+struct ClosingFailure {
+  uint16_t error = 0;
+  FileRole role = FileRole::kNone;
+  std::string name;
+};
+
 // Closes like Close, but an error is not returned: it stays pending until the next error test
 // takes it (TakeClosingFailure), and meanwhile text writes, console lines included, are skipped.
+// Only the first of several is kept.
 void CloseLater(File& file);
 
 bool ClosingFailurePending();
 
-// Returns the pending closing failure, or 0, and clears it.
-uint16_t TakeClosingFailure();
+// Returns the pending closing failure (error 0 when there is none) and clears it.
+ClosingFailure TakeClosingFailure();
 
 }  // namespace platform

@@ -85,8 +85,6 @@ struct Identity {
 };
 std::vector<Identity> g_inputs;
 
-Obstacle g_last_obstacle = Obstacle::kNone;
-
 // Sets `*in_use` when the file `info` describes is one this program has open or has read as an
 // input. A file created new has not had its identity asked for yet: that is done here, once, and
 // only when an existing file is about to be replaced, so a run of new notices makes no such call.
@@ -109,20 +107,21 @@ uint16_t InUse(const struct stat& info, bool* in_use) {
   return 0;
 }
 
-// What a file of mode `mode` is, as an obstacle to an output file in its place.
-Obstacle ObstacleOf(mode_t mode) {
-  if (S_ISLNK(mode)) return Obstacle::kLink;
-  if (S_ISDIR(mode)) return Obstacle::kDirectory;
-  if (S_ISFIFO(mode)) return Obstacle::kFifo;
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return Obstacle::kDevice;
-  if (S_ISSOCK(mode)) return Obstacle::kSocket;
-  return Obstacle::kNone;
+// What a file of mode `mode` is, in the words of a refusal, when it is no regular file; "" for a
+// regular one.
+const char* KindOf(mode_t mode) {
+  if (S_ISLNK(mode)) return "is a symbolic link, which is never written through";
+  if (S_ISDIR(mode)) return "is a directory";
+  if (S_ISFIFO(mode)) return "is a FIFO";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "is a device";
+  if (S_ISSOCK(mode)) return "is a socket";
+  return "";
 }
 
 // An output file's open failed with `err`: the refusals of what stands in its place give 5, and
 // the entry's own status, not followed, says what it was (for the log only: the refusal is the
 // open's). Other failures keep their DOS number.
-uint16_t RefusedCreate(int err, const std::string& host_path) {
+uint16_t RefusedCreate(int err, const std::string& host_path, File* file) {
   // ELOOP: a link at the end of the name, never followed. ENXIO: a FIFO no one reads, or a
   // socket. EISDIR: a directory. ETXTBSY, EACCES, EPERM: a file that may not be written.
   if (err != ELOOP && err != ENXIO && err != EISDIR && err != ETXTBSY && err != EACCES &&
@@ -131,29 +130,27 @@ uint16_t RefusedCreate(int err, const std::string& host_path) {
   }
   struct stat entry {};
   if (sys::Lstat(host_path.c_str(), &entry) == 0) {
-    g_last_obstacle = ObstacleOf(entry.st_mode);
-    if (g_last_obstacle == Obstacle::kNone && (entry.st_mode & S_IWUSR) == 0) {
-      g_last_obstacle = Obstacle::kReadOnly;
-    }
+    file->refusal = KindOf(entry.st_mode);
+    if (file->refusal.empty() && (entry.st_mode & S_IWUSR) == 0) file->refusal = "is read-only";
   }
   return kAccessDenied;
 }
 
 // Checks the open descriptor `fd` of an output file about to be replaced: a regular file that may
-// be written and is no file of the run. Returns 0, or 5 with the obstacle noted, or the error of
-// asking; `*info` receives its status.
-uint16_t CheckOutput(int fd, struct stat* info) {
+// be written and is no file of the run. Returns 0, or 5 with the refusal noted in `file`, or the
+// error of asking; `*info` receives its status.
+uint16_t CheckOutput(int fd, struct stat* info, File* file) {
   if (sys::Fstat(fd, info) != 0) return DosErrorFromErrno(errno, Op::kCreate);
-  g_last_obstacle = ObstacleOf(info->st_mode);
-  if (g_last_obstacle != Obstacle::kNone) return kAccessDenied;
+  file->refusal = KindOf(info->st_mode);
+  if (!file->refusal.empty()) return kAccessDenied;
   if ((info->st_mode & S_IWUSR) == 0) {
-    g_last_obstacle = Obstacle::kReadOnly;
+    file->refusal = "is read-only";
     return kAccessDenied;
   }
   bool in_use = false;
   if (uint16_t err = InUse(*info, &in_use); err != 0) return err;
   if (in_use) {
-    g_last_obstacle = Obstacle::kFileOfTheRun;
+    file->refusal = "is another name for a file this run has open or has read";
     return kAccessDenied;
   }
   return 0;
@@ -163,16 +160,15 @@ uint16_t CheckOutput(int fd, struct stat* info) {
 // writing; and, when `regular`, anything but a regular file, opened without waiting.
 uint16_t OpenChecked(const std::string& host_path, int flags, bool writing, bool regular,
                      File* file) {
-  if (regular) {
-    flags |= O_NONBLOCK;
-    g_last_obstacle = Obstacle::kNone;
-  }
+  if (regular) flags |= O_NONBLOCK;
   int fd = sys::Open(host_path.c_str(), flags | O_CLOEXEC, 0666);
   if (fd < 0) {
     // A socket, or a FIFO opened for writing without waiting that has no reader.
     if (regular && errno == ENXIO) {
       struct stat entry {};
-      if (sys::Stat(host_path.c_str(), &entry) == 0) g_last_obstacle = ObstacleOf(entry.st_mode);
+      if (sys::Stat(host_path.c_str(), &entry) == 0) {
+        file->refusal = std::string(KindOf(entry.st_mode)) + ", not a regular file";
+      }
       return kAccessDenied;
     }
     return DosErrorFromErrno(errno, (flags & O_CREAT) ? Op::kCreate : Op::kOpen);
@@ -183,9 +179,12 @@ uint16_t OpenChecked(const std::string& host_path, int flags, bool writing, bool
     sys::Close(fd);
     return err;
   }
-  if (regular && !S_ISREG(info.st_mode)) g_last_obstacle = ObstacleOf(info.st_mode);
   if (S_ISDIR(info.st_mode) || (regular && !S_ISREG(info.st_mode)) ||
       (writing && (info.st_mode & S_IWUSR) == 0)) {
+    file->refusal = S_ISREG(info.st_mode) ? "is read-only" : KindOf(info.st_mode);
+    if (regular && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+      file->refusal += ", not a regular file";
+    }
     Release(fd, true, static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
             nullptr);
     return kAccessDenied;
@@ -196,7 +195,14 @@ uint16_t OpenChecked(const std::string& host_path, int flags, bool writing, bool
   return 0;
 }
 
+// Every open and create starts so: the file takes the name it is asked for by.
+void Name(std::string_view name, File* file) {
+  file->name = name;
+  file->refusal.clear();
+}
+
 uint16_t OpenInput(std::string_view name, Access access, bool regular, File* file) {
+  Name(name, file);
   std::string host_path;
   if (uint16_t err = ResolveDosPath(name, false, &host_path); err != 0) return err;
   const bool writing = access == Access::kReadWrite;
@@ -239,7 +245,7 @@ uint16_t OpenRegular(std::string_view name, Access access, File* file) {
 }
 
 uint16_t CreateText(std::string_view name, File* file) {
-  g_last_obstacle = Obstacle::kNone;
+  Name(name, file);
   std::string host_path;
   struct stat info {};
   bool unseen = false;
@@ -268,8 +274,8 @@ uint16_t CreateText(std::string_view name, File* file) {
   // file of no other use is emptied.
   int fd = sys::Open(host_path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
                      0666);
-  if (fd < 0) return RefusedCreate(errno, host_path);
-  if (uint16_t err = CheckOutput(fd, &info); err != 0) {
+  if (fd < 0) return RefusedCreate(errno, host_path, file);
+  if (uint16_t err = CheckOutput(fd, &info, file); err != 0) {
     Release(fd, true, static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
             nullptr);
     return err;
@@ -286,8 +292,6 @@ uint16_t CreateText(std::string_view name, File* file) {
   return 0;
 }
 
-Obstacle LastObstacle() { return g_last_obstacle; }
-
 void RememberInput(const File& file) {
   if (file.identity_known) g_inputs.push_back({file.device, file.inode});
 }
@@ -295,6 +299,7 @@ void RememberInput(const File& file) {
 void ForgetInputs() { g_inputs.clear(); }
 
 uint16_t CreateNew(std::string_view name, File* file) {
+  Name(name, file);
   std::string host_path;
   if (uint16_t err = ResolveDosPath(name, true, &host_path); err != 0) return err;
   file->text_output = false;

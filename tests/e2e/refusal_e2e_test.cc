@@ -138,19 +138,20 @@ struct OutputCase {
 };
 void PrintTo(const OutputCase& c, std::ostream* out) { *out << c.name; }
 
+constexpr char kLinkWords[] = "is a symbolic link, which is never written through";
+
 const OutputCase kOutputCases[] = {
-    {"LinkToAFile", Put::kLinkToAFile, "a symbolic link"},
-    {"LinkToTheSettings", Put::kLinkToTheSettings, "a symbolic link"},
-    {"LinkToTheMemberFile", Put::kLinkToTheMemberFile, "a symbolic link"},
-    {"DanglingLink", Put::kDanglingLink, "a symbolic link"},
-    {"LinkToADevice", Put::kLinkToADevice, "a symbolic link"},
+    {"LinkToAFile", Put::kLinkToAFile, kLinkWords},
+    {"LinkToTheSettings", Put::kLinkToTheSettings, kLinkWords},
+    {"LinkToTheMemberFile", Put::kLinkToTheMemberFile, kLinkWords},
+    {"DanglingLink", Put::kDanglingLink, kLinkWords},
+    {"LinkToADevice", Put::kLinkToADevice, kLinkWords},
     {"HardLinkToTheSettings", Put::kHardLinkToTheSettings,
-     "another name for a file of this run (the member file, the settings file or the run "
-     "report)"},
-    {"Fifo", Put::kFifo, "a FIFO"},
-    {"FifoWithAReader", Put::kFifoWithAReader, "a FIFO"},
-    {"Device", Put::kDevice, "a device"},
-    {"Socket", Put::kSocket, "a socket"},
+     "is another name for a file this run has open or has read"},
+    {"Fifo", Put::kFifo, "is a FIFO"},
+    {"FifoWithAReader", Put::kFifoWithAReader, "is a FIFO"},
+    {"Device", Put::kDevice, "is a device"},
+    {"Socket", Put::kSocket, "is a socket"},
 };
 
 struct Target {
@@ -158,12 +159,13 @@ struct Target {
   const char* file;   // the file of the run whose place is taken
   const char* place;  // its create's location
   const char* what;   // as the log names it
+  const char* shown;  // its name as the run makes it
 };
 void PrintTo(const Target& c, std::ostream* out) { *out << c.name; }
 
 const Target kTargets[] = {
-    {"Notice", "2.CLR", "0006:0001", "the expired notice .\\2.CLR"},
-    {"Report", "SUBSLOG.CLR", "0005:0001", "the run report .\\SUBSLOG.CLR"},
+    {"Notice", "2.CLR", "0006:0001", "the expired notice .\\2.CLR", ".\\2.CLR"},
+    {"Report", "SUBSLOG.CLR", "0005:0001", "the run report .\\SUBSLOG.CLR", ".\\SUBSLOG.CLR"},
 };
 
 class OutputInPlaceTest : public ::testing::TestWithParam<std::tuple<Target, OutputCase>> {};
@@ -186,8 +188,7 @@ TEST_P(OutputInPlaceTest, IsRefusedWith5BeforeAnythingIsWritten) {
   EXPECT_EQ(end.out, std::string("Runtime error 005 at ") + target.place + ".\r\n");
   EXPECT_EQ(LogLinesOf(end.err), std::string("lapsekeeper: runtime error 5 (access denied) "
                                              "creating ") +
-                                     target.what + ": " + c.words +
-                                     " stands in its place, and nothing was written to it\n");
+                                     target.what + ": " + target.shown + " " + c.words + "\n");
   if (keep >= 0) {
     char byte = 0;
     EXPECT_LE(read(keep, &byte, 1), 0) << "nothing reached the FIFO's reader";
@@ -218,6 +219,7 @@ struct RaceCase {
   const char* fault;
   const char* place;
   const char* what;
+  const char* shown;
 };
 void PrintTo(const RaceCase& c, std::ostream* out) { *out << c.name; }
 
@@ -243,9 +245,7 @@ TEST_P(PlantedLinkTest, ALinkPlantedJustBeforeTheOpenIsRefused) {
   EXPECT_EQ(end.out, std::string("Runtime error 005 at ") + c.place + ".\r\n");
   EXPECT_EQ(LogLinesOf(end.err), std::string("lapsekeeper: runtime error 5 (access denied) "
                                              "creating ") +
-                                     c.what +
-                                     ": a symbolic link stands in its place, and nothing was "
-                                     "written to it\n");
+                                     c.what + ": " + c.shown + " " + kLinkWords + "\n");
   EXPECT_EQ(ReadFile("LKUSERS.DAT"), members);
   EXPECT_EQ(ReadFile("LKEEP.CFG"), settings);
   EXPECT_EQ(ReadFile("victim.txt"), "a file the run must never write");
@@ -255,13 +255,13 @@ INSTANTIATE_TEST_SUITE_P(
     Races, PlantedLinkTest,
     ::testing::Values(
         RaceCase{"OverLastNightsNotice", "2.CLR", "create:notice:1:link:LKUSERS.DAT", "0006:0001",
-                 "the expired notice .\\2.CLR"},
+                 "the expired notice .\\2.CLR", ".\\2.CLR"},
         RaceCase{"WhereNoNoticeWas", nullptr, "create:notice:1:link:LKUSERS.DAT", "0006:0001",
-                 "the expired notice .\\2.CLR"},
+                 "the expired notice .\\2.CLR", ".\\2.CLR"},
         RaceCase{"OverLastNightsReport", "SUBSLOG.CLR", "create:report:1:link:LKEEP.CFG",
-                 "0005:0001", "the run report .\\SUBSLOG.CLR"},
+                 "0005:0001", "the run report .\\SUBSLOG.CLR", ".\\SUBSLOG.CLR"},
         RaceCase{"WhereNoReportWas", nullptr, "create:report:1:link:victim.txt", "0005:0001",
-                 "the run report .\\SUBSLOG.CLR"}),
+                 "the run report .\\SUBSLOG.CLR", ".\\SUBSLOG.CLR"}),
     [](const ::testing::TestParamInfo<RaceCase>& c) { return std::string(c.param.name); });
 
 struct InputCase {
@@ -294,8 +294,8 @@ TEST_P(InputNotRegularTest, IsRefusedAtItsOpenWith5) {
   EXPECT_EQ(testing_support::ScreenOf(end.err), std::string(file) + " not found!\nHalting!!!\n");
   EXPECT_EQ(LogLinesOf(end.err),
             std::string("lapsekeeper: stopped: error 5 (access denied) opening the ") +
-                (c.settings ? "settings file " : "member file ") + file + ": it is " + c.words +
-                ", not a regular file\n");
+                (c.settings ? "settings file " : "member file ") + file + " in " + board.path +
+                ": " + file + " " + c.words + ", not a regular file\n");
   EXPECT_EQ(Entries(), before);
 
   // The preview refuses it alike.
@@ -307,15 +307,16 @@ TEST_P(InputNotRegularTest, IsRefusedAtItsOpenWith5) {
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, InputNotRegularTest,
-    ::testing::Values(InputCase{"MemberFileFifo", false, Put::kFifo, "a FIFO"},
-                      InputCase{"MemberFileLinkToADevice", false, Put::kLinkToADevice, "a device"},
-                      InputCase{"MemberFileDevice", false, Put::kDevice, "a device"},
-                      InputCase{"MemberFileSocket", false, Put::kSocket, "a socket"},
-                      InputCase{"SettingsFileFifo", true, Put::kFifo, "a FIFO"},
+    ::testing::Values(InputCase{"MemberFileFifo", false, Put::kFifo, "is a FIFO"},
+                      InputCase{"MemberFileLinkToADevice", false, Put::kLinkToADevice,
+                                "is a device"},
+                      InputCase{"MemberFileDevice", false, Put::kDevice, "is a device"},
+                      InputCase{"MemberFileSocket", false, Put::kSocket, "is a socket"},
+                      InputCase{"SettingsFileFifo", true, Put::kFifo, "is a FIFO"},
                       InputCase{"SettingsFileLinkToADevice", true, Put::kLinkToADevice,
-                                "a device"},
-                      InputCase{"SettingsFileDevice", true, Put::kDevice, "a device"},
-                      InputCase{"SettingsFileSocket", true, Put::kSocket, "a socket"}),
+                                "is a device"},
+                      InputCase{"SettingsFileDevice", true, Put::kDevice, "is a device"},
+                      InputCase{"SettingsFileSocket", true, Put::kSocket, "is a socket"}),
     [](const ::testing::TestParamInfo<InputCase>& c) { return std::string(c.param.name); });
 
 }  // namespace
