@@ -47,19 +47,24 @@ enum class Where : uint32_t {
   kWarningClrWrite = 0x0007'0002,
   kWarningBbsCreate = 0x0007'0003,
   kWarningBbsWrite = 0x0007'0004,
+  // The preview's own output.
+  kPreviewOutput = 0x0008'0001,
 };
 
 // How a step ended, when it did not simply succeed.
 enum class Ending : uint8_t {
   kNone,          // it succeeded; the run goes on
   kRuntimeError,  // a guarded operation failed: the run-time error report
-  kInterrupted,   // Ctrl-Break: no report, exit status 255
+  kInterrupted,   // Ctrl-Break, SIGTERM or SIGHUP: no report, exit status 255 or 128 + signal
   kInputMissing,  // an input file could not be opened: the stop message was shown
+  kWrongClock,    // the system date is one a DOS date cannot hold: refused before the banner
 };
 
 struct Status {
   Ending ending = Ending::kNone;
-  uint16_t error = 0;  // the DOS error number, for a run-time error or a missing input file
+  // The DOS error number, for a run-time error or a missing input file; for an interruption the
+  // number of the signal that asked the run to end, or 0 for Ctrl-Break.
+  uint16_t error = 0;
   Where where = Where::kNone;
   // The error is an earlier closing's, pending until this step's test, not this step's own.
   bool closing = false;
@@ -68,7 +73,8 @@ struct Status {
 };
 
 // The error test after a guarded operation that returned `error`: a pending closing failure is
-// reported first, then the operation's own error, then Ctrl-Break noticed by a console write.
+// reported first, then the operation's own error, then Ctrl-Break, SIGTERM or SIGHUP noticed by
+// a console write.
 Status Guard(uint16_t error, Where where);
 
 // Shorthand for a successful step.

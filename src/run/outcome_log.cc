@@ -5,6 +5,7 @@
 #include "input/member_file.h"
 #include "input/settings.h"
 #include "platform/dos_error.h"
+#include "platform/process.h"
 
 namespace run {
 namespace {
@@ -108,6 +109,8 @@ std::string StepWords(Where where, const Names& n) {
       return "creating the warning notice " + n.notice + ".BBS";
     case Where::kWarningBbsWrite:
       return "writing the warning notice " + n.notice + ".BBS";
+    case Where::kPreviewOutput:
+      return "writing the preview to standard output";
     case Where::kSettingsLine1:
       break;
   }
@@ -135,6 +138,19 @@ std::string ErrorText(const char* kind, uint16_t error) {
          ")";
 }
 
+std::string DateWords(const platform::DateReading& date) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%04u-%02u-%02u", unsigned{date.year}, unsigned{date.month},
+                unsigned{date.day});
+  return text;
+}
+
+std::string WrongClockWords(const platform::DateReading& date) {
+  return "refused: the system clock shows " + DateWords(date) +
+         ", outside 1980-01-01 to 2107-12-31, the dates a member file holds; set the clock and "
+         "run again (nothing was written)";
+}
+
 std::string Completed(const RunOutcome& o) {
   char when[64];
   std::snprintf(when, sizeof when, "%04u-%02u-%02u %02u:%02u:%02u", unsigned{o.today.year},
@@ -158,9 +174,14 @@ std::string Ending(const RunOutcome& o) {
           status.where == Where::kMemberFileStop ? n.member_file : n.settings_file;
       return "stopped: " + ErrorText("error", status.error) + " opening " + file;
     }
-    case base::Ending::kInterrupted:
-      return "interrupted by Ctrl-Break, " + Count(o.state.record_index, "record") +
-             " written back";
+    case base::Ending::kInterrupted: {
+      const std::string by = status.error == 0
+                                 ? std::string("interrupted by Ctrl-Break, ")
+                                 : std::string("ended by ") + platform::SignalName(status.error) + ", ";
+      return by + Count(o.state.record_index, "record") + " written back";
+    }
+    case base::Ending::kWrongClock:
+      return WrongClockWords(o.today);
     case base::Ending::kRuntimeError:
       return ErrorText("runtime error", status.error) + " " +
              (status.closing ? ClosingWords(o, n) : StepWords(status.where, n));
@@ -177,6 +198,15 @@ std::string PrintableName(std::string_view name) {
     if (byte < 0x20 || (byte >= 0x7F && byte <= 0x9F)) c = '?';
   }
   return shown;
+}
+
+std::string WrongClockLog(const platform::DateReading& date) {
+  return kPrefix + WrongClockWords(date) + "\n";
+}
+
+std::string PreviewOutputLog(uint16_t error) {
+  return kPrefix + ErrorText("error", error) + " " + StepWords(Where::kPreviewOutput, Names{}) +
+         "\n";
 }
 
 std::string OutcomeLog(const RunOutcome& outcome) {

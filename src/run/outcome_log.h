@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/clock.h"
 #include "run/run_outcome.h"
 
 namespace run {
@@ -13,6 +14,12 @@ namespace run {
 // How the run ended (completed, stopped, a run-time error, Ctrl-Break), then, when the member
 // file ends with a part-record, how many bytes were left as they are.
 std::string OutcomeLog(const RunOutcome& outcome);
+
+// The line for a system date outside the years a DOS date holds, for the run and the preview.
+std::string WrongClockLog(const platform::DateReading& date);
+
+// The line for a preview that could not write its standard output, with the DOS error.
+std::string PreviewOutputLog(uint16_t error);
 
 // `name` with every control byte (C0, DEL and C1) shown as "?", so that no file name can send a
 // control sequence to the terminal.

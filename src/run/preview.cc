@@ -11,6 +11,7 @@
 #include "platform/process.h"
 #include "rules/calendar.h"
 #include "rules/member_decisions.h"
+#include "run/outcome_log.h"
 #include "run/run_state.h"
 
 namespace run {
@@ -82,6 +83,11 @@ base::Status StopForMissingInput(const char* file_name, base::Where where, uint1
   return base::Status{base::Ending::kInputMissing, open_error, where};
 }
 
+// The preview is its output: one that cannot be written fails it, whatever the records said.
+base::Status OutputFailed(uint16_t error) {
+  return base::Status{base::Ending::kRuntimeError, error, base::Where::kPreviewOutput};
+}
+
 }  // namespace
 
 base::Status Preview() {
@@ -96,14 +102,19 @@ base::Status Preview() {
   input::RunSettings settings;
   base::Status status = input::LoadSettings(config, &settings);
   if (!status.ok()) return status;
-  const rules::Calendar calendar = rules::TakeToday(platform::ReadDate());
+  const platform::DateReading today = platform::ReadDate();
+  if (!rules::DateFitsDos(today)) {
+    platform::WriteStandardError(WrongClockLog(today));
+    return base::Status{base::Ending::kWrongClock};
+  }
+  const rules::Calendar calendar = rules::TakeToday(today);
   std::string out = SettingsLines(settings);
 
   RunState state;
   int16_t warned = 0;
   status = input::CountRecords(members, &state.record_count);
   if (!status.ok()) {
-    platform::WriteStandardOutput(out);
+    if (uint16_t err = platform::WriteStandardOutput(out); err != 0) return OutputFailed(err);
     return status;
   }
   out += "today " + rules::DateText(calendar.today) + ", " + Decimal(state.record_count) +
@@ -118,7 +129,7 @@ base::Status Preview() {
     warned = static_cast<int16_t>(warned + d.warn);
     out += EventLines(static_cast<int16_t>(state.record_index + 1), input::Name(record), d);
     if (out.size() >= kOutputChunk) {
-      platform::WriteStandardOutput(out);
+      if (uint16_t err = platform::WriteStandardOutput(out); err != 0) return OutputFailed(err);
       out.clear();
     }
   }
@@ -127,7 +138,7 @@ base::Status Preview() {
            Decimal(state.expired_count) + ", warn " + Decimal(warned) + ", of " +
            Decimal(state.record_count) + " users; nothing was written\n";
   }
-  platform::WriteStandardOutput(out);
+  if (uint16_t err = platform::WriteStandardOutput(out); err != 0) return OutputFailed(err);
   return status;
 }
 

@@ -32,7 +32,12 @@ constexpr char kUsage[] =
     "completed, with its counts, or which step failed on which file, and why.\n"
     "\n"
     "Exit status: 0 completed; the DOS error number after a stop or a run-time error;\n"
-    "64 an unknown argument; 255 Ctrl-Break.\n";
+    "64 an unknown argument; 65 a system clock outside 1980 to 2107; 74 a preview that\n"
+    "cannot write its standard output; 143 SIGTERM, 129 SIGHUP; 255 Ctrl-Break.\n";
+
+constexpr char kStreamsLog[] =
+    "lapsekeeper: a standard stream is closed and /dev/null cannot be opened in its place; "
+    "nothing was done\n";
 
 // "Runtime error NNN at SSSS:OOOO." with the error number as three digits.
 std::string RuntimeErrorReport(const base::Status& status) {
@@ -52,7 +57,9 @@ int ExitStatus(const base::Status& status) {
     case base::Ending::kInputMissing:
       return status.error;
     case base::Ending::kInterrupted:
-      return kExitInterrupted;
+      return status.error == 0 ? kExitInterrupted : kExitSignalBase + status.error;
+    case base::Ending::kWrongClock:
+      return kExitDataError;
     case base::Ending::kRuntimeError:
       platform::WriteStandardOutput(RuntimeErrorReport(status));
       return status.error;
@@ -60,10 +67,21 @@ int ExitStatus(const base::Status& status) {
   return kExitSuccess;
 }
 
+// The preview's exit status; a standard output it could not write fails it, since the preview
+// is all it makes.
+int PreviewExitStatus(const base::Status& status) {
+  if (status.where != base::Where::kPreviewOutput) return ExitStatus(status);
+  platform::WriteStandardError(PreviewOutputLog(status.error));
+  return kExitIoError;
+}
+
 }  // namespace
 
 int ProgramMain(int argc, char** argv) {
-  platform::PrepareProcess();
+  if (!platform::PrepareProcess()) {
+    platform::WriteStandardError(kStreamsLog);
+    return kExitOsError;
+  }
   if (argc > 1) {
     std::string_view arg = argv[1];
     if (argc == 2 && arg == "--help") {
@@ -74,7 +92,7 @@ int ProgramMain(int argc, char** argv) {
       platform::WriteStandardOutput("lapsekeeper " LAPSEKEEPER_VERSION "\n");
       return kExitSuccess;
     }
-    if (argc == 2 && arg == "--dry-run") return ExitStatus(Preview());
+    if (argc == 2 && arg == "--dry-run") return PreviewExitStatus(Preview());
     // An operator trying an option must never set off a real run over the member file.
     platform::WriteStandardError("lapsekeeper: unknown argument '" + std::string(arg) +
                                  "'; usage: lapsekeeper [--dry-run | --help | --version]\n");
@@ -84,8 +102,9 @@ int ProgramMain(int argc, char** argv) {
   platform::console::Start();
   RunOutcome outcome = RunSequence();
   // A screen that cannot be written fails the run at its last step, unless it had ended already.
-  if (uint16_t err = platform::console::Finish(); err != 0 && outcome.status.ok()) {
-    outcome.status = base::Status{base::Ending::kRuntimeError, err, base::Where::kElapsed};
+  if (uint16_t err = platform::console::Finish(outcome.status.ok());
+      err != 0 && outcome.status.ok()) {
+    outcome.status = base::Guard(err, base::Where::kElapsed);
   }
   const int exit_status = ExitStatus(outcome.status);
   platform::WriteStandardError(OutcomeLog(outcome));

@@ -342,7 +342,7 @@ struct BreakCase {
   const char* name;
   const char* fault;              // for --fault=: Ctrl-Break during the creation of a file
   std::vector<std::string> rows;  // the final screen, from row 1; every row below is blank
-  int cursor_row;                 // where the cursor is left, at column 1
+  int log_row;                    // the row the program's line starts on, below every row used
   int caret_foreground;           // the SGR foreground "^C" is drawn in
   size_t records_written_back;
 };
@@ -364,7 +364,7 @@ const BreakCase kBreakCases[] = {
      "create:notice:2:SIGINT",
      {"                Lapsekeeper Version 1.2", "", "",
       "Users To Go:", "^Cee Subscriptions Given:", "Expired Subscriptions:  1"},
-     6,
+     7,
      96,
      1},
     // The next write is the elapsed time, and its cursor move to row 10 is not made.
@@ -440,12 +440,12 @@ TEST_P(CtrlBreakAtAWrite, TerminalShowsTheScreenAsTheWriteLeftIt) {
   WriteFile("LKEEP.CFG", StandardConfig());
   ASSERT_EQ(terminal.Run(Args()), 255);
 
-  // The program's own line goes where the screen left the cursor, and the shell's "AFTER" below
-  // it.
+  // The program's own line goes below the lowest row the screen used, never over it, and the
+  // shell's "AFTER" below the line.
   std::vector<std::string> expected = c.rows;
   expected.resize(25);
-  expected[static_cast<size_t>(c.cursor_row - 1)] = BreakLine(c.records_written_back);
-  std::string& after_row = expected[static_cast<size_t>(c.cursor_row)];
+  expected[static_cast<size_t>(c.log_row - 1)] = BreakLine(c.records_written_back);
+  std::string& after_row = expected[static_cast<size_t>(c.log_row)];
   after_row.replace(0, std::min<size_t>(5, after_row.size()), "AFTER");
   const auto screen = terminal.Screen();
   for (size_t row = 0; row < 25; ++row) {

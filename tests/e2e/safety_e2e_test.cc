@@ -292,8 +292,12 @@ INSTANTIATE_TEST_SUITE_P(
         EndingCase{"FullDiskClosingANotice", true, StandardConfig(), 0, ">2.CLR", "", 101,
                    "lapsekeeper: runtime error 101 (disk write error) closing the expired notice "
                    ".\\2.CLR\n"},
-        EndingCase{"FullDiskClosingTheReport", true, StandardConfig(), 0, ">SUBSLOG.CLR", "", 101,
-                   "lapsekeeper: runtime error 101 (disk write error) closing the run report "
+        EndingCase{"FullDiskAtTheReportsFirstLine", true, StandardConfig(), 0, ">SUBSLOG.CLR", "",
+                   101,
+                   "lapsekeeper: runtime error 101 (disk write error) writing a free grant line of "
+                   "the run report .\\SUBSLOG.CLR\n"},
+        EndingCase{"ReportCloseFails", true, StandardConfig(), 0, "", "close:report:1:EIO", 160,
+                   "lapsekeeper: runtime error 160 (device write fault) closing the run report "
                    ".\\SUBSLOG.CLR\n"},
         EndingCase{"MemberFileCloseFails", true, StandardConfig(), 0, "", "close:member:1:EIO", 160,
                    "lapsekeeper: runtime error 160 (device write fault) closing the member file "
