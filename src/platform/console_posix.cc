@@ -138,9 +138,10 @@ void Close() {
   sigemptyset(&ttou);
   sigaddset(&ttou, SIGTTOU);
   sigprocmask(SIG_BLOCK, &ttou, &before);
-  // Waiting for the drawing to drain, so that it is all shown in the run's modes; a signal that
-  // interrupts the wait (a terminal stopped with Ctrl-S) has the modes put back at once.
-  if (tcsetattr(kConsoleFd, TCSADRAIN, &g_terminal_modes) != 0 && errno == EINTR) {
+  // Waiting for the drawing to drain, so that it is all shown in the run's modes; but not once the
+  // run was asked to end, as a terminal stopped with Ctrl-S would hold the ending for ever, and
+  // not past a signal that interrupts the wait.
+  if (g_ending || (tcsetattr(kConsoleFd, TCSADRAIN, &g_terminal_modes) != 0 && errno == EINTR)) {
     tcsetattr(kConsoleFd, TCSANOW, &g_terminal_modes);
   }
   sigprocmask(SIG_SETMASK, &before, nullptr);
