@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -25,5 +26,8 @@ void WriteStandardError(std::string_view text);
 
 // The name of signal `signal` as the system calls it ("SIGTERM"), for the closing line.
 const char* SignalName(int signal);
+
+// The directory the program runs in, as the system names it; "" when the system cannot tell.
+std::string WorkingDirectory();
 
 }  // namespace platform

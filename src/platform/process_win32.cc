@@ -27,4 +27,14 @@ void WriteStandardError(std::string_view text) { WriteHandle(STD_ERROR_HANDLE, t
 // Windows ends a run with console events, not signals; only Ctrl-Break reaches the run.
 const char* SignalName(int) { return "a signal"; }
 
+std::string WorkingDirectory() {
+  const DWORD size = GetCurrentDirectoryA(0, nullptr);
+  if (size == 0) return "";
+  std::string path(size, '\0');
+  const DWORD got = GetCurrentDirectoryA(size, path.data());
+  if (got == 0 || got >= size) return "";
+  path.resize(got);
+  return path;
+}
+
 }  // namespace platform

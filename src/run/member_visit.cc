@@ -39,7 +39,8 @@ base::Status VisitMember(input::MemberRecord& record, Visit& visit) {
     // not list. Quiet records cost no call.
     base::Status status =
         base::Guard(platform::WriteOutText(visit.report),
-                    decision.lapse ? base::Where::kReportLapse : base::Where::kReportFreeGrant);
+                    decision.lapse ? base::Where::kReportLapse : base::Where::kReportFreeGrant,
+                    visit.report);
     if (!status.ok()) return status;
   }
   rules::ApplyToRecord(decision, record);

@@ -78,26 +78,37 @@ std::string EventLines(int16_t record_number, std::string_view name,
   return lines;
 }
 
-base::Status StopForMissingInput(const char* file_name, base::Where where, uint16_t open_error) {
-  platform::WriteStandardError(std::string(file_name) + " not found!\nHalting!!!\n");
-  return base::Status{base::Ending::kInputMissing, open_error, where};
+base::Status StopForMissingInput(const platform::File& file, base::Where where,
+                                 uint16_t open_error, bool in_use = false) {
+  platform::WriteStandardError(file.name + " not found!\nHalting!!!\n");
+  base::Status status = base::InputMissing(open_error, where, file);
+  if (in_use) {
+    RunOutcome outcome;
+    outcome.status = status;
+    outcome.working_directory = platform::WorkingDirectory();
+    platform::WriteStandardError(OutcomeLog(outcome));
+  }
+  return status;
 }
 
 // The preview is its output: one that cannot be written fails it, whatever the records said.
 base::Status OutputFailed(uint16_t error) {
-  return base::Status{base::Ending::kRuntimeError, error, base::Where::kPreviewOutput};
+  platform::WriteStandardError(PreviewOutputLog(error));
+  return base::Status{base::Ending::kOutputFailed, error};
 }
 
 }  // namespace
 
 base::Status Preview() {
   platform::File members;
-  if (uint16_t err = input::OpenMemberFile(&members, platform::Access::kRead); err != 0) {
-    return StopForMissingInput(input::kMemberFileName, base::Where::kMemberFileStop, err);
+  input::InUse in_use;
+  if (uint16_t err = input::OpenMemberFile(&members, platform::Access::kRead, &in_use);
+      err != 0) {
+    return StopForMissingInput(members, base::Where::kMemberFileStop, err, in_use.held);
   }
   platform::File config;
   if (uint16_t err = input::OpenSettingsFile(&config); err != 0) {
-    return StopForMissingInput(input::kSettingsFileName, base::Where::kSettingsFileStop, err);
+    return StopForMissingInput(config, base::Where::kSettingsFileStop, err);
   }
   input::RunSettings settings;
   base::Status status = input::LoadSettings(config, &settings);

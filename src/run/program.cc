@@ -60,19 +60,13 @@ int ExitStatus(const base::Status& status) {
       return status.error == 0 ? kExitInterrupted : kExitSignalBase + status.error;
     case base::Ending::kWrongClock:
       return kExitDataError;
+    case base::Ending::kOutputFailed:
+      return kExitIoError;
     case base::Ending::kRuntimeError:
       platform::WriteStandardOutput(RuntimeErrorReport(status));
       return status.error;
   }
   return kExitSuccess;
-}
-
-// The preview's exit status; a standard output it could not write fails it, since the preview
-// is all it makes.
-int PreviewExitStatus(const base::Status& status) {
-  if (status.where != base::Where::kPreviewOutput) return ExitStatus(status);
-  platform::WriteStandardError(PreviewOutputLog(status.error));
-  return kExitIoError;
 }
 
 }  // namespace
@@ -92,7 +86,7 @@ int ProgramMain(int argc, char** argv) {
       platform::WriteStandardOutput("lapsekeeper " LAPSEKEEPER_VERSION "\n");
       return kExitSuccess;
     }
-    if (argc == 2 && arg == "--dry-run") return PreviewExitStatus(Preview());
+    if (argc == 2 && arg == "--dry-run") return ExitStatus(Preview());
     // An operator trying an option must never set off a real run over the member file.
     platform::WriteStandardError("lapsekeeper: unknown argument '" + std::string(arg) +
                                  "'; usage: lapsekeeper [--dry-run | --help | --version]\n");
