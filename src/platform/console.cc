@@ -11,6 +11,7 @@ namespace {
 
 Screen g_screen;
 bool g_live = false;
+bool g_quiet = false;
 std::string g_to_terminal;  // what the operations since the last Flush drew
 // What a write noticed (kInterrupted for Ctrl-Break, which showed "^C", or a signal's request to
 // end), or 0: the run is over, so the rest of the operation draws nothing, and the next Flush
@@ -114,11 +115,12 @@ std::string PlainText() {
 
 }  // namespace
 
-void Start() {
+void Start(bool quiet) {
   g_screen = Screen{};
   g_to_terminal.clear();
   g_break = 0;
-  g_live = device::Open();
+  g_quiet = quiet;
+  g_live = device::Open() && !quiet;
 }
 
 void Clear() {
@@ -171,7 +173,9 @@ uint16_t Flush() {
 
 uint16_t Finish(bool completed) {
   uint16_t err = 0;
-  if (g_live) {
+  if (g_quiet) {
+    device::Close();
+  } else if (g_live) {
     // Give the shell back its own colours. Not a write of the run's: each of those was sent and
     // tested by its own Flush. A completed run leaves the cursor where it put it; any other
     // ending, at the start of the row below the lowest the screen used, so that the lines

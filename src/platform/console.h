@@ -31,8 +31,9 @@ struct Screen {
 // terminal, Ctrl-Break (SIGINT), and on POSIX SIGTERM and SIGHUP, noticed at the end of the next
 // write (Clear or Put). On a terminal it also stops the terminal echoing a "^C" of its own and
 // dropping output on Ctrl-C; Finish puts its modes back (and SIGQUIT does, before it ends the
-// process).
-void Start();
+// process). A `quiet` console draws nothing and writes nothing at the end: the grid is kept, and
+// Ctrl-Break noticed, all the same.
+void Start(bool quiet = false);
 
 // Blanks every cell in the current colour and homes the cursor.
 void Clear();

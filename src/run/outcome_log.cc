@@ -85,11 +85,13 @@ std::string Ending(const RunOutcome& o) {
     case base::Ending::kNone:
       return Completed(o);
     case base::Ending::kInputMissing: {
-      std::string line = "stopped: " + ErrorText("error", s.error) + " opening " +
-                         FileWords(s.role, s.file);
+      std::string line =
+          "stopped: " + ErrorText("error", s.error) + " opening " + FileWords(s.role, s.file);
       if (!o.working_directory.empty()) line += " in " + PrintableName(o.working_directory);
       return line + Cause(s);
     }
+    case base::Ending::kRefused:
+      return o.refusal;
     case base::Ending::kInterrupted: {
       const std::string by = s.error == 0
                                  ? std::string("interrupted by Ctrl-Break, ")
@@ -126,8 +128,9 @@ std::string PreviewOutputLog(uint16_t error) {
   return kPrefix + ErrorText("error", error) + " writing the preview to standard output\n";
 }
 
-std::string OutcomeLog(const RunOutcome& outcome) {
-  std::string log = kPrefix + Ending(outcome) + "\n";
+std::string OutcomeLog(const RunOutcome& outcome, bool quiet) {
+  std::string log;
+  if (!quiet || !outcome.status.ok()) log = kPrefix + Ending(outcome) + "\n";
   if (outcome.counted && outcome.state.part_record_bytes != 0) {
     log += std::string(kPrefix) + input::kMemberFileName + " ends with a part-record of " +
            Count(outcome.state.part_record_bytes, "byte") + ", left as it is\n";

@@ -11,9 +11,10 @@
 
 namespace run {
 
-// How the run ended (completed, stopped, a run-time error, Ctrl-Break), then, when the member
-// file ends with a part-record, how many bytes were left as they are.
-std::string OutcomeLog(const RunOutcome& outcome);
+// How the run ended (completed, refused, stopped, a run-time error, Ctrl-Break), then, when the
+// member file ends with a part-record, how many bytes were left as they are. `quiet` leaves out
+// the line of a completed run, so that only what needs a look is written.
+std::string OutcomeLog(const RunOutcome& outcome, bool quiet = false);
 
 // The line for a system date outside the years a DOS date holds, for the run and the preview.
 std::string WrongClockLog(const platform::DateReading& date);
