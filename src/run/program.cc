@@ -8,6 +8,7 @@
 #include "platform/process.h"
 #include "run/board_paths.h"
 #include "run/exit_status.h"
+#include "run/forecast.h"
 #include "run/options.h"
 #include "run/outcome_log.h"
 #include "run/preview.h"
@@ -113,6 +114,8 @@ int ProgramMain(int argc, char** argv) {
       return ExitStatus(PrintBoardPaths());
     case Action::kPreview:
       return ExitStatus(Preview(options));
+    case Action::kForecast:
+      return ExitStatus(Forecast(options));
     default:
       break;
   }
