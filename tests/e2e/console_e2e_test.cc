@@ -336,6 +336,90 @@ TEST_F(ConsoleOnTerminal, CtrlCTypedDuringARunShowsOneCaretCAndLeavesTheTerminal
   EXPECT_EQ(ReadFile("modes_after.txt"), ReadFile("modes_before.txt"));
 }
 
+// The screen a run leaves on the terminal, above the row where the program's own line begins, cell
+// by cell: each row's 80 characters on one line, then their foregrounds on the next, one letter a
+// cell ('.' the terminal's own, 0 to F the PC colour of the ANSI foreground).
+std::string ScreenAboveTheLogLine(const std::vector<std::vector<Shown>>& screen) {
+  std::string text;
+  for (const auto& row : screen) {
+    if (Text(row).rfind("lapsekeeper: ", 0) == 0) return text;
+    std::string colours;
+    for (const Shown& cell : row) {
+      text += cell.character;
+      const int f = cell.foreground;
+      colours += f == 0                ? '.'
+                 : f >= 30 && f <= 37 ? "01234567"[f - 30]
+                 : f >= 90 && f <= 97 ? "89ABCDEF"[f - 90]
+                                      : '?';
+    }
+    text += "\n" + colours + "\n";
+  }
+  return "no line of the program's own on the screen\n" + text;
+}
+
+input::MemberRecord Warned(int n) {
+  return MakeMember("Warned " + std::to_string(n), 51, PackedDate(2026, 12, 26));
+}
+
+// Six hundred records, enough for the countdown to change many times within a frame's time.
+Bytes QuietMembers() {
+  std::vector<input::MemberRecord> records;
+  for (int i = 0; i < 600; ++i) records.push_back(Plain(i));
+  return MemberFileBytes(records);
+}
+
+// A few per cent granted, lapsed and warned among six hundred.
+Bytes TypicalMembers() {
+  std::vector<input::MemberRecord> records;
+  for (int i = 0; i < 600; ++i) {
+    records.push_back(i % 29 == 3 ? Granted(i) : i % 31 == 7 ? Lapses(i) : i % 37 == 11 ? Warned(i)
+                                                                                         : Plain(i));
+  }
+  return MemberFileBytes(records);
+}
+
+struct FinalScreenCase {
+  const char* name;  // also the golden file's, in tests/e2e/golden/screens
+  Bytes (*members)();
+  const char* fault;  // for --fault=, or ""
+  int exit_status;
+};
+void PrintTo(const FinalScreenCase& c, std::ostream* out) { *out << c.name; }
+
+const FinalScreenCase kFinalScreens[] = {
+    {"quiet", QuietMembers, "", 0},
+    {"typical", TypicalMembers, "", 0},
+    // The notice of the lapse of record 256 cannot be created: the run ends in the middle of the
+    // board, with every counter moved.
+    {"failing", TypicalMembers, "create:notice:31:EIO", 162},
+};
+
+class FinalScreen : public ::testing::TestWithParam<FinalScreenCase> {};
+
+TEST_P(FinalScreen, TerminalShowsTheScreenCellForCellAsKept) {
+  if (!Terminal::Usable()) GTEST_SKIP() << "tmux is not available";
+  const FinalScreenCase& c = GetParam();
+  if (*c.fault != '\0' && testing_support::kUnderWine) {
+    GTEST_SKIP() << "a Windows build has no fault switch";
+  }
+  TempBoard board;
+  Terminal terminal{board.path};
+  WriteFile("LKUSERS.DAT", c.members());
+  WriteFile("LKEEP.CFG", StandardConfig());
+  std::vector<std::string> args = kClock;
+  if (*c.fault != '\0') args.push_back(std::string("--fault=") + c.fault);
+  ASSERT_EQ(terminal.Run(args), c.exit_status);
+
+  const std::string golden = std::string(LAPSEKEEPER_SOURCE_DIR) +
+                             "/tests/e2e/golden/screens/" + c.name + ".txt";
+  EXPECT_EQ(ScreenAboveTheLogLine(terminal.Screen()), ReadFile(golden));
+}
+
+std::string FinalScreenName(const testing::TestParamInfo<FinalScreenCase>& info) {
+  return info.param.name;
+}
+INSTANTIATE_TEST_SUITE_P(Boards, FinalScreen, testing::ValuesIn(kFinalScreens), FinalScreenName);
+
 // Ctrl-Break pressed while the run is held in the open of a chosen file: it takes effect at the
 // end of the next console write, and the operation of that write goes no further.
 struct BreakCase {
