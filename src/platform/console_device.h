@@ -8,7 +8,8 @@
 namespace platform::console::device {
 
 // Sets the device up at program start: true when standard error is a terminal (a console that
-// takes ANSI sequences) the grid is drawn on live. Ctrl-Break is noticed from here on.
+// takes ANSI sequences and can place the cursor) the grid is drawn on live. Ctrl-Break is noticed
+// from here on.
 bool Open();
 
 // True when Ctrl-Break was pressed since the last call.

@@ -2,7 +2,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstring>
+
 #include "platform/console_device.h"
+#include "platform/process.h"
 #include "platform/write_all.h"
 
 namespace platform::console::device {
@@ -29,10 +32,17 @@ void QuietenTerminalBreak() {
   g_modes_changed = tcsetattr(kConsoleFd, TCSANOW, &quiet) == 0;
 }
 
+// A terminal that cannot place the cursor (TERM unset, or "dumb" as an editor's shell buffer has
+// it) gets the plain log, as a file does.
+bool CanPlaceTheCursor() {
+  const char* term = EnvironmentValue("TERM");
+  return term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
+}
+
 }  // namespace
 
 bool Open() {
-  const bool live = isatty(kConsoleFd) == 1;
+  const bool live = isatty(kConsoleFd) == 1 && CanPlaceTheCursor();
   g_break = 0;
   // A run started with SIGINT ignored (in the background, under nohup) keeps it ignored, as
   // programs do on POSIX: only an interactive Ctrl-C counts as Ctrl-Break.

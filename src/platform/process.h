@@ -1,4 +1,5 @@
-// The process around the run: its start and the two standard streams beside the console.
+// The process around the run: its start, its environment and the two standard streams beside the
+// console.
 #pragma once
 
 #include <string_view>
@@ -16,5 +17,8 @@ void PrepareProcess();
 // anywhere, so it is not.
 void WriteStandardOutput(std::string_view text);
 void WriteStandardError(std::string_view text);
+
+// The value of the environment variable `name`, or nullptr when it is not set.
+const char* EnvironmentValue(const char* name);
 
 }  // namespace platform

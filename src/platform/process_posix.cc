@@ -2,6 +2,7 @@
 #include <signal.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "platform/process.h"
 #include "platform/write_all.h"
@@ -21,5 +22,7 @@ void PrepareProcess() {
 
 void WriteStandardOutput(std::string_view text) { WriteAll(1, text.data(), text.size()); }
 void WriteStandardError(std::string_view text) { WriteAll(2, text.data(), text.size()); }
+
+const char* EnvironmentValue(const char* name) { return std::getenv(name); }
 
 }  // namespace platform

@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <cstdlib>
+
 #include "platform/process.h"
 #include "platform/write_all.h"
 
@@ -20,5 +22,7 @@ void PrepareProcess() { SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRO
 
 void WriteStandardOutput(std::string_view text) { WriteHandle(STD_OUTPUT_HANDLE, text); }
 void WriteStandardError(std::string_view text) { WriteHandle(STD_ERROR_HANDLE, text); }
+
+const char* EnvironmentValue(const char* name) { return std::getenv(name); }
 
 }  // namespace platform

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "support/board.h"
+#include "support/terminal_model.h"
+#include "support/terminal_run.h"
 
 namespace {
 
@@ -89,7 +91,7 @@ class Terminal {
   // notes the terminal's modes before and after the run; then it prints "AFTER" wherever the
   // program left the cursor.
   bool Launch(const std::vector<std::string>& args) {
-    std::string command = "trap : INT; cd ";
+    std::string command = "trap : INT; unset NO_COLOR; cd ";
     command += Quoted(dir_);
     command += " && stty -a >modes_before.txt; ";
     command += Quoted(kVariant);
@@ -563,6 +565,91 @@ TEST(ConsolePlainLog, NonTerminalGetsTheFinalGridAsPlainText) {
             "Took 15 secs.\n"
             "lapsekeeper: 2026-12-22 10:00:50 completed: 12 records, 1 granted, 2 lapsed, "
             "0 warned, 15 s\n");
+}
+
+// Standard error on a pseudo-terminal: what the terminal receives, fed to a model terminal.
+// Those CR LF line ends the terminal makes of the program's own LF are its own doing.
+std::string WithTerminalLineEnds(const std::string& text) {
+  std::string converted;
+  for (char c : text) {
+    if (c == '\n') converted += '\r';
+    converted += c;
+  }
+  return converted;
+}
+
+// The plain log of the busy board, as a run with standard error on a file writes it.
+const char kBusyLog[] =
+    "                Lapsekeeper Version 1.2\n"
+    "\n"
+    "\n"
+    "Users To Go:  0\n"
+    "Free Subscriptions Given:  1\n"
+    "Expired Subscriptions:  2\n"
+    "Took 15 secs.\n"
+    "lapsekeeper: 2026-12-22 10:00:50 completed: 12 records, 1 granted, 2 lapsed, 0 warned, 15 s\n";
+
+TEST(ConsoleTerminalConventions, TerminalThatCannotPlaceTheCursorGetsThePlainLog) {
+  if (testing_support::kUnderWine) GTEST_SKIP() << "a Windows console has no TERM";
+  for (const char* term : {static_cast<const char*>(nullptr), "dumb"}) {
+    SCOPED_TRACE(term == nullptr ? "TERM unset" : term);
+    TempBoard board;
+    WriteFile("LKUSERS.DAT", BusyMembers());
+    WriteFile("LKEEP.CFG", StandardConfig());
+    testing_support::ProcessResult result =
+        testing_support::RunOnTerminal(kVariant, kClock, {{"TERM", term}});
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.err, WithTerminalLineEnds(kBusyLog));
+  }
+}
+
+TEST(ConsoleTerminalConventions, NoColourDrawsTheLiveScreenWithoutColours) {
+  if (testing_support::kUnderWine) GTEST_SKIP() << "wine's console draws in colours of its own";
+  struct Case {
+    const char* no_colour;
+    bool colours;
+  };
+  const Case kCases[] = {{"1", false}, {"", true}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string("NO_COLOR=") + c.no_colour);
+    TempBoard board;
+    WriteFile("LKUSERS.DAT", BusyMembers());
+    WriteFile("LKEEP.CFG", StandardConfig());
+    testing_support::ProcessResult result =
+        testing_support::RunOnTerminal(kVariant, kClock, {{"NO_COLOR", c.no_colour}});
+    EXPECT_EQ(result.exit_status, 0);
+    testing_support::ModelTerminal shown;
+    ASSERT_TRUE(shown.Take(result.err)) << shown.fault;
+    EXPECT_EQ(shown.colour_sequences > 0, c.colours);
+    // The live screen, not the plain log: the same rows, and the program's own line at row 10.
+    EXPECT_EQ(shown.RowText(4), "Users To Go:  0");
+    EXPECT_EQ(shown.RowText(6), "Expired Subscriptions:  2");
+    EXPECT_EQ(shown.RowText(7), "Took 15 secs.");
+    EXPECT_EQ(shown.RowText(8), "");
+    EXPECT_EQ(shown.RowText(10).rfind("lapsekeeper: ", 0), 0u);
+  }
+}
+
+// The countdown of a large quiet board goes out at the terminal's frame rate, not once a record,
+// and the terminal ends with the whole screen. The shipped program, on the real clock.
+TEST(ConsoleFrames, LargeQuietBoardSendsTheTerminalLittle) {
+  if (testing_support::kUnderWine) GTEST_SKIP() << "wine's console draws in its own way";
+  TempBoard board;
+  std::vector<input::MemberRecord> records;
+  for (int i = 0; i < 32767; ++i) records.push_back(Plain(i));
+  WriteFile("LKUSERS.DAT", MemberFileBytes(records));
+  WriteFile("LKEEP.CFG", StandardConfig());
+  testing_support::ProcessResult result = testing_support::RunOnTerminal(LAPSEKEEPER_PROGRAM, {});
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_LT(result.err.size(), size_t{64 * 1024});
+  testing_support::ModelTerminal shown;
+  ASSERT_TRUE(shown.Take(result.err)) << shown.fault;
+  EXPECT_EQ(shown.RowText(1), "                Lapsekeeper Version 1.2");
+  EXPECT_EQ(shown.RowText(4), "Users To Go:  0");
+  EXPECT_EQ(shown.RowText(5), "Free Subscriptions Given:");
+  EXPECT_EQ(shown.RowText(6), "Expired Subscriptions:");
+  EXPECT_EQ(shown.RowText(7).rfind("Took ", 0), 0u) << shown.RowText(7);
+  EXPECT_EQ(shown.RowText(10).rfind("lapsekeeper: ", 0), 0u) << shown.RowText(10);
 }
 
 // Every member record is either as it was or as a whole run leaves it, and those a run would
