@@ -2,6 +2,7 @@
 // console.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -20,5 +21,8 @@ void WriteStandardError(std::string_view text);
 
 // The value of the environment variable `name`, or nullptr when it is not set.
 const char* EnvironmentValue(const char* name);
+
+// The directory the program runs in, as the system names it; "" when the system cannot tell.
+std::string WorkingDirectory();
 
 }  // namespace platform

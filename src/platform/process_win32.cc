@@ -25,4 +25,14 @@ void WriteStandardError(std::string_view text) { WriteHandle(STD_ERROR_HANDLE, t
 
 const char* EnvironmentValue(const char* name) { return std::getenv(name); }
 
+std::string WorkingDirectory() {
+  const DWORD size = GetCurrentDirectoryA(0, nullptr);
+  if (size == 0) return "";
+  std::string path(size, '\0');
+  const DWORD got = GetCurrentDirectoryA(size, path.data());
+  if (got == 0 || got >= size) return "";
+  path.resize(got);
+  return path;
+}
+
 }  // namespace platform

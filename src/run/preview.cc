@@ -11,6 +11,7 @@
 #include "platform/process.h"
 #include "rules/calendar.h"
 #include "rules/member_decisions.h"
+#include "run/outcome_log.h"
 #include "run/run_state.h"
 
 namespace run {
@@ -77,21 +78,31 @@ std::string EventLines(int16_t record_number, std::string_view name,
   return lines;
 }
 
-base::Status StopForMissingInput(const char* file_name, base::Where where, uint16_t open_error) {
-  platform::WriteStandardError(std::string(file_name) + " not found!\nHalting!!!\n");
-  return base::Status{base::Ending::kInputMissing, open_error, where};
+base::Status StopForMissingInput(const platform::File& file, base::Where where,
+                                 uint16_t open_error, bool in_use = false) {
+  platform::WriteStandardError(file.name + " not found!\nHalting!!!\n");
+  base::Status status = base::InputMissing(open_error, where, file);
+  if (in_use) {
+    RunOutcome outcome;
+    outcome.status = status;
+    outcome.working_directory = platform::WorkingDirectory();
+    platform::WriteStandardError(OutcomeLog(outcome));
+  }
+  return status;
 }
 
 }  // namespace
 
 base::Status Preview() {
   platform::File members;
-  if (uint16_t err = input::OpenMemberFile(&members, platform::Access::kRead); err != 0) {
-    return StopForMissingInput(input::kMemberFileName, base::Where::kMemberFileStop, err);
+  input::InUse in_use;
+  if (uint16_t err = input::OpenMemberFile(&members, platform::Access::kRead, &in_use);
+      err != 0) {
+    return StopForMissingInput(members, base::Where::kMemberFileStop, err, in_use.held);
   }
   platform::File config;
   if (uint16_t err = input::OpenSettingsFile(&config); err != 0) {
-    return StopForMissingInput(input::kSettingsFileName, base::Where::kSettingsFileStop, err);
+    return StopForMissingInput(config, base::Where::kSettingsFileStop, err);
   }
   input::RunSettings settings;
   base::Status status = input::LoadSettings(config, &settings);

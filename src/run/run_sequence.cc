@@ -7,6 +7,7 @@
 #include "input/settings.h"
 #include "platform/dos_path.h"
 #include "platform/file.h"
+#include "platform/process.h"
 #include "rules/calendar.h"
 #include "run/member_visit.h"
 #include "run/run_state.h"
@@ -21,11 +22,16 @@ int32_t SecondsSinceMidnight(const platform::TimeReading& time) {
   return int32_t{time.hours} * 3600 + int32_t{time.minutes} * 60 + int32_t{time.seconds};
 }
 
-// Shows the stop message for `file_name` and ends the run with the error of its open.
-base::Status StopForMissingInput(const char* file_name, base::Where where, uint16_t open_error) {
-  base::Status shown = ShowInputMissing(file_name, where);
-  if (!shown.ok()) return shown;
-  return base::Status{base::Ending::kInputMissing, open_error, where};
+// Shows the stop message for the input `file` and ends the run with the error of its open.
+base::Status StopForMissingInput(const platform::File& file, base::Where where,
+                                 uint16_t open_error) {
+  base::Status shown = ShowInputMissing(file.name.c_str(), where);
+  if (!shown.ok()) {
+    shown.role = file.role;
+    shown.file = file.name;
+    return shown;
+  }
+  return base::InputMissing(open_error, where, file);
 }
 
 // One record: read it, show the countdown, visit the member and write the record back.
@@ -64,19 +70,16 @@ base::Status Run(RunOutcome& outcome) {
 
   platform::File members;
   if (uint16_t err = input::OpenMemberFile(&members); err != 0) {
-    return StopForMissingInput(input::kMemberFileName, base::Where::kMemberFileStop, err);
+    return StopForMissingInput(members, base::Where::kMemberFileStop, err);
   }
   platform::File config;
   if (uint16_t err = input::OpenSettingsFile(&config); err != 0) {
-    return StopForMissingInput(input::kSettingsFileName, base::Where::kSettingsFileStop, err);
+    return StopForMissingInput(config, base::Where::kSettingsFileStop, err);
   }
 
   input::RunSettings settings;
   status = input::LoadSettings(config, &settings);
   if (!status.ok()) return status;
-  outcome.settings_loaded = true;
-  outcome.output_dir = settings.output_dir;
-  outcome.report_name = bulletins::RunReportName(settings.output_dir, settings.report_name);
   outcome.today = platform::ReadDate();
   const rules::Calendar calendar = rules::TakeToday(outcome.today);
   status = ShowBanner();
@@ -103,7 +106,6 @@ base::Status Run(RunOutcome& outcome) {
   if (!status.ok()) return status;
   // Not tested here: a failure stays pending and ends the run at the elapsed-time line.
   platform::CloseLater(members);
-  outcome.member_file_close_failed = platform::ClosingFailurePending();
   platform::CloseLater(report);
 
   const platform::TimeReading end = platform::ReadTime();
@@ -116,6 +118,9 @@ base::Status Run(RunOutcome& outcome) {
 RunOutcome RunSequence() {
   RunOutcome outcome;
   outcome.status = Run(outcome);
+  if (outcome.status.ending == base::Ending::kInputMissing) {
+    outcome.working_directory = platform::WorkingDirectory();
+  }
   return outcome;
 }
 
