@@ -1,5 +1,5 @@
-// The process around the run: its start, its environment and the two standard streams beside the
-// console.
+// The process around the run: its start, its environment, its working directory and the two
+// standard streams beside the console.
 #pragma once
 
 #include <string>
