@@ -32,6 +32,9 @@ enum class Where : uint32_t {
   kMemberWriteTell = 0x0003'0005,
   kMemberWriteSeek = 0x0003'0006,
   kMemberWrite = 0x0003'0007,
+  // The member file read in pieces, by the passes that only look at the records.
+  kMemberPieceSeek = 0x0003'0008,
+  kMemberPieceRead = 0x0003'0009,
   // The member decisions' counters.
   kFreeGiven = 0x0004'0001,
   kExpiredCount = 0x0004'0002,
@@ -56,6 +59,7 @@ enum class Ending : uint8_t {
   kRuntimeError,  // a guarded operation failed: the run-time error report
   kInterrupted,   // Ctrl-Break: no report, exit status 255
   kInputMissing,  // an input file could not be opened: the stop message was shown
+  kRefused,       // the run would do what the operator ruled out; nothing was written
 };
 
 struct Status {

@@ -8,7 +8,8 @@ namespace {
 
 using platform::FileRole;
 
-constexpr Roles kNoticeRoles = RoleBit(FileRole::kExpiredNotice) | RoleBit(FileRole::kWarningNotice);
+constexpr Roles kNoticeRoles =
+    RoleBit(FileRole::kExpiredNotice) | RoleBit(FileRole::kWarningNotice);
 
 constexpr std::array kSteps = {
     Step{Where::kClearScreen, "clearing the console", FileRole::kNone, "console"},
@@ -18,8 +19,7 @@ constexpr std::array kSteps = {
          FileRole::kSettingsFile, "console"},
     Step{Where::kBanner, "showing the banner on the console", FileRole::kNone, "console"},
     Step{Where::kLabels, "showing the counter labels on the console", FileRole::kNone, "console"},
-    Step{Where::kUsersToGo, "showing the records to go on the console", FileRole::kNone,
-         "console"},
+    Step{Where::kUsersToGo, "showing the records to go on the console", FileRole::kNone, "console"},
     // Where the closings at the end of the run are tested.
     Step{Where::kElapsed, "showing the elapsed time on the console", FileRole::kNone, "console",
          RoleBit(FileRole::kMemberFile) | RoleBit(FileRole::kReport)},
@@ -55,6 +55,11 @@ constexpr std::array kSteps = {
     Step{Where::kMemberWriteSeek, "positioning to write back {record}", FileRole::kMemberFile,
          "seek"},
     Step{Where::kMemberWrite, "writing back {record}", FileRole::kMemberFile, "write"},
+    // The records read many to a call by --max-lapses before the run reads each one.
+    Step{Where::kMemberPieceSeek, "positioning in {file} to read its records in pieces",
+         FileRole::kMemberFile, "seek"},
+    Step{Where::kMemberPieceRead, "reading the records of {file} in pieces", FileRole::kMemberFile,
+         "read"},
     Step{Where::kFreeGiven, "showing the free grants on the console", FileRole::kNone, "console"},
     Step{Where::kExpiredCount, "showing the lapses on the console", FileRole::kNone, "console"},
     Step{Where::kReportCreate, "creating {file}", FileRole::kReport, "create"},
@@ -73,9 +78,8 @@ constexpr std::array kSteps = {
          RoleBit(FileRole::kWarningNotice), "N.BBS"},
 };
 
-static_assert(std::is_sorted(kSteps.begin(), kSteps.end(), [](const Step& a, const Step& b) {
-  return a.where < b.where;
-}));
+static_assert(std::is_sorted(kSteps.begin(), kSteps.end(),
+                             [](const Step& a, const Step& b) { return a.where < b.where; }));
 
 }  // namespace
 

@@ -38,6 +38,7 @@ struct Terminal {
 
 Screen g_screen;
 bool g_live = false;
+bool g_quiet = false;
 bool g_colours = true;  // false when the environment asks for a screen without colours
 Terminal g_terminal;
 // A write noticed Ctrl-Break and showed "^C": the run is over, so the rest of the operation draws
@@ -226,11 +227,12 @@ std::string PlainText() {
 
 }  // namespace
 
-void Start() {
+void Start(bool quiet) {
   g_screen = Screen{};
   g_terminal = Terminal{};
   g_broken = false;
-  g_live = device::Open();
+  g_quiet = quiet;
+  g_live = device::Open() && !quiet;
   // Anyone who sets NO_COLOR to anything asks for no colour at all.
   const char* no_colour = EnvironmentValue("NO_COLOR");
   g_colours = no_colour == nullptr || *no_colour == '\0';
@@ -274,7 +276,9 @@ uint16_t FlushWhenDue() {
 
 uint16_t Finish() {
   uint16_t err = 0;
-  if (g_live) {
+  if (g_quiet) {
+    device::Close();
+  } else if (g_live) {
     // Whatever the run did not send yet, then the shell's own colours back, with the cursor
     // where the run left it. Not a write of the run's: each of those was tested by its own Flush,
     // and after the last one the run is over.

@@ -32,8 +32,9 @@ struct Screen {
 // terminal that can place the cursor (on POSIX, TERM set and not "dumb"), Ctrl-Break (SIGINT)
 // noticed at the end of the next write (Clear or Put). A NO_COLOR of any value but empty draws
 // the live screen without colours. On a terminal it also stops the terminal echoing a "^C" of its
-// own and dropping output on Ctrl-C; Finish puts its modes back.
-void Start();
+// own and dropping output on Ctrl-C; Finish puts its modes back. A `quiet` console draws nothing
+// and writes nothing at the end: the grid is kept, and Ctrl-Break noticed, all the same.
+void Start(bool quiet = false);
 
 // Blanks every cell in the current colour and homes the cursor.
 void Clear();

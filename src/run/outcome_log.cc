@@ -71,11 +71,13 @@ std::string Ending(const RunOutcome& o) {
     case base::Ending::kNone:
       return Completed(o);
     case base::Ending::kInputMissing: {
-      std::string line = "stopped: " + ErrorText("error", s.error) + " opening " +
-                         FileWords(s.role, s.file);
+      std::string line =
+          "stopped: " + ErrorText("error", s.error) + " opening " + FileWords(s.role, s.file);
       if (!o.working_directory.empty()) line += " in " + PrintableName(o.working_directory);
       return line + Cause(s);
     }
+    case base::Ending::kRefused:
+      return o.refusal;
     case base::Ending::kInterrupted:
       return "interrupted by Ctrl-Break, " + Count(o.state.record_index, "record") +
              " written back";
@@ -97,8 +99,9 @@ std::string PrintableName(std::string_view name) {
   return shown;
 }
 
-std::string OutcomeLog(const RunOutcome& outcome) {
-  std::string log = kPrefix + Ending(outcome) + "\n";
+std::string OutcomeLog(const RunOutcome& outcome, bool quiet) {
+  std::string log;
+  if (!quiet || !outcome.status.ok()) log = kPrefix + Ending(outcome) + "\n";
   if (outcome.counted && outcome.state.part_record_bytes != 0) {
     log += std::string(kPrefix) + input::kMemberFileName + " ends with a part-record of " +
            Count(outcome.state.part_record_bytes, "byte") + ", left as it is\n";

@@ -19,6 +19,7 @@ struct RunOutcome {
   int32_t seconds = 0;          // the elapsed time, once worked out
   bool counted = false;  // the member file's records were counted: state.part_record_bytes holds
   std::string working_directory;  // after a stop: where the input files were looked for
+  std::string refusal;            // why the run refused to go on, when it did (Ending::kRefused)
 };
 
 }  // namespace run

@@ -61,7 +61,7 @@ int32_t ElapsedSeconds(const platform::TimeReading& start, const platform::TimeR
 
 namespace {
 
-base::Status Run(RunOutcome& outcome) {
+base::Status Run(const LapseLimit& max_lapses, RunOutcome& outcome) {
   outcome.start = platform::ReadTime();
   // What a run before this one in the same process learnt of the output directory is stale.
   platform::ForgetDirectoryNames();
@@ -82,6 +82,10 @@ base::Status Run(RunOutcome& outcome) {
   if (!status.ok()) return status;
   outcome.today = platform::ReadDate();
   const rules::Calendar calendar = rules::TakeToday(outcome.today);
+  if (max_lapses.set) {
+    status = GuardAgainstMassLapse(members, settings, calendar, max_lapses, &outcome.refusal);
+    if (!status.ok()) return status;
+  }
   status = ShowBanner();
   if (!status.ok()) return status;
   platform::File report;
@@ -115,9 +119,9 @@ base::Status Run(RunOutcome& outcome) {
 
 }  // namespace
 
-RunOutcome RunSequence() {
+RunOutcome RunSequence(const LapseLimit& max_lapses) {
   RunOutcome outcome;
-  outcome.status = Run(outcome);
+  outcome.status = Run(max_lapses, outcome);
   if (outcome.status.ending == base::Ending::kInputMissing) {
     outcome.working_directory = platform::WorkingDirectory();
   }
