@@ -41,9 +41,10 @@ bool g_live = false;
 bool g_quiet = false;
 bool g_colours = true;  // false when the environment asks for a screen without colours
 Terminal g_terminal;
-// A write noticed Ctrl-Break and showed "^C": the run is over, so the rest of the operation draws
-// nothing, and the next Flush reports it.
-bool g_broken = false;
+// What a write noticed (kInterrupted for Ctrl-Break, which showed "^C", or a signal's request to
+// end), or 0: the run is over, so the rest of the operation draws nothing, and the next Flush
+// reports it.
+uint16_t g_break = 0;
 
 // PC colour numbers are not in ANSI order: PC 1 is blue and 4 red.
 constexpr int kAnsiForeground[16] = {30, 34, 32, 36, 31, 35, 33, 37,
@@ -116,11 +117,23 @@ void Draw(std::string_view text) {
 }
 
 // Ctrl-Break takes effect at the end of a console write, as on the PC: "^C" and a line end at the
-// cursor, in the current colour.
+// cursor, in the current colour. A signal asking the run to end takes effect there too, but shows
+// nothing: no key was pressed.
 void NoticeBreak() {
-  if (!device::TakeBreak()) return;
-  g_broken = true;
-  Draw("^C\r\n");
+  const uint16_t noticed = device::TakeBreak();
+  if (noticed == 0) return;
+  g_break = noticed;
+  if (noticed == kInterrupted) Draw("^C\r\n");
+}
+
+// The lowest row holding anything but blanks, or 0 for an empty screen.
+int LowestUsedRow() {
+  for (int row = kRows; row >= 1; --row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      if (CellAt(column, row).character != ' ') return row;
+    }
+  }
+  return 0;
 }
 
 // Brings the terminal's cursor to `column`, `row` (the row's cells from `first` on): over a few
@@ -190,7 +203,7 @@ const std::string& MakeFrame() {
 }
 
 // Sends the terminal a frame made at `now`, in one write. A frame whose write fails is not sent
-// again: the run ends at the operation that made it.
+// again, as an operation's failed write was not: the run ends at the operation that made it.
 uint16_t SendFrame(int64_t now) {
   g_terminal.framed = true;
   g_terminal.last_frame = now;
@@ -198,12 +211,15 @@ uint16_t SendFrame(int64_t now) {
   return frame.empty() ? 0 : device::Write(frame);
 }
 
-// The end of an operation: reports its write's failure, or Ctrl-Break noticed during it.
+// The end of an operation: reports its write's failure, or what a write noticed during it. A
+// failed write is the run's error even with Ctrl-Break noticed; but a signal's request to end
+// comes first: after SIGHUP the terminal is gone, and the write that fails on it is not the run's
+// failure.
 uint16_t EndOperation(uint16_t err) {
-  const bool broken = g_broken;
-  g_broken = false;
-  if (err != 0) return err;
-  return broken ? kInterrupted : 0;
+  const uint16_t noticed = g_break;
+  g_break = 0;
+  if (IsEndRequest(noticed)) return noticed;
+  return err != 0 ? err : noticed;
 }
 
 std::string PlainText() {
@@ -230,7 +246,7 @@ std::string PlainText() {
 void Start(bool quiet) {
   g_screen = Screen{};
   g_terminal = Terminal{};
-  g_broken = false;
+  g_break = 0;
   g_quiet = quiet;
   g_live = device::Open() && !quiet;
   // Anyone who sets NO_COLOR to anything asks for no colour at all.
@@ -239,7 +255,7 @@ void Start(bool quiet) {
 }
 
 void Clear() {
-  if (g_broken) return;
+  if (g_break != 0) return;
   for (Cell& cell : g_screen.cells) cell = {' ', g_screen.colour};
   g_screen.column = 1;
   g_screen.row = 1;
@@ -249,18 +265,18 @@ void Clear() {
 }
 
 void SetColour(uint8_t colour) {
-  if (g_broken) return;
+  if (g_break != 0) return;
   g_screen.colour = static_cast<uint8_t>(colour & 0x0F);
 }
 
 void MoveTo(int column, int row) {
-  if (g_broken) return;
+  if (g_break != 0) return;
   g_screen.column = column;
   g_screen.row = row;
 }
 
 void Put(std::string_view text) {
-  if (g_broken || ClosingFailurePending()) return;
+  if (g_break != 0 || ClosingFailurePending()) return;
   Draw(text);
   NoticeBreak();
 }
@@ -268,24 +284,34 @@ void Put(std::string_view text) {
 uint16_t Flush() { return EndOperation(g_live ? SendFrame(SteadyMicroseconds()) : 0); }
 
 uint16_t FlushWhenDue() {
-  if (!g_live || g_broken) return Flush();
+  if (!g_live || g_break != 0) return Flush();
   const int64_t now = SteadyMicroseconds();
   if (g_terminal.framed && now - g_terminal.last_frame < kFrameMicroseconds) return 0;
   return EndOperation(SendFrame(now));
 }
 
-uint16_t Finish() {
+uint16_t Finish(bool completed) {
   uint16_t err = 0;
   if (g_quiet) {
     device::Close();
   } else if (g_live) {
-    // Whatever the run did not send yet, then the shell's own colours back, with the cursor
-    // where the run left it. Not a write of the run's: each of those was tested by its own Flush,
-    // and after the last one the run is over.
-    g_terminal.column = 0;
+    // Whatever the run did not send yet, then the shell's own colours back. Not a write of the
+    // run's: each of those was tested by its own Flush, and after the last one the run is over. A
+    // completed run leaves the cursor where it put it; any other ending, at the start of the row
+    // below the lowest the screen used, so that the lines after it overwrite nothing (a line end
+    // there scrolls a full screen up).
     std::string& frame = g_terminal.frame;
     MakeFrame();
     if (g_colours) frame += "\x1b[0m";
+    const int lowest = LowestUsedRow();
+    if (completed) {
+      AppendMove(frame, g_screen.column, g_screen.row);
+    } else if (lowest == 0) {
+      AppendMove(frame, 1, 1);
+    } else {
+      AppendMove(frame, 1, lowest);
+      frame += "\r\n";
+    }
     device::Write(frame);
     device::Close();
   } else {

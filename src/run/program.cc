@@ -51,7 +51,13 @@ constexpr char kUsage[] =
     "\n"
     "Exit status: 0 completed; the DOS error number after a stop or a run-time error;\n"
     "64 a command line the program does not take (nothing was touched); 65 refused\n"
-    "by --max-lapses; 66 the -C directory cannot be entered; 255 Ctrl-Break.\n";
+    "by --max-lapses, or a system clock outside 1980 to 2107; 66 the -C directory\n"
+    "cannot be entered; 74 a preview that cannot write its standard output; 129\n"
+    "SIGHUP, 143 SIGTERM; 255 Ctrl-Break.\n";
+
+constexpr char kStreamsLog[] =
+    "lapsekeeper: a standard stream is closed and /dev/null cannot be opened in its place; "
+    "nothing was done\n";
 
 // "Runtime error NNN at SSSS:OOOO." with the error number as three digits.
 std::string RuntimeErrorReport(const base::Status& status) {
@@ -71,9 +77,12 @@ int ExitStatus(const base::Status& status) {
     case base::Ending::kInputMissing:
       return status.error;
     case base::Ending::kInterrupted:
-      return kExitInterrupted;
+      return status.error == 0 ? kExitInterrupted : kExitSignalBase + status.error;
     case base::Ending::kRefused:
+    case base::Ending::kWrongClock:
       return kExitRefused;
+    case base::Ending::kOutputFailed:
+      return kExitIoError;
     case base::Ending::kRuntimeError:
       platform::WriteStandardOutput(RuntimeErrorReport(status));
       return status.error;
@@ -84,7 +93,10 @@ int ExitStatus(const base::Status& status) {
 }  // namespace
 
 int ProgramMain(int argc, char** argv) {
-  platform::PrepareProcess();
+  if (!platform::PrepareProcess()) {
+    platform::WriteStandardError(kStreamsLog);
+    return kExitOsError;
+  }
   Options options;
   std::string error;
   // An operator trying an option must never set off a real run over the member file.
@@ -120,8 +132,9 @@ int ProgramMain(int argc, char** argv) {
   platform::console::Start(options.quiet);
   RunOutcome outcome = RunSequence(options.max_lapses);
   // A screen that cannot be written fails the run at its last step, unless it had ended already.
-  if (uint16_t err = platform::console::Finish(); err != 0 && outcome.status.ok()) {
-    outcome.status = base::Status{base::Ending::kRuntimeError, err, base::Where::kElapsed};
+  if (uint16_t err = platform::console::Finish(outcome.status.ok());
+      err != 0 && outcome.status.ok()) {
+    outcome.status = base::Guard(err, base::Where::kElapsed);
   }
   const int exit_status = ExitStatus(outcome.status);
   platform::WriteStandardError(OutcomeLog(outcome, options.quiet));

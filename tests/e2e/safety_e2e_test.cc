@@ -332,9 +332,13 @@ INSTANTIATE_TEST_SUITE_P(
         EndingCase{"FullDiskClosingANoticesBbsFile", true, StandardConfig(), 0, ">2.BBS", "", 101,
                    "lapsekeeper: runtime error 101 (disk write error) closing the expired notice "
                    ".\\2.BBS: the disk is full\n"},
-        EndingCase{"FullDiskClosingTheReport", true, StandardConfig(), 0, ">SUBSLOG.CLR", "", 101,
-                   "lapsekeeper: runtime error 101 (disk write error) closing the run report "
-                   ".\\SUBSLOG.CLR: the disk is full\n"},
+        EndingCase{"FullDiskAtTheReportsFirstLine", true, StandardConfig(), 0, ">SUBSLOG.CLR", "",
+                   101,
+                   "lapsekeeper: runtime error 101 (disk write error) writing a free grant line of "
+                   "the run report .\\SUBSLOG.CLR: the disk is full\n"},
+        EndingCase{"ReportCloseFails", true, StandardConfig(), 0, "", "close:report:1:EIO", 160,
+                   "lapsekeeper: runtime error 160 (device write fault) closing the run report "
+                   ".\\SUBSLOG.CLR\n"},
         EndingCase{"MemberFileCloseFails", true, StandardConfig(), 0, "", "close:member:1:EIO", 160,
                    "lapsekeeper: runtime error 160 (device write fault) closing the member file "
                    "LKUSERS.DAT\n"}),
