@@ -204,11 +204,23 @@ const std::string& MakeFrame() {
 
 // Sends the terminal a frame made at `now`, in one write. A frame whose write fails is not sent
 // again, as an operation's failed write was not: the run ends at the operation that made it.
+// Ctrl-Break that cuts the write short takes effect at its end as at any console write's, with
+// "^C" at the cursor; what of the frame did not get out is not known, so the frame at the end
+// draws the whole screen anew.
 uint16_t SendFrame(int64_t now) {
-  g_terminal.framed = true;
-  g_terminal.last_frame = now;
+  Terminal& t = g_terminal;
+  t.framed = true;
+  t.last_frame = now;
   const std::string& frame = MakeFrame();
-  return frame.empty() ? 0 : device::Write(frame);
+  const uint16_t err = frame.empty() ? 0 : device::Write(frame);
+  if (err == kInterrupted) {
+    Draw("^C\r\n");
+    t.cleared = true;
+    t.cleared_colour = kDefaultColour;
+    t.colour = kColourNotKnown;
+    t.column = 0;
+  }
+  return err;
 }
 
 // The end of an operation: reports its write's failure, or what a write noticed during it. A

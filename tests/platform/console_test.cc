@@ -19,6 +19,7 @@
 #include "support/board.h"
 #include "support/fake_steady_clock.h"
 #include "support/faulty_syscalls.h"
+#include "support/process.h"
 #include "support/screen.h"
 #include "support/terminal_model.h"
 
@@ -636,6 +637,26 @@ TEST_F(ConsoleTerminal, WriteHeldUpEndsWhenASignalAsksTheRunToEnd) {
   console::Put("34");
   EXPECT_EQ(console::Flush(), 0);
   EXPECT_EQ(terminal.Take(), "34");
+}
+
+// Ctrl-Break that cuts a frame's write short (the terminal slow to take it) shows "^C" at the end
+// of that write, and the end of the run draws the whole screen.
+TEST_F(ConsoleTerminal, CtrlBreakDuringAFramesWriteShowsCaretCAtTheEnd) {
+  console::Clear();
+  ASSERT_EQ(console::Flush(), 0);
+  console::SetColour(4);
+  console::Put("12");
+  testing_support::ArmFault({.call = testing_support::Call::kWrite,
+                             .nth = 1,
+                             .error = EINTR,
+                             .role = testing_support::Role::kConsole,
+                             .signal = SIGINT});
+  EXPECT_EQ(console::Flush(), platform::kInterrupted);
+  EXPECT_EQ(RowText(1), "12^C");
+  EXPECT_EQ(CellAt(3, 1).colour, 4);
+  ExpectCursor(1, 2);
+  console::Finish(false);
+  ExpectTerminalShowsTheGrid();
 }
 
 TEST_F(ConsoleTerminal, FinishRestoresTheAttributesAndLeavesTheCursorWhereTheGridHasIt) {
