@@ -205,6 +205,7 @@ Ending RunToEnd(const std::string& program, const std::vector<std::string>& args
   if (WIFEXITED(status)) ending.status = WEXITSTATUS(status);
   ending.out = ReadFile("out.txt");
   ending.err = ReadFile("err.txt");
+  KeepProgramError(program, ending.err);
   std::remove("out.txt");
   std::remove("err.txt");
   return ending;
