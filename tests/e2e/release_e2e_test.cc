@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "support/board.h"
-#include "support/outcome_check.h"
+#include "support/process.h"
 
 namespace {
 
