@@ -5,6 +5,7 @@
 // leaves it, the same checks the fault sweep makes through the test build's switch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -112,11 +113,17 @@ TEST(FiuEndToEnd, EveryRunUnderRandomIoFailuresEndsAsSpecified) {
     char report[64];
     std::snprintf(report, sizeof report, "Runtime error %03d at ", end.status);
     char place[10] = "";
+    const size_t whole_report = std::string(report).size() + 12;
     if (end.out.empty()) {
       ++outcomes["run-time error, its report unwritten"];
+    } else if (end.out.size() < whole_report) {
+      // libfiu also shortens writes: the report's write stored its start, and the rest failed.
+      const size_t known = std::min(end.out.size(), std::string(report).size());
+      ASSERT_EQ(end.out.compare(0, known, report, known), 0) << end.out;
+      ++outcomes["run-time error, its report cut short"];
     } else {
       ASSERT_EQ(end.out.rfind(report, 0), 0u) << end.out << " with status " << end.status;
-      ASSERT_EQ(end.out.size(), std::string(report).size() + 12) << end.out;
+      ASSERT_EQ(end.out.size(), whole_report) << end.out;
       EXPECT_EQ(end.out.substr(end.out.size() - 3), ".\r\n");
       std::snprintf(place, sizeof place, "%s",
                     end.out.substr(std::string(report).size(), 9).c_str());

@@ -230,7 +230,7 @@ TEST(PreviewEndToEnd, StandardOutputThatCannotBeWrittenFailsThePreview) {
     SCOPED_TRACE(c.name);
     TempBoard board;
     WriteEveryRuleBoard();
-    const std::map<std::string, Bytes> before = BoardFiles();
+    const auto before = FilesUnder();
     int out = -1;
     if (std::string(c.name) == "/dev/full") {
       out = open("/dev/full", O_WRONLY);
@@ -244,7 +244,7 @@ TEST(PreviewEndToEnd, StandardOutputThatCannotBeWrittenFailsThePreview) {
     close(out);
     EXPECT_EQ(result.exit_status, 74);
     EXPECT_EQ(result.err, c.line);
-    EXPECT_EQ(BoardFiles(), before);
+    EXPECT_EQ(FilesUnder(), before);
   }
 }
 
