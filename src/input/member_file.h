@@ -15,10 +15,19 @@ constexpr char kMemberFileName[] = "LKUSERS.DAT";
 // The most records a member file may hold: the run counts them in signed 16 bits.
 constexpr int16_t kMaxRecords = 32767;
 
-// Opens the member file, for reading and writing unless asked otherwise (a preview only reads);
-// returns 0 or the DOS error of the open.
+// Why an open of the member file failed, when it was for its lock.
+struct InUse {
+  bool held = false;       // another process holds the member file's lock
+  int64_t holder_pid = 0;  // that process, where the system tells; 0 otherwise
+};
+
+// Opens the member file and locks it without waiting for as long as it is open: for reading and
+// writing with an exclusive lock, or for reading (a preview) with a shared one, so that no two
+// runs, and no run and a member file change, work on it at once. Returns 0 or the DOS error of
+// the open; 5, with `*in_use` set when asked for, when another process holds the lock.
 uint16_t OpenMemberFile(platform::File* file,
-                        platform::Access access = platform::Access::kReadWrite);
+                        platform::Access access = platform::Access::kReadWrite,
+                        InUse* in_use = nullptr);
 
 // The number of whole records; a part-record at the end is not counted, and its length goes to
 // `*part_record_bytes` when asked for. Fails with 201 when the file holds more records than the

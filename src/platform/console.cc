@@ -11,6 +11,7 @@ namespace {
 
 Screen g_screen;
 bool g_live = false;
+bool g_quiet = false;
 std::string g_to_terminal;  // what the operations since the last Flush drew
 // A write noticed Ctrl-Break and showed "^C": the run is over, so the rest of the operation draws
 // nothing, and the next Flush reports it.
@@ -97,11 +98,12 @@ std::string PlainText() {
 
 }  // namespace
 
-void Start() {
+void Start(bool quiet) {
   g_screen = Screen{};
   g_to_terminal.clear();
   g_broken = false;
-  g_live = device::Open();
+  g_quiet = quiet;
+  g_live = device::Open() && !quiet;
 }
 
 void Clear() {
@@ -151,7 +153,9 @@ uint16_t Flush() {
 
 uint16_t Finish() {
   uint16_t err = 0;
-  if (g_live) {
+  if (g_quiet) {
+    device::Close();
+  } else if (g_live) {
     // Give the shell back its own colours, with the cursor where the run left it. Not a write of
     // the run's: each of those was sent and tested by its own Flush.
     g_to_terminal +=

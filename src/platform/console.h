@@ -30,8 +30,9 @@ struct Screen {
 // Sets the console up at program start: a fresh grid, live drawing when standard error is a
 // terminal, Ctrl-Break (SIGINT) noticed at the end of the next write (Clear or Put). On a terminal
 // it also stops the terminal echoing a "^C" of its own and dropping output on Ctrl-C; Finish puts
-// its modes back.
-void Start();
+// its modes back. A `quiet` console draws nothing and writes nothing at the end: the grid is
+// kept, and Ctrl-Break noticed, all the same.
+void Start(bool quiet = false);
 
 // Blanks every cell in the current colour and homes the cursor.
 void Clear();

@@ -12,6 +12,17 @@
 
 namespace platform {
 
+// What a file is to the run. The platform only carries it, so that a failure found later (a
+// closing, a create that meets a file in use) can say which file it was.
+enum class FileRole : uint8_t {
+  kNone,
+  kMemberFile,
+  kSettingsFile,
+  kReport,
+  kExpiredNotice,
+  kWarningNotice,
+};
+
 // An open file. A text output file keeps up to kTextBufferSize bytes in `buffer` before they go
 // to the disk; whatever it holds is written out when the file is closed, and also when the File
 // is destroyed still open (a run that ends early keeps every byte it wrote).
@@ -31,8 +42,17 @@ struct File {
   uint64_t device = 0;
   uint64_t inode = 0;
   bool identity_known = false;  // a file created new learns it when it is first needed
+  bool locked = false;          // LockWhole holds it
+  FileRole role = FileRole::kNone;
+  // The name it was opened or created by, as the caller spelt it: set by every open and create,
+  // also one that fails.
+  std::string name;
+  // Why the last open or create was refused, in words that follow the file's name ("is
+  // read-only"), where the system tells more than the DOS number; empty otherwise.
+  std::string refusal;
 
   File() = default;
+  explicit File(FileRole file_role) : role(file_role) {}
   File(const File&) = delete;
   File& operator=(const File&) = delete;
   ~File();
@@ -55,6 +75,22 @@ uint16_t CreateText(std::string_view name, File* file);
 // name, whatever the case of its letters, is refused with 80; a missing directory gives 3.
 uint16_t CreateNew(std::string_view name, File* file);
 
+enum class Lock { kShared, kExclusive };
+
+// Locks the open file `file` without waiting, for as long as it stays open: kExclusive keeps
+// every other process's LockWhole off it, kShared only the exclusive ones. The lock is advisory:
+// it keeps out the programs that ask for it (this program and the member file tool), not other
+// readers or writers. An exclusive lock needs a file open for writing. Returns 0; 5 when another
+// process holds a lock in the way, with `*holder_pid` set to its process id where the system
+// tells (0 otherwise); or the DOS error of a system that cannot lock the file.
+//
+// On POSIX a whole-file fcntl record lock. Such a lock is the process's and is dropped when any
+// descriptor of the file in the process is closed, so the file layer keeps a descriptor that
+// reaches a locked file by another name open until the locked file itself is closed. On Windows a
+// lock of one byte far beyond any data, so that no byte of the file is kept from others; the
+// member file's sharing mode refuses a second writer's open there before it comes to the lock.
+uint16_t LockWhole(File& file, Lock kind, int64_t* holder_pid);
+
 // Reads exactly `size` bytes; 100 when fewer come back.
 uint16_t ReadBytes(File& file, void* data, uint32_t size);
 
@@ -63,6 +99,11 @@ uint16_t ReadSome(File& file, void* data, uint32_t size, uint32_t* got);
 
 // Writes `size` bytes at the position, unbuffered; 101 when fewer are stored.
 uint16_t WriteBytes(File& file, const void* data, uint32_t size);
+
+// Puts `text` in a text output file's buffer and writes none of it out: for a file whose every byte
+// goes to the disk when it is closed, so that it has no write that can fail before then. Skipped
+// while a closing failure is pending.
+void HoldText(File& file, std::string_view text);
 
 // Appends `text` to a text output file through its buffer. A failure while the buffer is written
 // out is reported here. Skipped, returning 0, while a closing failure is pending.
@@ -83,13 +124,21 @@ uint16_t Length(File& file, uint32_t* length);
 // Writes out a text file's buffer and closes the file; returns what failed.
 uint16_t Close(File& file);
 
+// A closing that failed: its DOS error number, 0 for none, and the file it was.
+struct ClosingFailure {
+  uint16_t error = 0;
+  FileRole role = FileRole::kNone;
+  std::string name;
+};
+
 // Closes like Close, but an error is not returned: it stays pending until the next error test
 // takes it (TakeClosingFailure), and meanwhile text writes, console lines included, are skipped.
+// Only the first of several is kept.
 void CloseLater(File& file);
 
 bool ClosingFailurePending();
 
-// Returns the pending closing failure, or 0, and clears it.
-uint16_t TakeClosingFailure();
+// Returns the pending closing failure (error 0 when there is none) and clears it.
+ClosingFailure TakeClosingFailure();
 
 }  // namespace platform

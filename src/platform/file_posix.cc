@@ -25,6 +25,53 @@ void ForgetOpenFile(const File& file) {
                      g_open_files.end());
 }
 
+// A descriptor of a locked file reached by another name, kept until the locked file is closed:
+// closing it would drop the process's lock on that file.
+struct Parked {
+  int fd;
+  uint64_t device;
+  uint64_t inode;
+};
+std::vector<Parked> g_parked;
+
+bool LockedByAnother(uint64_t device, uint64_t inode, const File* self) {
+  for (const File* open : g_open_files) {
+    if (open != self && open->locked && open->device == device && open->inode == inode) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Closes `fd`, a descriptor of the file `device` and `inode` name (when `known`), or parks it
+// while a locked File other than `self` is open on that file. Returns what close returns.
+int Release(int fd, bool known, uint64_t device, uint64_t inode, const File* self) {
+  if (known && LockedByAnother(device, inode, self)) {
+    g_parked.push_back({fd, device, inode});
+    return 0;
+  }
+  return sys::Close(fd);
+}
+
+// Closes `file`'s descriptor and forgets the file; a locked file's parked descriptors go with it.
+int CloseDescriptor(File& file) {
+  const int result = Release(file.fd, file.identity_known, file.device, file.inode, &file);
+  file.fd = -1;
+  ForgetOpenFile(file);
+  if (file.locked) {
+    for (auto it = g_parked.begin(); it != g_parked.end();) {
+      if (it->device == file.device && it->inode == file.inode) {
+        sys::Close(it->fd);
+        it = g_parked.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    file.locked = false;
+  }
+  return result;
+}
+
 void NoteIdentity(File& file, const struct stat& info) {
   file.device = static_cast<uint64_t>(info.st_dev);
   file.inode = static_cast<uint64_t>(info.st_ino);
@@ -63,7 +110,9 @@ uint16_t OpenChecked(const std::string& host_path, int flags, bool writing, File
     return err;
   }
   if (S_ISDIR(info.st_mode) || (writing && (info.st_mode & S_IWUSR) == 0)) {
-    sys::Close(fd);
+    file->refusal = S_ISDIR(info.st_mode) ? "is a directory" : "is read-only";
+    Release(fd, true, static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
+            nullptr);
     return kAccessDenied;
   }
   file->fd = fd;
@@ -94,11 +143,17 @@ File::~File() {
   if (fd < 0) return;
   // The run ended without closing this file: keep what was written to it.
   if (text_output) FlushTextBuffer(*this);
-  sys::Close(fd);
-  ForgetOpenFile(*this);
+  CloseDescriptor(*this);
+}
+
+// Every open and create starts so: the file takes the name it is asked for by.
+void Name(std::string_view name, File* file) {
+  file->name = name;
+  file->refusal.clear();
 }
 
 uint16_t OpenExisting(std::string_view name, Access access, File* file) {
+  Name(name, file);
   std::string host_path;
   if (uint16_t err = ResolveDosPath(name, false, &host_path); err != 0) return err;
   const bool writing = access == Access::kReadWrite;
@@ -108,6 +163,7 @@ uint16_t OpenExisting(std::string_view name, Access access, File* file) {
 }
 
 uint16_t CreateText(std::string_view name, File* file) {
+  Name(name, file);
   std::string host_path;
   struct stat info {};
   bool unseen = false;
@@ -134,11 +190,17 @@ uint16_t CreateText(std::string_view name, File* file) {
   // truncated. The status found on the way is the file's; a directory put in its place since
   // fails the open.
   const bool exists = info.st_mode != 0;
-  if (exists && (S_ISDIR(info.st_mode) || (info.st_mode & S_IWUSR) == 0)) return kAccessDenied;
+  if (exists && (S_ISDIR(info.st_mode) || (info.st_mode & S_IWUSR) == 0)) {
+    file->refusal = S_ISDIR(info.st_mode) ? "is a directory" : "is read-only";
+    return kAccessDenied;
+  }
   if (exists) {
     bool in_use = false;
     if (uint16_t err = InUse(info, &in_use); err != 0) return err;
-    if (in_use) return kAccessDenied;
+    if (in_use) {
+      file->refusal = "is a file this run has open";
+      return kAccessDenied;
+    }
   }
   int fd = sys::Open(host_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return DosErrorFromErrno(errno, Op::kCreate);
@@ -154,12 +216,37 @@ uint16_t CreateText(std::string_view name, File* file) {
 }
 
 uint16_t CreateNew(std::string_view name, File* file) {
+  Name(name, file);
   std::string host_path;
   if (uint16_t err = ResolveDosPath(name, true, &host_path); err != 0) return err;
   file->text_output = false;
   // The look-up gives the name of a file there in another case; O_EXCL then refuses it, and also
   // a file made by another process since the look-up.
   return OpenChecked(host_path, O_WRONLY | O_CREAT | O_EXCL, true, file);
+}
+
+uint16_t LockWhole(File& file, Lock kind, int64_t* holder_pid) {
+  *holder_pid = 0;
+  struct flock lock {};
+  lock.l_type = kind == Lock::kExclusive ? F_WRLCK : F_RDLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = 0;
+  lock.l_len = 0;  // to the end of the file, however long it grows
+  int result;
+  do {
+    result = sys::Lock(file.fd, F_SETLK, &lock);
+  } while (result != 0 && errno == EINTR);
+  if (result == 0) {
+    file.locked = true;
+    return 0;
+  }
+  if (errno != EAGAIN && errno != EACCES) return DosErrorFromErrno(errno, Op::kOpen);
+  // Who holds it; the holder may have let go meanwhile, and then it is not known.
+  struct flock holder = lock;
+  if (sys::Lock(file.fd, F_GETLK, &holder) == 0 && holder.l_type != F_UNLCK && holder.l_pid > 0) {
+    *holder_pid = holder.l_pid;
+  }
+  return kAccessDenied;
 }
 
 uint16_t ReadSome(File& file, void* data, uint32_t size, uint32_t* got) {
@@ -192,9 +279,7 @@ uint16_t Length(File& file, uint32_t* length) {
 uint16_t Close(File& file) {
   if (file.fd < 0) return 0;
   uint16_t err = file.text_output ? FlushTextBuffer(file) : 0;
-  if (sys::Close(file.fd) != 0 && err == 0) err = DosErrorFromErrno(errno, Op::kWrite);
-  file.fd = -1;
-  ForgetOpenFile(file);
+  if (CloseDescriptor(file) != 0 && err == 0) err = DosErrorFromErrno(errno, Op::kWrite);
   return err;
 }
 

@@ -15,6 +15,24 @@ HANDLE HandleOf(int fd) { return LongToHandle(fd); }
 
 uint16_t LastError(Op op) { return DosErrorFromWindows(GetLastError(), op); }
 
+// LockWhole's byte: far beyond any member file's data, so that the lock, which Windows enforces
+// on the bytes it covers, keeps no reader from the records.
+constexpr DWORD kLockOffsetHigh = 0x40000000;
+
+OVERLAPPED LockPlace() {
+  OVERLAPPED place{};
+  place.Offset = 0;
+  place.OffsetHigh = kLockOffsetHigh;
+  return place;
+}
+
+void Unlock(File& file) {
+  if (!file.locked) return;
+  OVERLAPPED place = LockPlace();
+  UnlockFileEx(HandleOf(file.fd), 0, 1, 0, &place);
+  file.locked = false;
+}
+
 // Opens `name` as Windows takes it: its own separators and its own case rules. A directory, and a
 // file with the read-only attribute when writing, are refused with 5 before anything is opened
 // or truncated: Windows would refuse them too, but a file system that keeps no attributes of its
@@ -25,11 +43,15 @@ uint16_t LastError(Op op) { return DosErrorFromWindows(GetLastError(), op); }
 // a sharing violation (5) before a byte is lost. A file open for reading leaves others to write.
 uint16_t OpenHandle(std::string_view name, DWORD access, DWORD disposition, Op op, File* file) {
   const std::string path(name);
+  file->name = path;
+  file->refusal.clear();
   const bool writing = (access & GENERIC_WRITE) != 0;
   if (writing && disposition != CREATE_NEW) {
     const DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES &&
         (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+      file->refusal =
+          (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? "is a directory" : "is read-only";
       return kAccessDenied;
     }
   }
@@ -61,6 +83,7 @@ File::~File() {
   if (fd == -1) return;
   // The run ended without closing this file: keep what was written to it.
   if (text_output) FlushTextBuffer(*this);
+  Unlock(*this);
   CloseHandle(HandleOf(fd));
 }
 
@@ -86,6 +109,17 @@ uint16_t CreateNew(std::string_view name, File* file) {
   file->text_output = false;
   file->position = 0;
   return OpenHandle(name, GENERIC_WRITE, CREATE_NEW, Op::kCreate, file);
+}
+
+uint16_t LockWhole(File& file, Lock kind, int64_t* holder_pid) {
+  // Windows does not tell who holds a lock.
+  *holder_pid = 0;
+  OVERLAPPED place = LockPlace();
+  DWORD flags = LOCKFILE_FAIL_IMMEDIATELY;
+  if (kind == Lock::kExclusive) flags |= LOCKFILE_EXCLUSIVE_LOCK;
+  if (!LockFileEx(HandleOf(file.fd), flags, 0, 1, 0, &place)) return LastError(Op::kOpen);
+  file.locked = true;
+  return 0;
 }
 
 uint16_t ReadSome(File& file, void* data, uint32_t size, uint32_t* got) {
@@ -115,6 +149,7 @@ uint16_t Length(File& file, uint32_t* length) {
 uint16_t Close(File& file) {
   if (file.fd == -1) return 0;
   uint16_t err = file.text_output ? FlushTextBuffer(file) : 0;
+  Unlock(file);
   if (!CloseHandle(HandleOf(file.fd)) && err == 0) err = LastError(Op::kWrite);
   file.fd = -1;
   return err;

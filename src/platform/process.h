@@ -1,6 +1,7 @@
 // The process around the run: its start and the two standard streams beside the console.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -16,5 +17,8 @@ void PrepareProcess();
 // anywhere, so it is not.
 void WriteStandardOutput(std::string_view text);
 void WriteStandardError(std::string_view text);
+
+// The directory the program runs in, as the system names it; "" when the system cannot tell.
+std::string WorkingDirectory();
 
 }  // namespace platform

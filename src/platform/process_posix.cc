@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -21,5 +22,15 @@ void PrepareProcess() {
 
 void WriteStandardOutput(std::string_view text) { WriteAll(1, text.data(), text.size()); }
 void WriteStandardError(std::string_view text) { WriteAll(2, text.data(), text.size()); }
+
+std::string WorkingDirectory() {
+  std::string path(256, '\0');
+  while (getcwd(path.data(), path.size()) == nullptr) {
+    if (errno != ERANGE) return "";
+    path.resize(path.size() * 2);
+  }
+  path.resize(path.find('\0'));
+  return path;
+}
 
 }  // namespace platform

@@ -21,4 +21,14 @@ void PrepareProcess() { SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRO
 void WriteStandardOutput(std::string_view text) { WriteHandle(STD_OUTPUT_HANDLE, text); }
 void WriteStandardError(std::string_view text) { WriteHandle(STD_ERROR_HANDLE, text); }
 
+std::string WorkingDirectory() {
+  const DWORD size = GetCurrentDirectoryA(0, nullptr);
+  if (size == 0) return "";
+  std::string path(size, '\0');
+  const DWORD got = GetCurrentDirectoryA(size, path.data());
+  if (got == 0 || got >= size) return "";
+  path.resize(got);
+  return path;
+}
+
 }  // namespace platform

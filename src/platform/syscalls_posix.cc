@@ -17,6 +17,7 @@ int FileSize(int fd, off_t* size) {
   return 0;
 }
 int Stat(const char* path, struct stat* info) { return ::stat(path, info); }
+int Lock(int fd, int command, struct flock* lock) { return ::fcntl(fd, command, lock); }
 int Close(int fd) { return ::close(fd); }
 DIR* OpenDir(const char* path) { return ::opendir(path); }
 struct dirent* ReadDir(DIR* dir) {

@@ -5,7 +5,9 @@
 namespace run {
 
 constexpr int kExitSuccess = 0;
-constexpr int kExitUsage = 64;         // an argument the program does not take (EX_USAGE)
+constexpr int kExitUsage = 64;         // a command line the program does not take (EX_USAGE)
+constexpr int kExitRefused = 65;       // the run would do what the operator ruled out (EX_DATAERR)
+constexpr int kExitNoInput = 66;       // the board directory cannot be entered (EX_NOINPUT)
 constexpr int kExitInterrupted = 255;  // Ctrl-Break
 
 }  // namespace run

@@ -10,9 +10,10 @@
 
 namespace run {
 
-// How the run ended (completed, stopped, a run-time error, Ctrl-Break), then, when the member
-// file ends with a part-record, how many bytes were left as they are.
-std::string OutcomeLog(const RunOutcome& outcome);
+// How the run ended (completed, refused, stopped, a run-time error, Ctrl-Break), then, when the
+// member file ends with a part-record, how many bytes were left as they are. `quiet` leaves out
+// the line of a completed run, so that only what needs a look is written.
+std::string OutcomeLog(const RunOutcome& outcome, bool quiet = false);
 
 // `name` with every control byte (C0, DEL and C1) shown as "?", so that no file name can send a
 // control sequence to the terminal.

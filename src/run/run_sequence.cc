@@ -7,6 +7,7 @@
 #include "input/settings.h"
 #include "platform/dos_path.h"
 #include "platform/file.h"
+#include "platform/process.h"
 #include "rules/calendar.h"
 #include "run/member_visit.h"
 #include "run/run_state.h"
@@ -21,11 +22,16 @@ int32_t SecondsSinceMidnight(const platform::TimeReading& time) {
   return int32_t{time.hours} * 3600 + int32_t{time.minutes} * 60 + int32_t{time.seconds};
 }
 
-// Shows the stop message for `file_name` and ends the run with the error of its open.
-base::Status StopForMissingInput(const char* file_name, base::Where where, uint16_t open_error) {
-  base::Status shown = ShowInputMissing(file_name, where);
-  if (!shown.ok()) return shown;
-  return base::Status{base::Ending::kInputMissing, open_error, where};
+// Shows the stop message for the input `file` and ends the run with the error of its open.
+base::Status StopForMissingInput(const platform::File& file, base::Where where,
+                                 uint16_t open_error) {
+  base::Status shown = ShowInputMissing(file.name.c_str(), where);
+  if (!shown.ok()) {
+    shown.role = file.role;
+    shown.file = file.name;
+    return shown;
+  }
+  return base::InputMissing(open_error, where, file);
 }
 
 // One record: read it, show the countdown, visit the member and write the record back.
@@ -55,7 +61,7 @@ int32_t ElapsedSeconds(const platform::TimeReading& start, const platform::TimeR
 
 namespace {
 
-base::Status Run(RunOutcome& outcome) {
+base::Status Run(const LapseLimit& max_lapses, RunOutcome& outcome) {
   outcome.start = platform::ReadTime();
   // What a run before this one in the same process learnt of the output directory is stale.
   platform::ForgetDirectoryNames();
@@ -64,21 +70,22 @@ base::Status Run(RunOutcome& outcome) {
 
   platform::File members;
   if (uint16_t err = input::OpenMemberFile(&members); err != 0) {
-    return StopForMissingInput(input::kMemberFileName, base::Where::kMemberFileStop, err);
+    return StopForMissingInput(members, base::Where::kMemberFileStop, err);
   }
   platform::File config;
   if (uint16_t err = input::OpenSettingsFile(&config); err != 0) {
-    return StopForMissingInput(input::kSettingsFileName, base::Where::kSettingsFileStop, err);
+    return StopForMissingInput(config, base::Where::kSettingsFileStop, err);
   }
 
   input::RunSettings settings;
   status = input::LoadSettings(config, &settings);
   if (!status.ok()) return status;
-  outcome.settings_loaded = true;
-  outcome.output_dir = settings.output_dir;
-  outcome.report_name = bulletins::RunReportName(settings.output_dir, settings.report_name);
   outcome.today = platform::ReadDate();
   const rules::Calendar calendar = rules::TakeToday(outcome.today);
+  if (max_lapses.set) {
+    status = GuardAgainstMassLapse(members, settings, calendar, max_lapses, &outcome.refusal);
+    if (!status.ok()) return status;
+  }
   status = ShowBanner();
   if (!status.ok()) return status;
   platform::File report;
@@ -103,7 +110,6 @@ base::Status Run(RunOutcome& outcome) {
   if (!status.ok()) return status;
   // Not tested here: a failure stays pending and ends the run at the elapsed-time line.
   platform::CloseLater(members);
-  outcome.member_file_close_failed = platform::ClosingFailurePending();
   platform::CloseLater(report);
 
   const platform::TimeReading end = platform::ReadTime();
@@ -113,9 +119,12 @@ base::Status Run(RunOutcome& outcome) {
 
 }  // namespace
 
-RunOutcome RunSequence() {
+RunOutcome RunSequence(const LapseLimit& max_lapses) {
   RunOutcome outcome;
-  outcome.status = Run(outcome);
+  outcome.status = Run(max_lapses, outcome);
+  if (outcome.status.ending == base::Ending::kInputMissing) {
+    outcome.working_directory = platform::WorkingDirectory();
+  }
   return outcome;
 }
 

@@ -244,7 +244,7 @@ TEST(RunEndToEnd, ArgumentsNeverStartARun) {
   const Case cases[] = {{{"--help"}, 0, false},
                         {{"--version"}, 0, false},
                         {{"-x"}, 64, true},
-                        {{"--help", "--version"}, 64, true},
+                        {{"--version", "--help"}, 0, false},
                         {{"LKUSERS.DAT"}, 64, true}};
   for (const Case& c : cases) {
     TempBoard board;

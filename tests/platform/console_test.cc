@@ -139,7 +139,7 @@ TEST_F(ConsoleGrid, PutIsSkippedWhileAClosingFailureIsPending) {
   console::Put("lost");
   EXPECT_EQ(RowText(1), "");
   ExpectCursor(1, 1);
-  EXPECT_NE(platform::TakeClosingFailure(), 0);
+  EXPECT_NE(platform::TakeClosingFailure().error, 0);
 }
 
 TEST_F(ConsoleGrid, NothingReachesStandardErrorBeforeTheEnd) {

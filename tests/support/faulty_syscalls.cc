@@ -58,10 +58,19 @@ Role RoleOf(int fd) {
   return g_roles[static_cast<size_t>(fd)];
 }
 
+// Makes the file `path` and waits until it is gone, a minute at most.
+void Pause(const std::string& path) {
+  int made = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (made >= 0) ::close(made);
+  for (int waited = 0; waited < 60000 && ::access(path.c_str(), F_OK) == 0; ++waited) {
+    ::usleep(1000);
+  }
+}
+
 // True when this call is the armed one; the caller then fails it as `g_fault` says.
 bool Strikes(Call call, Role role, bool standard_stream) {
-  static const char* const kCallNames[] = {"open", "create", "read", "write",
-                                           "seek", "size",   "close"};
+  static const char* const kCallNames[] = {"open", "create", "read",  "write",
+                                           "seek", "size",   "close", "lock"};
   static const char* const kRoleNames[] = {"any",    "member", "settings",
                                            "report", "notice", "console"};
   g_trace += kCallNames[static_cast<int>(call)];
@@ -76,6 +85,10 @@ bool Strikes(Call call, Role role, bool standard_stream) {
   // The call that an interruption strikes goes ahead as it would have.
   if (g_fault->interrupt) {
     raise(SIGINT);
+    return false;
+  }
+  if (!g_fault->pause.empty()) {
+    Pause(g_fault->pause);
     return false;
   }
   return true;
@@ -114,7 +127,7 @@ bool ParseFault(const std::string& text, Fault* fault) {
       {"open", static_cast<int>(Call::kOpen)},  {"create", static_cast<int>(Call::kCreate)},
       {"read", static_cast<int>(Call::kRead)},  {"write", static_cast<int>(Call::kWrite)},
       {"seek", static_cast<int>(Call::kSeek)},  {"size", static_cast<int>(Call::kSize)},
-      {"close", static_cast<int>(Call::kClose)}};
+      {"close", static_cast<int>(Call::kClose)}, {"lock", static_cast<int>(Call::kLock)}};
   static const Named kRoles[] = {{"any", static_cast<int>(Role::kAny)},
                                  {"member", static_cast<int>(Role::kMember)},
                                  {"settings", static_cast<int>(Role::kSettings)},
@@ -123,7 +136,8 @@ bool ParseFault(const std::string& text, Fault* fault) {
                                  {"console", static_cast<int>(Role::kConsole)}};
   static const Named kErrors[] = {{"EIO", EIO},       {"ENOSPC", ENOSPC}, {"EROFS", EROFS},
                                   {"EACCES", EACCES}, {"EMFILE", EMFILE}, {"EDQUOT", EDQUOT},
-                                  {"EFBIG", EFBIG},   {"EBADF", EBADF},   {"EINVAL", EINVAL}};
+                                  {"EFBIG", EFBIG},   {"EBADF", EBADF},   {"EINVAL", EINVAL},
+                                  {"EAGAIN", EAGAIN}, {"ENOLCK", ENOLCK}, {"EINTR", EINTR}};
   std::string parts[4];
   size_t start = 0;
   for (int i = 0; i < 4; ++i) {
@@ -159,6 +173,8 @@ bool ParseFault(const std::string& text, Fault* fault) {
     parsed.lasting = how[0] != 's';
   } else if (how == "SIGINT") {
     parsed.interrupt = true;
+  } else if (how.rfind("pause:", 0) == 0 && how.size() > 6) {
+    parsed.pause = how.substr(6);
   } else if (!find(how, kErrors, &parsed.error)) {
     return false;
   }
@@ -240,6 +256,15 @@ int FileSize(int fd, off_t* size) {
 }
 
 int Stat(const char* path, struct stat* info) { return ::stat(path, info); }
+
+int Lock(int fd, int command, struct flock* lock) {
+  // Only the taking of a lock is a fault point; asking who holds one is not.
+  if (command == F_SETLK && testing_support::StrikesOn(Call::kLock, fd)) {
+    errno = g_fault->error != 0 ? g_fault->error : ENOLCK;
+    return -1;
+  }
+  return ::fcntl(fd, command, lock);
+}
 
 int Close(int fd) {
   const bool strikes = testing_support::StrikesOn(Call::kClose, fd);

@@ -10,8 +10,9 @@
 
 namespace testing_support {
 
-// Open is an open of an existing file, Create one that creates it, Size the length query.
-enum class Call { kOpen, kCreate, kRead, kWrite, kSeek, kSize, kClose };
+// Open is an open of an existing file, Create one that creates it, Size the length query, Lock
+// the taking of a record lock.
+enum class Call { kOpen, kCreate, kRead, kWrite, kSeek, kSize, kClose, kLock };
 
 // What a file is to the run, told from its name as the board uses it: LKUSERS.DAT, LKEEP.CFG, a
 // notice (digits and .CLR or .BBS), any other created file (the report), standard error.
@@ -28,6 +29,10 @@ struct Fault {
   // (later writes to it fail with ENOSPC), instead of the next call carrying on.
   bool lasting = false;
   bool interrupt = false;  // instead of failing, the call goes ahead with SIGINT raised during it
+  // Instead of failing, the call waits before it is made: it makes the file `pause` and goes
+  // ahead once that file is gone (or after a minute), so that a test can act while the run
+  // stands at a chosen call.
+  std::string pause = {};
 };
 
 void ArmFault(const Fault& fault);
@@ -41,10 +46,11 @@ bool FaultStruck();
 const std::string& CallTrace();
 
 // Parses "call:role:nth:how", for the test variant of the program: call is open, create, read,
-// write, seek, size or close; role is any, member, settings, report, notice or console; how is an
-// errno name such as EIO, "short:N" (one transfer N bytes short), "end:N" (a read N bytes short,
-// then the end of the file), "full:N" (a write N bytes short, then a full disk) or "SIGINT"
-// (Ctrl-Break pressed during the call). False when malformed.
+// write, seek, size, close or lock; role is any, member, settings, report, notice or console; how
+// is an errno name such as EIO, "short:N" (one transfer N bytes short), "end:N" (a read N bytes
+// short, then the end of the file), "full:N" (a write N bytes short, then a full disk), "SIGINT"
+// (Ctrl-Break pressed during the call) or "pause:PATH" (the call waits while PATH, which it
+// makes, is there). False when malformed.
 bool ParseFault(const std::string& text, Fault* fault);
 
 }  // namespace testing_support
