@@ -10,7 +10,6 @@ set(LAPSEKEEPER_MAINTAINER "The Lapsekeeper developers <developers@lapsekeeper.o
 set(doc_dir ${CMAKE_INSTALL_DATADIR}/doc/lapsekeeper)
 set(examples_dir ${doc_dir}/examples)
 set(unit_dir lib/systemd/system)
-set(LAPSEKEEPER_UNIT_DIR ${CMAKE_INSTALL_PREFIX}/${unit_dir})
 set(changelog ${PROJECT_SOURCE_DIR}/packaging/debian/changelog)
 
 # The release's date is the top changelog entry's: the manual pages carry it, and the package's
@@ -96,23 +95,24 @@ if(CMAKE_OBJCOPY AND NOT WIN32)
 endif()
 
 # The nightly job: its command, the systemd units for a board directory, and the cron and
-# logrotate examples, all naming the command where this install puts it. Windows has the Task
-# Scheduler entry in its zip instead.
+# logrotate examples. The units and examples name the command where the install puts it, so they
+# are made at install time, for the prefix the install is given. Windows has the Task Scheduler
+# entry in its zip instead.
 if(NOT WIN32)
-set(LAPSEKEEPER_NIGHTLY ${CMAKE_INSTALL_FULL_BINDIR}/lapsekeeper-nightly)
-set(nightly_dir ${PROJECT_SOURCE_DIR}/examples/nightly)
-install(PROGRAMS ${nightly_dir}/lapsekeeper-nightly.sh DESTINATION ${CMAKE_INSTALL_BINDIR}
-        RENAME lapsekeeper-nightly)
-foreach(file lapsekeeper-nightly@.service lapsekeeper-nightly@.timer lapsekeeper-nightly.cron
-             lapsekeeper-nightly.logrotate)
-  configure_file(${nightly_dir}/${file} nightly/${file} @ONLY)
-endforeach()
-install(FILES ${PROJECT_BINARY_DIR}/nightly/lapsekeeper-nightly@.service
-              ${PROJECT_BINARY_DIR}/nightly/lapsekeeper-nightly@.timer
-        DESTINATION ${unit_dir})
-install(FILES ${PROJECT_BINARY_DIR}/nightly/lapsekeeper-nightly.cron
-              ${PROJECT_BINARY_DIR}/nightly/lapsekeeper-nightly.logrotate
-        DESTINATION ${examples_dir})
+  set(nightly_dir ${PROJECT_SOURCE_DIR}/examples/nightly)
+  install(PROGRAMS ${nightly_dir}/lapsekeeper-nightly.sh DESTINATION ${CMAKE_INSTALL_BINDIR}
+          RENAME lapsekeeper-nightly)
+  install(CODE "
+    set(LAPSEKEEPER_NIGHTLY \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/lapsekeeper-nightly\")
+    set(made \"${PROJECT_BINARY_DIR}/nightly\")
+    foreach(file lapsekeeper-nightly@.service lapsekeeper-nightly@.timer lapsekeeper-nightly.cron
+                 lapsekeeper-nightly.logrotate)
+      configure_file(\"${nightly_dir}/\${file}\" \"\${made}/\${file}\" @ONLY)
+    endforeach()
+    file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${unit_dir}\" TYPE FILE
+         FILES \"\${made}/lapsekeeper-nightly@.service\" \"\${made}/lapsekeeper-nightly@.timer\")
+    file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${examples_dir}\" TYPE FILE
+         FILES \"\${made}/lapsekeeper-nightly.cron\" \"\${made}/lapsekeeper-nightly.logrotate\")")
 endif()
 
 # The licence in the machine-readable form Debian reads, and the changelog, compressed without a
@@ -176,6 +176,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
+# The package alone carries lintian's overrides, each with its reason.
+configure_file(packaging/debian/lintian-overrides package-only/share/lintian/overrides/lapsekeeper
+               COPYONLY)
+set(CPACK_INSTALLED_DIRECTORIES ${PROJECT_BINARY_DIR}/package-only /usr)
 set(CPACK_SOURCE_GENERATOR "")
 include(CPack)
 

@@ -48,11 +48,6 @@ nightly() {  # the job's arguments; its status in $status, its output in $work/o
   sh "$wrapper" "$@" > "$work/out" 2> "$work/err" || status=$?
 }
 export LAPSEKEEPER="$program"
-# The job finds the board's files through the program's --dry-run --paths.
-if ! "$program" --help 2>/dev/null | grep -q -- '--paths'; then
-  echo "SKIP: $program has no --dry-run --paths"
-  exit 77
-fi
 
 # One member granted, one warned (record 2, with notices 2.CLR and 2.BBS), none lapsed: a night
 # that the default --max-lapses lets run.
