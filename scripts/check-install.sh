@@ -23,6 +23,18 @@ done
 # The units and the examples name the nightly job where this install put it.
 grep -q "^ExecStart=$prefix/bin/lapsekeeper-nightly %f$" "$prefix/lib/systemd/system/lapsekeeper-nightly@.service"
 grep -q " $prefix/bin/lapsekeeper-nightly /srv/bbs$" "$prefix/share/doc/lapsekeeper/examples/lapsekeeper-nightly.cron"
+# The units as systemd reads them, their manual pages found, and their confinement rated "OK" or
+# better (an exposure of 3.0 at most), where systemd's analyzer is at hand.
+units=$prefix/lib/systemd/system
+if command -v systemd-analyze >/dev/null 2>&1; then
+  MANPATH=$prefix/share/man systemd-analyze verify "$units/lapsekeeper-nightly@.service" \
+    "$units/lapsekeeper-nightly@.timer"
+  rating=$(systemd-analyze security --offline=true --threshold=30 "$units/lapsekeeper-nightly@.service") ||
+    { echo "$rating"; exit 1; }
+  echo "$rating" | tail -n 1
+else
+  echo "systemd-analyze is missing: the units were not checked"
+fi
 
 board=$work/board
 mkdir -p "$board/NEWS"
