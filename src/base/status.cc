@@ -24,6 +24,9 @@ Status TestError(uint16_t error, Where where, const platform::File* file) {
                   std::move(cause)};
   }
   if (error == platform::kInterrupted) return Status{Ending::kInterrupted, 0, where};
+  if (platform::IsEndRequest(error)) {
+    return Status{Ending::kInterrupted, platform::EndRequestSignal(error), where};
+  }
   if (error == 0) return Ok();
   if (file == nullptr) return Status{Ending::kRuntimeError, error, where};
   return Status{Ending::kRuntimeError, error,      where,

@@ -57,14 +57,18 @@ enum class Where : uint32_t {
 enum class Ending : uint8_t {
   kNone,          // it succeeded; the run goes on
   kRuntimeError,  // a guarded operation failed: the run-time error report
-  kInterrupted,   // Ctrl-Break: no report, exit status 255
+  kInterrupted,   // Ctrl-Break, SIGTERM or SIGHUP: no report, exit status 255 or 128 + signal
   kInputMissing,  // an input file could not be opened: the stop message was shown
   kRefused,       // the run would do what the operator ruled out; nothing was written
+  kWrongClock,    // the system date is one a DOS date cannot hold: refused before the banner
+  kOutputFailed,  // the preview could not write its standard output: exit status 74
 };
 
 struct Status {
   Ending ending = Ending::kNone;
-  uint16_t error = 0;  // the DOS error number, for a run-time error or a missing input file
+  // The DOS error number, for a run-time error or a missing input file; for an interruption the
+  // number of the signal that asked the run to end, or 0 for Ctrl-Break.
+  uint16_t error = 0;
   Where where = Where::kNone;
   // The error is an earlier closing's, pending until this step's test, not this step's own.
   bool closing = false;
@@ -80,8 +84,8 @@ struct Status {
 };
 
 // The error test after a guarded operation on `file` that returned `error`: a pending closing
-// failure is reported first, then the operation's own error, then Ctrl-Break noticed by a console
-// write. A failed Status names the file whose operation or closing failed.
+// failure is reported first, then the operation's own error, then Ctrl-Break, SIGTERM or SIGHUP
+// noticed by a console write. A failed Status names the file whose operation or closing failed.
 Status Guard(uint16_t error, Where where, const platform::File& file);
 
 // The same for a console write, which concerns no file.

@@ -59,6 +59,11 @@ uint16_t WriteText(File& file, std::initializer_list<std::string_view> pieces) {
   return 0;
 }
 
+uint16_t WriteOutText(File& file) {
+  if (g_closing_failure.error != 0) return 0;
+  return FlushTextBuffer(file);
+}
+
 uint16_t Tell(File& file, uint32_t* position) {
   *position = file.position;
   return 0;

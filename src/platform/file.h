@@ -113,6 +113,11 @@ uint16_t WriteText(File& file, std::string_view text);
 // is full, only after the last piece, as for one text.
 uint16_t WriteText(File& file, std::initializer_list<std::string_view> pieces);
 
+// Writes a text output file's buffer out now, so that what it holds reaches the file before
+// what the caller does next; no call when the buffer is empty. Skipped, returning 0, while a
+// closing failure is pending.
+uint16_t WriteOutText(File& file);
+
 // Seek, Tell and Length are for files without a text buffer, such as the member file. Tell answers
 // from the File's own position and cannot fail; Length asks the system.
 uint16_t Seek(File& file, uint32_t position);

@@ -5,6 +5,7 @@
 #include "base/steps.h"
 #include "input/member_file.h"
 #include "platform/dos_error.h"
+#include "platform/process.h"
 
 namespace run {
 namespace {
@@ -49,6 +50,19 @@ std::string ErrorText(const char* kind, uint16_t error) {
          ")";
 }
 
+std::string DateWords(const platform::DateReading& date) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%04u-%02u-%02u", unsigned{date.year}, unsigned{date.month},
+                unsigned{date.day});
+  return text;
+}
+
+std::string WrongClockWords(const platform::DateReading& date) {
+  return "refused: the system clock shows " + DateWords(date) +
+         ", outside 1980-01-01 to 2107-12-31, the dates a member file holds; set the clock and "
+         "run again (nothing was written)";
+}
+
 std::string Cause(const base::Status& s) {
   return s.cause.empty() ? "" : ": " + PrintableName(s.cause);
 }
@@ -78,9 +92,16 @@ std::string Ending(const RunOutcome& o) {
     }
     case base::Ending::kRefused:
       return o.refusal;
-    case base::Ending::kInterrupted:
-      return "interrupted by Ctrl-Break, " + Count(o.state.record_index, "record") +
-             " written back";
+    case base::Ending::kInterrupted: {
+      const std::string by = s.error == 0
+                                 ? std::string("interrupted by Ctrl-Break, ")
+                                 : std::string("ended by ") + platform::SignalName(s.error) + ", ";
+      return by + Count(o.state.record_index, "record") + " written back";
+    }
+    case base::Ending::kWrongClock:
+      return WrongClockWords(o.today);
+    case base::Ending::kOutputFailed:
+      break;
     case base::Ending::kRuntimeError:
       return ErrorText("runtime error", s.error) + " " +
              (s.closing ? "closing " + FileWords(s.role, s.file) : StepWords(o)) + Cause(s);
@@ -97,6 +118,14 @@ std::string PrintableName(std::string_view name) {
     if (byte < 0x20 || (byte >= 0x7F && byte <= 0x9F)) c = '?';
   }
   return shown;
+}
+
+std::string WrongClockLog(const platform::DateReading& date) {
+  return kPrefix + WrongClockWords(date) + "\n";
+}
+
+std::string PreviewOutputLog(uint16_t error) {
+  return kPrefix + ErrorText("error", error) + " writing the preview to standard output\n";
 }
 
 std::string OutcomeLog(const RunOutcome& outcome, bool quiet) {

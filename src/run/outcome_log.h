@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/clock.h"
 #include "run/run_outcome.h"
 
 namespace run {
@@ -14,6 +15,12 @@ namespace run {
 // member file ends with a part-record, how many bytes were left as they are. `quiet` leaves out
 // the line of a completed run, so that only what needs a look is written.
 std::string OutcomeLog(const RunOutcome& outcome, bool quiet = false);
+
+// The line for a system date outside the years a DOS date holds, for the run and the preview.
+std::string WrongClockLog(const platform::DateReading& date);
+
+// The line for a preview that could not write its standard output, with the DOS error.
+std::string PreviewOutputLog(uint16_t error);
 
 // `name` with every control byte (C0, DEL and C1) shown as "?", so that no file name can send a
 // control sequence to the terminal.

@@ -102,6 +102,12 @@ base::Status StopForMissingInput(const platform::File& file, base::Where where, 
   return status;
 }
 
+// The preview is its output: one that cannot be written fails it, whatever the records said.
+base::Status OutputFailed(uint16_t error) {
+  platform::WriteStandardError(PreviewOutputLog(error));
+  return base::Status{base::Ending::kOutputFailed, error};
+}
+
 }  // namespace
 
 base::Status Preview(const Options& options) {
@@ -117,8 +123,12 @@ base::Status Preview(const Options& options) {
   input::RunSettings settings;
   base::Status status = input::LoadSettings(config, &settings);
   if (!status.ok()) return status;
-  const rules::Calendar calendar =
-      rules::TakeToday(options.date_given ? options.date : platform::ReadDate());
+  const platform::DateReading today = options.date_given ? options.date : platform::ReadDate();
+  if (!options.date_given && !rules::DateFitsDos(today)) {
+    platform::WriteStandardError(WrongClockLog(today));
+    return base::Status{base::Ending::kWrongClock};
+  }
+  const rules::Calendar calendar = rules::TakeToday(today);
   std::string out;
   if (options.date_given) {
     out += "the night of " + rules::DateText(calendar.today) +
@@ -130,7 +140,7 @@ base::Status Preview(const Options& options) {
   int16_t warned = 0;
   status = input::CountRecords(members, &state.record_count);
   if (!status.ok()) {
-    platform::WriteStandardOutput(out);
+    if (uint16_t err = platform::WriteStandardOutput(out); err != 0) return OutputFailed(err);
     return status;
   }
   out += "today " + rules::DateText(calendar.today) + ", " + Decimal(state.record_count) +
@@ -145,7 +155,7 @@ base::Status Preview(const Options& options) {
     warned = static_cast<int16_t>(warned + d.warn);
     out += EventLines(static_cast<int16_t>(state.record_index + 1), record, d);
     if (out.size() >= kOutputChunk) {
-      platform::WriteStandardOutput(out);
+      if (uint16_t err = platform::WriteStandardOutput(out); err != 0) return OutputFailed(err);
       out.clear();
     }
   }
@@ -161,7 +171,7 @@ base::Status Preview(const Options& options) {
       if (!within) status = base::Status{base::Ending::kRefused, 0, base::Where::kNone};
     }
   }
-  platform::WriteStandardOutput(out);
+  if (uint16_t err = platform::WriteStandardOutput(out); err != 0) return OutputFailed(err);
   return status;
 }
 

@@ -8,6 +8,7 @@
 #include "platform/process.h"
 #include "run/board_paths.h"
 #include "run/exit_status.h"
+#include "run/forecast.h"
 #include "run/options.h"
 #include "run/outcome_log.h"
 #include "run/preview.h"
@@ -35,7 +36,12 @@ constexpr char kUsage[] =
     "                      with --max-lapses, also whether the run would be refused,\n"
     "                      ending with the run's status\n"
     "  --date YYYY-MM-DD   with --dry-run: preview the night of that date, as if the\n"
-    "                      clock showed it\n"
+    "                      clock showed it; with --forecast: start on that night\n"
+    "  --forecast DAYS     the rules run in memory over the next DAYS nights (1 to\n"
+    "                      366), tonight first, with no renewals: a line for each\n"
+    "                      night with an event and a bar of its lapses, then the\n"
+    "                      totals; writes nothing\n"
+    "  --csv               with --forecast: a date,granted,lapsed,warned row a night\n"
     "  --paths             with --dry-run: print the board's files for scripts, as\n"
     "                      member_file=, settings_file=, output_dir= and report=\n"
     "                      lines, each a host path relative to the board directory\n"
@@ -51,7 +57,13 @@ constexpr char kUsage[] =
     "\n"
     "Exit status: 0 completed; the DOS error number after a stop or a run-time error;\n"
     "64 a command line the program does not take (nothing was touched); 65 refused\n"
-    "by --max-lapses; 66 the -C directory cannot be entered; 255 Ctrl-Break.\n";
+    "by --max-lapses, or a system clock outside 1980 to 2107; 66 the -C directory\n"
+    "cannot be entered; 74 a preview that cannot write its standard output; 129\n"
+    "SIGHUP, 143 SIGTERM; 255 Ctrl-Break.\n";
+
+constexpr char kStreamsLog[] =
+    "lapsekeeper: a standard stream is closed and /dev/null cannot be opened in its place; "
+    "nothing was done\n";
 
 // "Runtime error NNN at SSSS:OOOO." with the error number as three digits.
 std::string RuntimeErrorReport(const base::Status& status) {
@@ -71,9 +83,12 @@ int ExitStatus(const base::Status& status) {
     case base::Ending::kInputMissing:
       return status.error;
     case base::Ending::kInterrupted:
-      return kExitInterrupted;
+      return status.error == 0 ? kExitInterrupted : kExitSignalBase + status.error;
     case base::Ending::kRefused:
+    case base::Ending::kWrongClock:
       return kExitRefused;
+    case base::Ending::kOutputFailed:
+      return kExitIoError;
     case base::Ending::kRuntimeError:
       platform::WriteStandardOutput(RuntimeErrorReport(status));
       return status.error;
@@ -84,7 +99,10 @@ int ExitStatus(const base::Status& status) {
 }  // namespace
 
 int ProgramMain(int argc, char** argv) {
-  platform::PrepareProcess();
+  if (!platform::PrepareProcess()) {
+    platform::WriteStandardError(kStreamsLog);
+    return kExitOsError;
+  }
   Options options;
   std::string error;
   // An operator trying an option must never set off a real run over the member file.
@@ -113,6 +131,8 @@ int ProgramMain(int argc, char** argv) {
       return ExitStatus(PrintBoardPaths());
     case Action::kPreview:
       return ExitStatus(Preview(options));
+    case Action::kForecast:
+      return ExitStatus(Forecast(options));
     default:
       break;
   }
@@ -120,8 +140,9 @@ int ProgramMain(int argc, char** argv) {
   platform::console::Start(options.quiet);
   RunOutcome outcome = RunSequence(options.max_lapses);
   // A screen that cannot be written fails the run at its last step, unless it had ended already.
-  if (uint16_t err = platform::console::Finish(); err != 0 && outcome.status.ok()) {
-    outcome.status = base::Status{base::Ending::kRuntimeError, err, base::Where::kElapsed};
+  if (uint16_t err = platform::console::Finish(outcome.status.ok());
+      err != 0 && outcome.status.ok()) {
+    outcome.status = base::Guard(err, base::Where::kElapsed);
   }
   const int exit_status = ExitStatus(outcome.status);
   platform::WriteStandardError(OutcomeLog(outcome, options.quiet));

@@ -82,21 +82,24 @@ base::Status Run(const LapseLimit& max_lapses, RunOutcome& outcome) {
   if (!status.ok()) return status;
   outcome.today = platform::ReadDate();
   const rules::Calendar calendar = rules::TakeToday(outcome.today);
+  if (!rules::DateFitsDos(outcome.today)) return base::Status{base::Ending::kWrongClock};
   if (max_lapses.set) {
     status = GuardAgainstMassLapse(members, settings, calendar, max_lapses, &outcome.refusal);
     if (!status.ok()) return status;
   }
   status = ShowBanner();
   if (!status.ok()) return status;
-  platform::File report;
-  status = bulletins::BeginRunReport(settings.output_dir, settings.report_name, &report);
-  if (!status.ok()) return status;
 
+  // Counted before the report is created: a member file the run refuses leaves last night's
+  // report as it was.
   RunState& state = outcome.state;
   status = input::CountRecords(members, &state.record_count, &state.part_record_bytes);
   if (!status.ok()) return status;
   outcome.counted = true;
   state.users_to_go = state.record_count;
+  platform::File report;
+  status = bulletins::BeginRunReport(settings.output_dir, settings.report_name, &report);
+  if (!status.ok()) return status;
   status = ShowLabels();
   if (!status.ok()) return status;
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "support/board.h"
+#include "support/process.h"
 
 namespace testing_support {
 
@@ -13,5 +13,22 @@ namespace testing_support {
 // captured, standard error a new pseudo-terminal that is the run's controlling terminal. `err`
 // of the result holds what the terminal received.
 ProcessResult RunOnTerminal(const std::string& program, const std::vector<std::string>& args);
+
+// A run on a pseudo-terminal as RunOnTerminal makes it, started and left going, so that a test can
+// act on it: type at the terminal, send it a signal.
+struct TerminalRun {
+  int pid = -1;
+  int master = -1;  // the terminal's other side: what the run draws, what is typed at it
+  int out = -1;     // the read end of the run's standard output
+  // The terminal's modes as `stty -g` shows them, before the run started.
+  std::string modes_before;
+};
+TerminalRun StartOnTerminal(const std::string& program, const std::vector<std::string>& args);
+
+// Reads the run's terminal and standard output to their ends, waits for it and closes both.
+ProcessResult FinishOnTerminal(TerminalRun& run);
+
+// The modes of `run`'s terminal now, as `stty -g` shows them; the run may have ended.
+std::string TerminalModes(const TerminalRun& run);
 
 }  // namespace testing_support
