@@ -1,6 +1,7 @@
 // The process around the run: its start and the two standard streams beside the console.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 namespace platform {
@@ -16,5 +17,9 @@ void PrepareProcess();
 // anywhere, so it is not.
 void WriteStandardOutput(std::string_view text);
 void WriteStandardError(std::string_view text);
+
+// Reads up to `size` bytes of standard input into `data`, setting `*got`; 0 bytes at its end.
+// Returns 0 or the DOS error of the read.
+uint16_t ReadStandardInput(void* data, uint32_t size, uint32_t* got);
 
 }  // namespace platform

@@ -3,7 +3,9 @@
 
 #include <cerrno>
 
+#include "platform/dos_error.h"
 #include "platform/process.h"
+#include "platform/syscalls.h"
 #include "platform/write_all.h"
 
 namespace platform {
@@ -21,5 +23,15 @@ void PrepareProcess() {
 
 void WriteStandardOutput(std::string_view text) { WriteAll(1, text.data(), text.size()); }
 void WriteStandardError(std::string_view text) { WriteAll(2, text.data(), text.size()); }
+
+uint16_t ReadStandardInput(void* data, uint32_t size, uint32_t* got) {
+  ssize_t read;
+  do {
+    read = sys::Read(0, data, size);
+  } while (read < 0 && errno == EINTR);
+  if (read < 0) return DosErrorFromErrno(errno, Op::kRead);
+  *got = static_cast<uint32_t>(read);
+  return 0;
+}
 
 }  // namespace platform
