@@ -20,20 +20,17 @@ struct Notice {
   std::string bbs;
 };
 
-// Where each step of writing one kind of notice fails.
-struct NoticePlaces {
+// One kind of notice: what its files are to the run and where their creation fails.
+struct NoticeKind {
+  platform::FileRole role;
   base::Where clr_create;
-  base::Where clr_write;
   base::Where bbs_create;
-  base::Where bbs_write;
 };
 
-constexpr NoticePlaces kExpiredPlaces{base::Where::kExpiredClrCreate, base::Where::kExpiredClrWrite,
-                                      base::Where::kExpiredBbsCreate,
-                                      base::Where::kExpiredBbsWrite};
-constexpr NoticePlaces kWarningPlaces{base::Where::kWarningClrCreate, base::Where::kWarningClrWrite,
-                                      base::Where::kWarningBbsCreate,
-                                      base::Where::kWarningBbsWrite};
+constexpr NoticeKind kExpired{platform::FileRole::kExpiredNotice, base::Where::kExpiredClrCreate,
+                              base::Where::kExpiredBbsCreate};
+constexpr NoticeKind kWarning{platform::FileRole::kWarningNotice, base::Where::kWarningClrCreate,
+                              base::Where::kWarningBbsCreate};
 
 void EndLine(Notice& notice) {
   notice.clr += kLineEnd;
@@ -123,33 +120,32 @@ void MessageAndClosing(Notice& notice, std::string_view message,
   EndLine(notice);
 }
 
-// The whole file goes to the text buffer at once: a notice is far smaller than the buffer, so
-// the disk sees the one write that closing it makes, as it did line by line.
-base::Status WriteNoticeFile(const std::string& name, std::string_view text, base::Where create,
-                             base::Where write) {
-  platform::File file;
-  base::Status s = base::Guard(platform::CreateText(name, &file), create);
+// A notice is far smaller than the text buffer: the whole file is held there and goes to the disk
+// in the one write that closing it makes, so only its creation and its closing can fail.
+base::Status WriteNoticeFile(const std::string& name, std::string_view text, platform::FileRole role,
+                             base::Where create) {
+  platform::File file(role);
+  base::Status s = base::Guard(platform::CreateText(name, &file), create, file);
   if (!s.ok()) return s;
-  s = base::Guard(platform::WriteText(file, text), write);
-  if (!s.ok()) return s;
+  platform::HoldText(file, text);
   // Not tested here: a failure stays pending and the next error test reports it.
   platform::CloseLater(file);
   return base::Ok();
 }
 
 base::Status WriteNotice(int16_t record_number, const Notice& notice,
-                         const input::RunSettings& settings, const NoticePlaces& places) {
+                         const input::RunSettings& settings, const NoticeKind& kind) {
   std::string name = settings.output_dir;
   name += Decimal(record_number);
   const size_t base_size = name.size();
   // A notice that reaches the open run report (a report name of digits only, a link) is refused
   // by its creation with 5, as a file in use, before the report loses a byte.
   name += ".CLR";
-  base::Status s = WriteNoticeFile(name, notice.clr, places.clr_create, places.clr_write);
+  base::Status s = WriteNoticeFile(name, notice.clr, kind.role, kind.clr_create);
   if (!s.ok()) return s;
   name.resize(base_size);
   name += ".BBS";
-  return WriteNoticeFile(name, notice.bbs, places.bbs_create, places.bbs_write);
+  return WriteNoticeFile(name, notice.bbs, kind.role, kind.bbs_create);
 }
 
 }  // namespace
@@ -163,7 +159,7 @@ base::Status WriteExpiredNotice(int16_t record_number, std::string_view name,
   Colour(notice, 0, settings.text_colour);
   Text(notice, ", your subscription has EXPIRED!");
   MessageAndClosing(notice, settings.expired_message, settings);
-  return WriteNotice(record_number, notice, settings, kExpiredPlaces);
+  return WriteNotice(record_number, notice, settings, kExpired);
 }
 
 base::Status WriteWarningNotice(int16_t record_number, std::string_view name,
@@ -193,7 +189,7 @@ base::Status WriteWarningNotice(int16_t record_number, std::string_view name,
   Colour(notice, 1, settings.highlight_colour);
   Text(notice, Decimal(settings.expired_level));
   MessageAndClosing(notice, settings.warning_message, settings);
-  return WriteNotice(record_number, notice, settings, kWarningPlaces);
+  return WriteNotice(record_number, notice, settings, kWarning);
 }
 
 }  // namespace bulletins

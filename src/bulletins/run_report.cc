@@ -37,8 +37,9 @@ std::string RunReportName(std::string_view output_dir, std::string_view report_n
 
 base::Status BeginRunReport(std::string_view output_dir, std::string_view report_name,
                             platform::File* report) {
+  report->role = platform::FileRole::kReport;
   base::Status s = base::Guard(platform::CreateText(RunReportName(output_dir, report_name), report),
-                               base::Where::kReportCreate);
+                               base::Where::kReportCreate, *report);
   if (!s.ok()) return s;
   const std::string header[] = {
       "\x03\x10\x0C",
@@ -50,9 +51,10 @@ base::Status BeginRunReport(std::string_view output_dir, std::string_view report
       BlockBottomEdge(kBoxIndent, kBoxWidth),
       "",
   };
+  // Far smaller than the buffer, the header goes to the disk with the lines after it.
   for (const std::string& line : header) {
-    s = WriteLine(*report, line, base::Where::kReportHeader);
-    if (!s.ok()) return s;
+    platform::HoldText(*report, line);
+    platform::HoldText(*report, kLineEnd);
   }
   return base::Ok();
 }
@@ -68,7 +70,7 @@ base::Status ReportFreeGrant(platform::File& report, std::string_view display_na
   const std::string days = Decimal(free_days);
   return base::Guard(
       platform::WriteText(report, {lead, display_name, middle, days, tail, kLineEnd}),
-      base::Where::kReportFreeGrant);
+      base::Where::kReportFreeGrant, report);
 }
 
 base::Status ReportLapse(platform::File& report, std::string_view display_name,
@@ -79,7 +81,7 @@ base::Status ReportLapse(platform::File& report, std::string_view display_name,
   static const std::string middle = Sgr("0;37") + " security was changed to" + Sgr("1;36") + " ";
   const std::string level = Decimal(expired_level);
   return base::Guard(platform::WriteText(report, {lead, display_name, middle, level, kLineEnd}),
-                     base::Where::kReportLapse);
+                     base::Where::kReportLapse, report);
 }
 
 base::Status FinishRunReport(platform::File& report, int16_t free_given, int16_t expired_count,

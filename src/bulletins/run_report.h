@@ -28,7 +28,7 @@ DisplayNameText MakeDisplayName(std::string_view name);
 // The report's file name: `output_dir` + `report_name` + ".CLR", joined as they stand.
 std::string RunReportName(std::string_view output_dir, std::string_view report_name);
 
-// Creates the report, replacing any file of its name, and writes its header.
+// Creates the report, replacing any file of its name, and puts its header in its buffer.
 base::Status BeginRunReport(std::string_view output_dir, std::string_view report_name,
                             platform::File* report);
 

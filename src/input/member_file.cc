@@ -1,5 +1,7 @@
 #include "input/member_file.h"
 
+#include <string>
+
 #include "platform/dos_error.h"
 
 namespace input {
@@ -12,12 +14,20 @@ uint16_t OpenMemberFile(platform::File* file, platform::Access access, InUse* in
   InUse unasked;
   if (in_use == nullptr) in_use = &unasked;
   *in_use = {};
+  file->role = platform::FileRole::kMemberFile;
   if (uint16_t err = platform::OpenExisting(kMemberFileName, access, file); err != 0) return err;
   const platform::Lock kind = access == platform::Access::kReadWrite ? platform::Lock::kExclusive
                                                                      : platform::Lock::kShared;
   uint16_t err = platform::LockWhole(*file, kind, &in_use->holder_pid);
   if (err == 0) return 0;
   in_use->held = err == platform::kAccessDenied;
+  if (in_use->held) {
+    file->refusal = "is in use by another run or member file change";
+    if (in_use->holder_pid > 0) {
+      file->refusal += " (process " + std::to_string(in_use->holder_pid) + ")";
+    }
+    file->refusal += "; run again once that has ended";
+  }
   // Nothing was read or written: the file goes back as it was found.
   platform::Close(*file);
   return err;
@@ -25,13 +35,18 @@ uint16_t OpenMemberFile(platform::File* file, platform::Access access, InUse* in
 
 Status CountRecords(platform::File& file, int16_t* count, uint16_t* part_record_bytes) {
   uint32_t length = 0;
-  Status status = Guard(platform::Length(file, &length), Where::kMemberCount);
+  Status status = Guard(platform::Length(file, &length), Where::kMemberCount, file);
   if (!status.ok()) return status;
   uint32_t records = length / kRecordSize;
   if (part_record_bytes != nullptr)
     *part_record_bytes = static_cast<uint16_t>(length % kRecordSize);
   if (records > static_cast<uint32_t>(kMaxRecords)) {
-    return Guard(platform::kRangeError, Where::kMemberTooMany);
+    Status too_many = Guard(platform::kRangeError, Where::kMemberTooMany, file);
+    if (too_many.error == platform::kRangeError) {
+      too_many.cause = file.name + " holds " + std::to_string(records) +
+                       " records, more than the 32,767 a run can count";
+    }
+    return too_many;
   }
   *count = static_cast<int16_t>(records);
   return base::Ok();
@@ -39,20 +54,22 @@ Status CountRecords(platform::File& file, int16_t* count, uint16_t* part_record_
 
 Status ReadRecord(platform::File& file, int16_t index, MemberRecord* record) {
   Status status = Guard(platform::Seek(file, static_cast<uint32_t>(index) * kRecordSize),
-                        Where::kMemberReadSeek);
+                        Where::kMemberReadSeek, file);
   if (!status.ok()) return status;
-  return Guard(platform::ReadBytes(file, record->bytes.data(), kRecordSize), Where::kMemberRead);
+  return Guard(platform::ReadBytes(file, record->bytes.data(), kRecordSize), Where::kMemberRead,
+               file);
 }
 
 Status WriteBack(platform::File& file, const MemberRecord& record) {
   // The record's place comes from the file's position, one record past it after the read.
   uint32_t position = 0;
-  Status status = Guard(platform::Tell(file, &position), Where::kMemberWriteTell);
+  Status status = Guard(platform::Tell(file, &position), Where::kMemberWriteTell, file);
   if (!status.ok()) return status;
   uint32_t index = position / kRecordSize - 1;
-  status = Guard(platform::Seek(file, index * kRecordSize), Where::kMemberWriteSeek);
+  status = Guard(platform::Seek(file, index * kRecordSize), Where::kMemberWriteSeek, file);
   if (!status.ok()) return status;
-  return Guard(platform::WriteBytes(file, record.bytes.data(), kRecordSize), Where::kMemberWrite);
+  return Guard(platform::WriteBytes(file, record.bytes.data(), kRecordSize), Where::kMemberWrite,
+               file);
 }
 
 }  // namespace input

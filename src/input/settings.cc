@@ -1,5 +1,9 @@
 #include "input/settings.h"
 
+#include <algorithm>
+#include <iterator>
+#include <string>
+
 #include "platform/dos_error.h"
 
 namespace input {
@@ -23,7 +27,11 @@ struct Reader {
   uint32_t next = 0;
   bool at_eof = false;
   uint16_t error = 0;  // a failed read of the file; the data then ends there
+  bool filled = false;      // the buffer has been filled once
+  bool starts_bom = false;  // the file starts with a UTF-8 byte-order mark, as some editors save
 };
+
+constexpr uint8_t kByteOrderMark[] = {0xEF, 0xBB, 0xBF};
 
 int Peek(Reader& r) {
   if (r.next == r.size && !r.at_eof && r.error == 0) {
@@ -31,6 +39,11 @@ int Peek(Reader& r) {
     r.size = 0;
     r.error = platform::ReadSome(r.file, r.buffer, sizeof r.buffer, &r.size);
     if (r.size == 0) r.at_eof = true;
+    if (!r.filled) {
+      r.filled = true;
+      r.starts_bom = r.size >= sizeof kByteOrderMark &&
+                     std::equal(std::begin(kByteOrderMark), std::end(kByteOrderMark), r.buffer);
+    }
   }
   if (r.next == r.size) return kEndOfData;
   uint8_t byte = r.buffer[r.next];
@@ -145,27 +158,51 @@ Where LineLocation(int line) {
                             static_cast<uint32_t>(line - 1));
 }
 
+// What the operator should know of a value of `line` that could not be read, `read` of its values
+// read before it: the file ends early, or it was saved with a byte-order mark.
+std::string CauseAt(const Reader& r, uint16_t error, int line, size_t read) {
+  const std::string number = std::to_string(line);
+  if (error == platform::kDiskReadError && r.error == 0) {
+    if (read == 0) return "the settings end before line " + number;
+    return "the settings end before line " + number + " has all its numbers";
+  }
+  if (error == platform::kInvalidNumber && line == 1 && read == 0 && r.starts_bom) {
+    return std::string(kSettingsFileName) +
+           " starts with a UTF-8 byte-order mark: save it without one";
+  }
+  return "";
+}
+
+Status Failed(const Reader& r, uint16_t error, int line, size_t read) {
+  Status status = base::Guard(error, LineLocation(line), r.file);
+  if (status.error == error && !status.closing) status.cause = CauseAt(r, error, line, read);
+  return status;
+}
+
 // The reads of one line: `numbers` number reads, or a text read of `capacity` into `text`, then
 // the line finish.
 Status ReadNumberLine(Reader& r, int line, std::initializer_list<int16_t*> numbers) {
+  size_t read = 0;
   for (int16_t* number : numbers) {
-    Status status =
-        base::Guard(ReadNumber(r, line <= kLastRequiredLine, number), LineLocation(line));
-    if (!status.ok()) return status;
+    if (uint16_t err = ReadNumber(r, line <= kLastRequiredLine, number); err != 0) {
+      return Failed(r, err, line, read);
+    }
+    ++read;
   }
-  return base::Guard(FinishLine(r), LineLocation(line));
+  return base::Guard(FinishLine(r), LineLocation(line), r.file);
 }
 
 Status ReadTextLine(Reader& r, int line, size_t capacity, std::string* text) {
-  Status status =
-      base::Guard(ReadText(r, line <= kLastRequiredLine, capacity, text), LineLocation(line));
-  if (!status.ok()) return status;
-  return base::Guard(FinishLine(r), LineLocation(line));
+  if (uint16_t err = ReadText(r, line <= kLastRequiredLine, capacity, text); err != 0) {
+    return Failed(r, err, line, 0);
+  }
+  return base::Guard(FinishLine(r), LineLocation(line), r.file);
 }
 
 }  // namespace
 
 uint16_t OpenSettingsFile(platform::File* file) {
+  file->role = platform::FileRole::kSettingsFile;
   return platform::OpenExisting(kSettingsFileName, platform::Access::kRead, file);
 }
 
@@ -188,7 +225,7 @@ Status LoadSettings(platform::File& file, RunSettings* settings) {
   if (status.ok()) status = ReadTextLine(r, 9, kLineCapacity, &s.warning_message);
   if (status.ok()) status = ReadTextLine(r, 10, kLineCapacity, &s.expired_message);
   if (!status.ok()) return status;
-  status = base::Guard(platform::Close(file), Where::kSettingsClose);
+  status = base::Guard(platform::Close(file), Where::kSettingsClose, file);
   if (!status.ok()) return status;
   // Every output name is OutputDir followed by a file name, so it must end with a separator;
   // the appended one falls away when the value already fills its capacity.

@@ -85,12 +85,14 @@ uint16_t WriteField(platform::File& file, uint64_t number, const input::MemberRe
   return 0;
 }
 
-void ShowBeforeAndAfter(const ListedMember& before, const ListedMember& after) {
+// Returns 0 or the DOS error of the write.
+uint16_t ShowBeforeAndAfter(const ListedMember& before, const ListedMember& after) {
   TableWidths widths;
   Widen(&widths, before);
   Widen(&widths, after);
-  platform::WriteStandardOutput("        " + TableHeading(widths) + "before  " +
-                                TableLine(before, widths) + "after   " + TableLine(after, widths));
+  return platform::WriteStandardOutput("        " + TableHeading(widths) + "before  " +
+                                       TableLine(before, widths) + "after   " +
+                                       TableLine(after, widths));
 }
 
 }  // namespace
@@ -170,8 +172,14 @@ int ChangeMember(std::string_view file_name, std::string_view member, const Memb
     input::SetExpiry(after, *renewed);
   }
   if (change.clear_block) input::ClearLapseBlock(after);
-  ShowBeforeAndAfter(ListMember(target.record, target.number, calendar),
-                     ListMember(after, target.number, calendar));
+  // A change that cannot be shown is not made: the operator would not know what was written.
+  if (uint16_t err = ShowBeforeAndAfter(ListMember(target.record, target.number, calendar),
+                                        ListMember(after, target.number, calendar));
+      err != 0) {
+    FileError("standard output", "cannot write", err);
+    Complain(shown_file + ": nothing was written");
+    return kExitFailure;
+  }
   if (dry_run) {
     Complain(shown_file + ": a dry run; nothing was written");
     return kExitSuccess;

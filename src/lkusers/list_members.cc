@@ -28,14 +28,17 @@ struct Listing {
   MemberFilter filter;
   rules::Calendar calendar;
   std::string output;
+  uint16_t output_error = 0;  // the first failure to write standard output
 };
+
+void Flush(Listing& listing) {
+  if (listing.output_error == 0) listing.output_error = platform::WriteStandardOutput(listing.output);
+  listing.output.clear();
+}
 
 void Emit(Listing& listing, const std::string& text) {
   listing.output += text;
-  if (listing.output.size() >= kOutputChunk) {
-    platform::WriteStandardOutput(listing.output);
-    listing.output.clear();
-  }
+  if (listing.output.size() >= kOutputChunk) Flush(listing);
 }
 
 // Reads up to `limit` records from the start of the file, handing each selected member to
@@ -79,7 +82,7 @@ int ListMembers(std::string_view name, bool csv, const MemberFilter& filter) {
   if (uint16_t err = platform::OpenExisting(name, platform::Access::kRead, &file); err != 0) {
     return FileError(name, "cannot open", err);
   }
-  Listing listing{name, csv, filter, rules::TakeToday(platform::ReadDate()), ""};
+  Listing listing{name, csv, filter, rules::TakeToday(platform::ReadDate()), "", 0};
   uint64_t records = 0;
   uint32_t part_bytes = 0;
   uint16_t err = 0;
@@ -116,7 +119,8 @@ int ListMembers(std::string_view name, bool csv, const MemberFilter& filter) {
   }
   if (err != 0) return FileError(name, "cannot read", err);
   platform::Close(file);
-  platform::WriteStandardOutput(listing.output);
+  Flush(listing);
+  if (listing.output_error != 0) return FileError("standard output", "cannot write", listing.output_error);
   TellPartRecord(name, records, part_bytes);
   return kExitSuccess;
 }

@@ -150,7 +150,12 @@ int Change(const Request& request) {
 }  // namespace
 
 int ToolMain(int argc, char** argv) {
-  platform::PrepareProcess();
+  if (!platform::PrepareProcess()) {
+    platform::WriteStandardError(
+        "lkusers: a standard stream is closed and /dev/null cannot take its place; nothing was "
+        "done\n");
+    return kExitFailure;
+  }
   const std::vector<std::string_view> args(argv + 1, argv + argc);
   Request request;
   if (std::string error = ParseCommandLine(args, &request); !error.empty()) {
@@ -158,11 +163,11 @@ int ToolMain(int argc, char** argv) {
   }
   switch (request.task) {
     case Task::kHelp:
-      platform::WriteStandardOutput(std::string(kUsage) + "\n" + kHelp);
-      return kExitSuccess;
+      return platform::WriteStandardOutput(std::string(kUsage) + "\n" + kHelp) == 0
+                 ? kExitSuccess
+                 : kExitFailure;
     case Task::kVersion:
-      platform::WriteStandardOutput(kVersionText);
-      return kExitSuccess;
+      return platform::WriteStandardOutput(kVersionText) == 0 ? kExitSuccess : kExitFailure;
     case Task::kImport:
       return ImportFile(request.csv_file, request.new_file);
     case Task::kSet:

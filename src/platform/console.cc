@@ -11,10 +11,12 @@ namespace {
 
 Screen g_screen;
 bool g_live = false;
+bool g_quiet = false;
 std::string g_to_terminal;  // what the operations since the last Flush drew
-// A write noticed Ctrl-Break and showed "^C": the run is over, so the rest of the operation draws
-// nothing, and the next Flush reports it.
-bool g_broken = false;
+// What a write noticed (kInterrupted for Ctrl-Break, which showed "^C", or a signal's request to
+// end), or 0: the run is over, so the rest of the operation draws nothing, and the next Flush
+// reports it.
+uint16_t g_break = 0;
 
 // PC colour numbers are not in ANSI order: PC 1 is blue and 4 red.
 constexpr int kAnsiForeground[16] = {30, 34, 32, 36, 31, 35, 33, 37,
@@ -69,11 +71,27 @@ void Draw(std::string_view text) {
 }
 
 // Ctrl-Break takes effect at the end of a console write, as on the PC: "^C" and a line end at the
-// cursor, in the current colour.
+// cursor, in the current colour. A signal asking the run to end takes effect there too, but shows
+// nothing: no key was pressed.
 void NoticeBreak() {
-  if (!device::TakeBreak()) return;
-  g_broken = true;
-  Draw("^C\r\n");
+  const uint16_t noticed = device::TakeBreak();
+  if (noticed == 0) return;
+  g_break = noticed;
+  if (noticed == kInterrupted) Draw("^C\r\n");
+}
+
+// The lowest row holding anything but blanks, or 0 for an empty screen.
+int LowestUsedRow() {
+  for (int row = kRows; row >= 1; --row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      if (CellAt(column, row).character != ' ') return row;
+    }
+  }
+  return 0;
+}
+
+std::string CursorTo(int column, int row) {
+  return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
 }
 
 std::string PlainText() {
@@ -97,15 +115,16 @@ std::string PlainText() {
 
 }  // namespace
 
-void Start() {
+void Start(bool quiet) {
   g_screen = Screen{};
   g_to_terminal.clear();
-  g_broken = false;
-  g_live = device::Open();
+  g_break = 0;
+  g_quiet = quiet;
+  g_live = device::Open() && !quiet;
 }
 
 void Clear() {
-  if (g_broken) return;
+  if (g_break != 0) return;
   for (Cell& cell : g_screen.cells) cell = {' ', g_screen.colour};
   g_screen.column = 1;
   g_screen.row = 1;
@@ -114,13 +133,13 @@ void Clear() {
 }
 
 void SetColour(uint8_t colour) {
-  if (g_broken) return;
+  if (g_break != 0) return;
   g_screen.colour = static_cast<uint8_t>(colour & 0x0F);
   if (g_live) g_to_terminal += ColourSequence(g_screen.colour);
 }
 
 void MoveTo(int column, int row) {
-  if (g_broken) return;
+  if (g_break != 0) return;
   g_screen.column = column;
   g_screen.row = row;
   if (g_live) {
@@ -133,29 +152,43 @@ void MoveTo(int column, int row) {
 }
 
 void Put(std::string_view text) {
-  if (g_broken || ClosingFailurePending()) return;
+  if (g_break != 0 || ClosingFailurePending()) return;
   Draw(text);
   NoticeBreak();
 }
 
 uint16_t Flush() {
-  const bool broken = g_broken;
-  g_broken = false;
+  const uint16_t noticed = g_break;
+  g_break = 0;
   uint16_t err = 0;
   if (g_live && !g_to_terminal.empty()) err = device::Write(g_to_terminal);
   // Emptied, not given away: the next operation draws into the same storage.
   g_to_terminal.clear();
-  if (err != 0) return err;
-  return broken ? kInterrupted : 0;
+  // A failed write is the run's error even with Ctrl-Break noticed; but a signal's request to end
+  // comes first: after SIGHUP the terminal is gone, and the write that fails on it is not the
+  // run's failure.
+  if (IsEndRequest(noticed)) return noticed;
+  return err != 0 ? err : noticed;
 }
 
-uint16_t Finish() {
+uint16_t Finish(bool completed) {
   uint16_t err = 0;
-  if (g_live) {
-    // Give the shell back its own colours, with the cursor where the run left it. Not a write of
-    // the run's: each of those was sent and tested by its own Flush.
-    g_to_terminal +=
-        "\x1b[0m\x1b[" + std::to_string(g_screen.row) + ";" + std::to_string(g_screen.column) + "H";
+  if (g_quiet) {
+    device::Close();
+  } else if (g_live) {
+    // Give the shell back its own colours. Not a write of the run's: each of those was sent and
+    // tested by its own Flush. A completed run leaves the cursor where it put it; any other
+    // ending, at the start of the row below the lowest the screen used, so that the lines
+    // after it overwrite nothing (a line end there scrolls a full screen up).
+    g_to_terminal += "\x1b[0m";
+    const int lowest = LowestUsedRow();
+    if (completed) {
+      g_to_terminal += CursorTo(g_screen.column, g_screen.row);
+    } else if (lowest == 0) {
+      g_to_terminal += CursorTo(1, 1);
+    } else {
+      g_to_terminal += CursorTo(1, lowest) + "\r\n";
+    }
     device::Write(g_to_terminal);
     device::Close();
   } else {

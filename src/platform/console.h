@@ -28,10 +28,12 @@ struct Screen {
 };
 
 // Sets the console up at program start: a fresh grid, live drawing when standard error is a
-// terminal, Ctrl-Break (SIGINT) noticed at the end of the next write (Clear or Put). On a terminal
-// it also stops the terminal echoing a "^C" of its own and dropping output on Ctrl-C; Finish puts
-// its modes back.
-void Start();
+// terminal, Ctrl-Break (SIGINT), and on POSIX SIGTERM and SIGHUP, noticed at the end of the next
+// write (Clear or Put). On a terminal it also stops the terminal echoing a "^C" of its own and
+// dropping output on Ctrl-C; Finish puts its modes back (and SIGQUIT does, before it ends the
+// process). A `quiet` console draws nothing and writes nothing at the end: the grid is kept, and
+// Ctrl-Break noticed, all the same.
+void Start(bool quiet = false);
 
 // Blanks every cell in the current colour and homes the cursor.
 void Clear();
@@ -46,20 +48,22 @@ void MoveTo(int column, int row);
 // screen, byte 7 sounds the bell and takes no cell. Skipped while a closing failure is pending.
 //
 // Clear and Put are the console writes: one that finds Ctrl-Break pressed shows "^C" and a line
-// end after its own text, and from then on Clear, SetColour, MoveTo and Put draw nothing until
-// Flush reports the break. So an operation ends at the write that noticed it.
+// end after its own text (one that finds SIGTERM or SIGHUP shows nothing), and from then on
+// Clear, SetColour, MoveTo and Put draw nothing until Flush reports it. So an operation ends at
+// the write that noticed it.
 void Put(std::string_view text);
 
 // Sends what the operations since the last Flush drew to the terminal in one write, "^C"
-// included. Returns 0, the DOS error number of that write, or kInterrupted when a write noticed
-// Ctrl-Break.
+// included. Returns 0, the DOS error number of that write, or, before any error, kInterrupted
+// when a write noticed Ctrl-Break and EndRequest(signal) when it noticed SIGTERM or SIGHUP.
 uint16_t Flush();
 
-// At program end, however it ends: on a terminal, restores its attributes and leaves the cursor
-// where the grid has it; otherwise writes the grid to standard error as plain text. Returns the
-// DOS error number of that plain text's write, or 0 (always 0 on a terminal, whose drawing Flush
-// has already tested).
-uint16_t Finish();
+// At program end, however it ends: on a terminal, restores its attributes and modes and leaves
+// the cursor where the grid has it after a `completed` run, else at column 1 below the lowest row
+// in use; otherwise writes the grid to standard error as plain text. Returns the DOS error number
+// of that plain text's write, or 0 (always 0 on a terminal, whose drawing Flush has already
+// tested).
+uint16_t Finish(bool completed);
 
 // The grid as it stands, for tests.
 const Screen& View();

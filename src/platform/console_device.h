@@ -1,5 +1,6 @@
 // Inside the platform layer: the device under the console's grid (console.cc), one file per
-// system. It says whether the grid is drawn live, notices Ctrl-Break and takes the bytes.
+// system. It says whether the grid is drawn live, notices Ctrl-Break and the signals that ask the
+// run to end, and takes the bytes.
 #pragma once
 
 #include <cstdint>
@@ -8,13 +9,17 @@
 namespace platform::console::device {
 
 // Sets the device up at program start: true when standard error is a terminal (a console that
-// takes ANSI sequences) the grid is drawn on live. Ctrl-Break is noticed from here on.
+// takes ANSI sequences) the grid is drawn on live. Ctrl-Break, and on POSIX SIGTERM and SIGHUP,
+// are noticed from here on; SIGQUIT puts the terminal back before it ends the process.
 bool Open();
 
-// True when Ctrl-Break was pressed since the last call.
-bool TakeBreak();
+// What arrived since the last call: 0 for nothing, kInterrupted for Ctrl-Break, or EndRequest of
+// the signal that asked the run to end (platform/dos_error.h).
+uint16_t TakeBreak();
 
-// Writes `bytes` to standard error; returns 0 or the DOS error number of the failed write.
+// Writes `bytes` to standard error; returns 0 or the DOS error number of the failed write. A
+// write held up (a stopped terminal, a pipe nobody reads) or failed (a terminal hung up) when a
+// signal has asked the run to end returns what TakeBreak would.
 uint16_t Write(const std::string& bytes);
 
 // Puts back whatever Open changed on a live terminal. Called once, at program end.

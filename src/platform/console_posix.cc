@@ -1,20 +1,66 @@
+#include <poll.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "platform/console_device.h"
-#include "platform/write_all.h"
+#include "platform/dos_error.h"
+#include "platform/syscalls.h"
 
 namespace platform::console::device {
 namespace {
 
 constexpr int kConsoleFd = 2;
 
-volatile sig_atomic_t g_break = 0;
-termios g_terminal_modes{};  // the terminal's own modes, put back by Close
-bool g_modes_changed = false;
+// Once the run has been asked to end, a write the console does not take within this time is
+// given up: a terminal stopped with Ctrl-S, or a pipe nobody reads, must not hold the ending.
+constexpr int kEndingWriteMilliseconds = 1000;
 
-void NoteBreak(int) { g_break = 1; }
+// The signal that asked the run to end (SIGINT for Ctrl-Break), 0 for none; set by the handler.
+volatile sig_atomic_t g_end_signal = 0;
+// A request to end was taken: the run is on its way out.
+bool g_ending = false;
+termios g_terminal_modes{};  // the terminal's own modes, put back by Close
+// Read by the SIGQUIT handler, so set only once g_terminal_modes holds the modes.
+volatile sig_atomic_t g_modes_changed = 0;
+volatile sig_atomic_t g_live = 0;
+
+void NoteEnd(int signal) {
+  if (g_end_signal == 0) g_end_signal = signal;
+}
+
+// SIGQUIT asks for the process to end at once, with its default action (a core dump): the
+// terminal gets its modes and colours back first. CAN ends an escape sequence the run may have
+// been in the middle of sending. Only async-signal-safe calls here.
+void PutBackAndQuit(int) {
+  if (g_live != 0) {
+    static const char kReset[] = "\x18\x1b[0m";
+    ssize_t ignored = write(kConsoleFd, kReset, sizeof kReset - 1);
+    (void)ignored;
+  }
+  if (g_modes_changed != 0) tcsetattr(kConsoleFd, TCSANOW, &g_terminal_modes);
+  // SA_RESETHAND has made the default action the signal's again; raised now, it is delivered
+  // as soon as this handler returns.
+  raise(SIGQUIT);
+}
+
+// Installs `handler` for `signal`, unless the run was started with it ignored: a run in the
+// background or under nohup keeps SIGINT, or SIGHUP, ignored, as programs do on POSIX. Without
+// SA_RESTART, a call the signal interrupts returns, so that nothing the run is waiting on keeps
+// it from ending.
+void Catch(int signal, void (*handler)(int), int flags) {
+  struct sigaction before {};
+  sigaction(signal, nullptr, &before);
+  if (before.sa_handler == SIG_IGN) return;
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  for (int other : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&action.sa_mask, other);
+  action.sa_flags = flags;
+  sigaction(signal, &action, nullptr);
+}
 
 // Ctrl-Break is the program's to show, at the next console write. Left to itself the terminal
 // would echo a "^C" of its own wherever its cursor stands, and throw away drawing still on its
@@ -29,46 +75,75 @@ void QuietenTerminalBreak() {
   g_modes_changed = tcsetattr(kConsoleFd, TCSANOW, &quiet) == 0;
 }
 
+// True when the console takes bytes now or soon; always true before the run is asked to end.
+bool Writable() {
+  if (!g_ending) return true;
+  pollfd console{kConsoleFd, POLLOUT, 0};
+  int ready;
+  do {
+    ready = poll(&console, 1, kEndingWriteMilliseconds);
+  } while (ready < 0 && errno == EINTR);
+  return ready > 0 && (console.revents & POLLOUT) != 0;
+}
+
 }  // namespace
 
 bool Open() {
   const bool live = isatty(kConsoleFd) == 1;
-  g_break = 0;
-  // A run started with SIGINT ignored (in the background, under nohup) keeps it ignored, as
-  // programs do on POSIX: only an interactive Ctrl-C counts as Ctrl-Break.
-  struct sigaction before {};
-  sigaction(SIGINT, nullptr, &before);
-  if (before.sa_handler != SIG_IGN) {
-    struct sigaction action {};
-    action.sa_handler = NoteBreak;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
-  }
-  g_modes_changed = false;
+  g_end_signal = 0;
+  g_ending = false;
+  g_live = live;
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) Catch(signal, NoteEnd, 0);
+  Catch(SIGQUIT, PutBackAndQuit, static_cast<int>(SA_RESETHAND));
+  g_modes_changed = 0;
   if (live) QuietenTerminalBreak();
   return live;
 }
 
-bool TakeBreak() {
-  if (g_break == 0) return false;
-  g_break = 0;
-  return true;
+uint16_t TakeBreak() {
+  const int signal = g_end_signal;
+  if (signal == 0) return 0;
+  g_end_signal = 0;
+  g_ending = true;
+  return signal == SIGINT ? kInterrupted : EndRequest(signal);
 }
 
 uint16_t Write(const std::string& bytes) {
-  return WriteAll(kConsoleFd, bytes.data(), bytes.size());
+  const char* data = bytes.data();
+  size_t size = bytes.size();
+  while (size > 0) {
+    if (!Writable()) return kWriteFault;
+    const ssize_t put = sys::Write(kConsoleFd, data, size);
+    if (put < 0) {
+      const int err = errno;
+      // Interrupted by a signal that asks the run to end, or failed because the terminal hung
+      // up: the run ends as the signal asks, not as at a failed write.
+      if (g_end_signal != 0 && (err == EINTR || g_end_signal != SIGINT)) return TakeBreak();
+      if (err == EINTR) continue;
+      return DosErrorFromErrno(err, Op::kWrite);
+    }
+    // A write that stores nothing more is a short write.
+    if (put == 0) return kDiskWriteError;
+    data += put;
+    size -= static_cast<size_t>(put);
+  }
+  return 0;
 }
 
 void Close() {
-  if (!g_modes_changed) return;
-  g_modes_changed = false;
+  if (g_modes_changed == 0) return;
+  g_modes_changed = 0;
   // Blocked, SIGTTOU cannot stop a run that was sent to the background meanwhile.
   sigset_t ttou, before;
   sigemptyset(&ttou);
   sigaddset(&ttou, SIGTTOU);
   sigprocmask(SIG_BLOCK, &ttou, &before);
-  tcsetattr(kConsoleFd, TCSADRAIN, &g_terminal_modes);
+  // Waiting for the drawing to drain, so that it is all shown in the run's modes; but not once the
+  // run was asked to end, as a terminal stopped with Ctrl-S would hold the ending for ever, and
+  // not past a signal that interrupts the wait.
+  if (g_ending || (tcsetattr(kConsoleFd, TCSADRAIN, &g_terminal_modes) != 0 && errno == EINTR)) {
+    tcsetattr(kConsoleFd, TCSANOW, &g_terminal_modes);
+  }
   sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "platform/console_device.h"
+#include "platform/dos_error.h"
 #include "platform/write_all.h"
 
 namespace platform::console::device {
@@ -43,7 +44,7 @@ bool Open() {
   return true;
 }
 
-bool TakeBreak() { return InterlockedExchange(&g_break, 0) != 0; }
+uint16_t TakeBreak() { return InterlockedExchange(&g_break, 0) != 0 ? kInterrupted : 0; }
 
 uint16_t Write(const std::string& bytes) {
   return WriteAll(HandleToLong(g_console), bytes.data(), bytes.size());

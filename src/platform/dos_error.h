@@ -24,6 +24,15 @@ constexpr uint16_t kRangeError = 201;  // a member file of more records than the
 // Not a DOS error: a console write noticed Ctrl-Break. The run ends without an error report.
 constexpr uint16_t kInterrupted = 0xFFFF;
 
+// Nor these: a console write noticed that the process was asked to end by a signal (SIGTERM,
+// SIGHUP), whose number is the low byte. The run ends as at Ctrl-Break.
+constexpr uint16_t kEndRequestBase = 0xFE00;
+constexpr uint16_t EndRequest(int signal) {
+  return static_cast<uint16_t>(kEndRequestBase | (signal & 0xFF));
+}
+constexpr bool IsEndRequest(uint16_t error) { return (error & 0xFF00) == kEndRequestBase; }
+constexpr uint16_t EndRequestSignal(uint16_t error) { return static_cast<uint16_t>(error & 0xFF); }
+
 // The meaning of DOS error `error` in a few words, as the README's table gives it: "path not
 // found" for 3; "unknown error" for a number the run never meets.
 const char* DosErrorMeaning(uint16_t error);

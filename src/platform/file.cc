@@ -1,5 +1,7 @@
 #include "platform/file.h"
 
+#include <utility>
+
 #include "platform/dos_error.h"
 #include "platform/file_shared.h"
 #include "platform/write_all.h"
@@ -8,7 +10,7 @@ namespace platform {
 namespace {
 
 // A closing failure waiting for the next error test, as DOS keeps it until it is asked for.
-uint16_t g_closing_failure = 0;
+ClosingFailure g_closing_failure;
 
 }  // namespace
 
@@ -39,18 +41,27 @@ uint16_t WriteBytes(File& file, const void* data, uint32_t size) {
   return err;
 }
 
+void HoldText(File& file, std::string_view text) {
+  if (g_closing_failure.error == 0) file.buffer.append(text);
+}
+
 uint16_t WriteText(File& file, std::string_view text) {
-  if (g_closing_failure != 0) return 0;
+  if (g_closing_failure.error != 0) return 0;
   file.buffer.append(text);
   if (file.buffer.size() >= File::kTextBufferSize) return FlushTextBuffer(file);
   return 0;
 }
 
 uint16_t WriteText(File& file, std::initializer_list<std::string_view> pieces) {
-  if (g_closing_failure != 0) return 0;
+  if (g_closing_failure.error != 0) return 0;
   for (std::string_view piece : pieces) file.buffer.append(piece);
   if (file.buffer.size() >= File::kTextBufferSize) return FlushTextBuffer(file);
   return 0;
+}
+
+uint16_t WriteOutText(File& file) {
+  if (g_closing_failure.error != 0) return 0;
+  return FlushTextBuffer(file);
 }
 
 uint16_t Tell(File& file, uint32_t* position) {
@@ -60,15 +71,15 @@ uint16_t Tell(File& file, uint32_t* position) {
 
 void CloseLater(File& file) {
   uint16_t err = Close(file);
-  if (err != 0 && g_closing_failure == 0) g_closing_failure = err;
+  if (err != 0 && g_closing_failure.error == 0) g_closing_failure = {err, file.role, file.name};
 }
 
-bool ClosingFailurePending() { return g_closing_failure != 0; }
+bool ClosingFailurePending() { return g_closing_failure.error != 0; }
 
-uint16_t TakeClosingFailure() {
-  uint16_t err = g_closing_failure;
-  g_closing_failure = 0;
-  return err;
+ClosingFailure TakeClosingFailure() {
+  ClosingFailure failure = std::move(g_closing_failure);
+  g_closing_failure = {};
+  return failure;
 }
 
 }  // namespace platform

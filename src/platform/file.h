@@ -12,6 +12,17 @@
 
 namespace platform {
 
+// What a file is to the run. The platform only carries it, so that a failure found later (a
+// closing, a create that meets a file in use) can say which file it was.
+enum class FileRole : uint8_t {
+  kNone,
+  kMemberFile,
+  kSettingsFile,
+  kReport,
+  kExpiredNotice,
+  kWarningNotice,
+};
+
 // An open file. A text output file keeps up to kTextBufferSize bytes in `buffer` before they go
 // to the disk; whatever it holds is written out when the file is closed, and also when the File
 // is destroyed still open (a run that ends early keeps every byte it wrote).
@@ -32,8 +43,16 @@ struct File {
   uint64_t inode = 0;
   bool identity_known = false;  // a file created new learns it when it is first needed
   bool locked = false;          // LockWhole holds it
+  FileRole role = FileRole::kNone;
+  // The name it was opened or created by, as the caller spelt it: set by every open and create,
+  // also one that fails.
+  std::string name;
+  // Why the last open or create was refused, in words that follow the file's name ("is
+  // read-only"), where the system tells more than the DOS number; empty otherwise.
+  std::string refusal;
 
   File() = default;
+  explicit File(FileRole file_role) : role(file_role) {}
   File(const File&) = delete;
   File& operator=(const File&) = delete;
   ~File();
@@ -81,6 +100,11 @@ uint16_t ReadSome(File& file, void* data, uint32_t size, uint32_t* got);
 // Writes `size` bytes at the position, unbuffered; 101 when fewer are stored.
 uint16_t WriteBytes(File& file, const void* data, uint32_t size);
 
+// Puts `text` in a text output file's buffer and writes none of it out: for a file whose every byte
+// goes to the disk when it is closed, so that it has no write that can fail before then. Skipped
+// while a closing failure is pending.
+void HoldText(File& file, std::string_view text);
+
 // Appends `text` to a text output file through its buffer. A failure while the buffer is written
 // out is reported here. Skipped, returning 0, while a closing failure is pending.
 uint16_t WriteText(File& file, std::string_view text);
@@ -88,6 +112,11 @@ uint16_t WriteText(File& file, std::string_view text);
 // WriteText of the pieces joined, without joining them first: the buffer is written out, when it
 // is full, only after the last piece, as for one text.
 uint16_t WriteText(File& file, std::initializer_list<std::string_view> pieces);
+
+// Writes a text output file's buffer out now, so that what it holds reaches the file before
+// what the caller does next; no call when the buffer is empty. Skipped, returning 0, while a
+// closing failure is pending.
+uint16_t WriteOutText(File& file);
 
 // Seek, Tell and Length are for files without a text buffer, such as the member file. Tell answers
 // from the File's own position and cannot fail; Length asks the system.
@@ -100,13 +129,21 @@ uint16_t Length(File& file, uint32_t* length);
 // Writes out a text file's buffer and closes the file; returns what failed.
 uint16_t Close(File& file);
 
+// A closing that failed: its DOS error number, 0 for none, and the file it was.
+struct ClosingFailure {
+  uint16_t error = 0;
+  FileRole role = FileRole::kNone;
+  std::string name;
+};
+
 // Closes like Close, but an error is not returned: it stays pending until the next error test
 // takes it (TakeClosingFailure), and meanwhile text writes, console lines included, are skipped.
+// Only the first of several is kept.
 void CloseLater(File& file);
 
 bool ClosingFailurePending();
 
-// Returns the pending closing failure, or 0, and clears it.
-uint16_t TakeClosingFailure();
+// Returns the pending closing failure (error 0 when there is none) and clears it.
+ClosingFailure TakeClosingFailure();
 
 }  // namespace platform

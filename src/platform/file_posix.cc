@@ -110,6 +110,7 @@ uint16_t OpenChecked(const std::string& host_path, int flags, bool writing, File
     return err;
   }
   if (S_ISDIR(info.st_mode) || (writing && (info.st_mode & S_IWUSR) == 0)) {
+    file->refusal = S_ISDIR(info.st_mode) ? "is a directory" : "is read-only";
     Release(fd, true, static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
             nullptr);
     return kAccessDenied;
@@ -145,7 +146,14 @@ File::~File() {
   CloseDescriptor(*this);
 }
 
+// Every open and create starts so: the file takes the name it is asked for by.
+void Name(std::string_view name, File* file) {
+  file->name = name;
+  file->refusal.clear();
+}
+
 uint16_t OpenExisting(std::string_view name, Access access, File* file) {
+  Name(name, file);
   std::string host_path;
   if (uint16_t err = ResolveDosPath(name, false, &host_path); err != 0) return err;
   const bool writing = access == Access::kReadWrite;
@@ -155,6 +163,7 @@ uint16_t OpenExisting(std::string_view name, Access access, File* file) {
 }
 
 uint16_t CreateText(std::string_view name, File* file) {
+  Name(name, file);
   std::string host_path;
   struct stat info {};
   bool unseen = false;
@@ -181,11 +190,17 @@ uint16_t CreateText(std::string_view name, File* file) {
   // truncated. The status found on the way is the file's; a directory put in its place since
   // fails the open.
   const bool exists = info.st_mode != 0;
-  if (exists && (S_ISDIR(info.st_mode) || (info.st_mode & S_IWUSR) == 0)) return kAccessDenied;
+  if (exists && (S_ISDIR(info.st_mode) || (info.st_mode & S_IWUSR) == 0)) {
+    file->refusal = S_ISDIR(info.st_mode) ? "is a directory" : "is read-only";
+    return kAccessDenied;
+  }
   if (exists) {
     bool in_use = false;
     if (uint16_t err = InUse(info, &in_use); err != 0) return err;
-    if (in_use) return kAccessDenied;
+    if (in_use) {
+      file->refusal = "is a file this run has open";
+      return kAccessDenied;
+    }
   }
   int fd = sys::Open(host_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return DosErrorFromErrno(errno, Op::kCreate);
@@ -201,6 +216,7 @@ uint16_t CreateText(std::string_view name, File* file) {
 }
 
 uint16_t CreateNew(std::string_view name, File* file) {
+  Name(name, file);
   std::string host_path;
   if (uint16_t err = ResolveDosPath(name, true, &host_path); err != 0) return err;
   file->text_output = false;

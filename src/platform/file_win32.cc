@@ -43,11 +43,15 @@ void Unlock(File& file) {
 // a sharing violation (5) before a byte is lost. A file open for reading leaves others to write.
 uint16_t OpenHandle(std::string_view name, DWORD access, DWORD disposition, Op op, File* file) {
   const std::string path(name);
+  file->name = path;
+  file->refusal.clear();
   const bool writing = (access & GENERIC_WRITE) != 0;
   if (writing && disposition != CREATE_NEW) {
     const DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES &&
         (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+      file->refusal =
+          (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? "is a directory" : "is read-only";
       return kAccessDenied;
     }
   }

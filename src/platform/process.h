@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -11,15 +12,26 @@ namespace platform {
 // descriptors 0 to 2 from any file of the run: a standard stream closed at start is taken by a
 // descriptor on which every write fails, as it would on the closed one. On Windows: turns off
 // the system's abort, retry or fail box, so that a device failure fails its call at once.
-void PrepareProcess();
+// Returns false when a closed standard stream could not be filled: the program must then open
+// nothing, or a file of the run would take the stream's place.
+bool PrepareProcess();
 
-// Writes `text` to standard output or standard error as it stands; a failure cannot be reported
-// anywhere, so it is not.
-void WriteStandardOutput(std::string_view text);
+// Writes `text` to standard output; returns 0 or the DOS error number of the failed write.
+uint16_t WriteStandardOutput(std::string_view text);
+
+// Writes `text` to standard error as it stands; a failure cannot be reported anywhere, so it is
+// not. After a signal asked the run to end, a standard error that takes nothing within a second
+// (a stopped terminal, a pipe nobody reads) is given up.
 void WriteStandardError(std::string_view text);
 
 // Reads up to `size` bytes of standard input into `data`, setting `*got`; 0 bytes at its end.
 // Returns 0 or the DOS error of the read.
 uint16_t ReadStandardInput(void* data, uint32_t size, uint32_t* got);
+
+// The name of signal `signal` as the system calls it ("SIGTERM"), for the closing line.
+const char* SignalName(int signal);
+
+// The directory the program runs in, as the system names it; "" when the system cannot tell.
+std::string WorkingDirectory();
 
 }  // namespace platform

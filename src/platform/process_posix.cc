@@ -1,8 +1,11 @@
 #include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
+#include "platform/console_device.h"
 #include "platform/dos_error.h"
 #include "platform/process.h"
 #include "platform/syscalls.h"
@@ -10,19 +13,51 @@
 
 namespace platform {
 
-void PrepareProcess() {
+bool PrepareProcess() {
   signal(SIGPIPE, SIG_IGN);
   // A standard stream closed at start would hand its descriptor to the first file the run opens,
   // and the console or the error report would then write into the member file. /dev/null, opened
   // for reading only, takes each closed one (the lowest free descriptor is that one), so that
   // writes to the stream still fail as they would on a closed descriptor.
   for (int fd = 0; fd <= 2; ++fd) {
-    if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) open("/dev/null", O_RDONLY);
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int filled = sys::Open("/dev/null", O_RDONLY, 0);
+    if (filled != fd) {
+      if (filled >= 0) sys::Close(filled);
+      return false;
+    }
+  }
+  return true;
+}
+
+uint16_t WriteStandardOutput(std::string_view text) { return WriteAll(1, text.data(), text.size()); }
+
+void WriteStandardError(std::string_view text) { console::device::Write(std::string(text)); }
+
+const char* SignalName(int signal) {
+  switch (signal) {
+    case SIGINT:
+      return "SIGINT";
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGHUP:
+      return "SIGHUP";
+    case SIGQUIT:
+      return "SIGQUIT";
+    default:
+      return "a signal";
   }
 }
 
-void WriteStandardOutput(std::string_view text) { WriteAll(1, text.data(), text.size()); }
-void WriteStandardError(std::string_view text) { WriteAll(2, text.data(), text.size()); }
+std::string WorkingDirectory() {
+  std::string path(256, '\0');
+  while (getcwd(path.data(), path.size()) == nullptr) {
+    if (errno != ERANGE) return "";
+    path.resize(path.size() * 2);
+  }
+  path.resize(path.find('\0'));
+  return path;
+}
 
 uint16_t ReadStandardInput(void* data, uint32_t size, uint32_t* got) {
   ssize_t read;

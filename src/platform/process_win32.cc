@@ -7,8 +7,8 @@
 namespace platform {
 namespace {
 
-void WriteHandle(DWORD stream, std::string_view text) {
-  WriteAll(HandleToLong(GetStdHandle(stream)), text.data(), text.size());
+uint16_t WriteHandle(DWORD stream, std::string_view text) {
+  return WriteAll(HandleToLong(GetStdHandle(stream)), text.data(), text.size());
 }
 
 }  // namespace
@@ -17,9 +17,12 @@ void WriteHandle(DWORD stream, std::string_view text) {
 // standard stream's number to the next file opened, so nothing need hold those places. What it
 // has is the critical-error box (abort, retry, fail) for a device failure: turned off, the call
 // fails at once and the run reports it, as on DOS with the run's own handler.
-void PrepareProcess() { SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX); }
+bool PrepareProcess() {
+  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  return true;
+}
 
-void WriteStandardOutput(std::string_view text) { WriteHandle(STD_OUTPUT_HANDLE, text); }
+uint16_t WriteStandardOutput(std::string_view text) { return WriteHandle(STD_OUTPUT_HANDLE, text); }
 void WriteStandardError(std::string_view text) { WriteHandle(STD_ERROR_HANDLE, text); }
 
 uint16_t ReadStandardInput(void* data, uint32_t size, uint32_t* got) {
@@ -31,6 +34,19 @@ uint16_t ReadStandardInput(void* data, uint32_t size, uint32_t* got) {
   }
   *got = read;
   return 0;
+}
+
+// Windows ends a run with console events, not signals; only Ctrl-Break reaches the run.
+const char* SignalName(int) { return "a signal"; }
+
+std::string WorkingDirectory() {
+  const DWORD size = GetCurrentDirectoryA(0, nullptr);
+  if (size == 0) return "";
+  std::string path(size, '\0');
+  const DWORD got = GetCurrentDirectoryA(size, path.data());
+  if (got == 0 || got >= size) return "";
+  path.resize(got);
+  return path;
 }
 
 }  // namespace platform

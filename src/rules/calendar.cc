@@ -25,6 +25,11 @@ uint16_t Low16(uint32_t value) { return static_cast<uint16_t>(value); }
 
 }  // namespace
 
+bool DateFitsDos(const platform::DateReading& date) {
+  constexpr uint16_t kLastYear = kBaseYear + 127;
+  return date.year >= kBaseYear && date.year <= kLastYear;
+}
+
 uint32_t PackDateTime(const DateRecord& date) {
   // Each word is formed in unsigned 16-bit arithmetic, fields neither checked nor masked: a
   // field too large for its bits spills into the one above it within the same word, and only

@@ -42,6 +42,10 @@ std::string TimeText(uint32_t packed);
 // The run's calendar for the clock's `date`.
 Calendar TakeToday(const platform::DateReading& date);
 
+// True when `date`'s year lies within 1980 to 2107, the years a DOS date holds. Packed, any other
+// year would land 128 years away (a clock showing 1970 would run as 2098), so the run refuses it.
+bool DateFitsDos(const platform::DateReading& date);
+
 // Today's date advanced by `free_days`, packed with a time word of 0.
 uint32_t GrantEndDate(int16_t free_days, const Calendar& calendar);
 

@@ -33,6 +33,16 @@ base::Status VisitMember(input::MemberRecord& record, Visit& visit) {
     status = bulletins::ReportLapse(visit.report, visit.display_name, settings.expired_level);
     if (!status.ok()) return status;
   }
+  if (decision.grant || decision.lapse) {
+    // A changed record's lines reach the report file before the record can be written back, so
+    // that a run killed at any moment leaves no change in the member file that the report does
+    // not list. Quiet records cost no call.
+    base::Status status =
+        base::Guard(platform::WriteOutText(visit.report),
+                    decision.lapse ? base::Where::kReportLapse : base::Where::kReportFreeGrant,
+                    visit.report);
+    if (!status.ok()) return status;
+  }
   rules::ApplyToRecord(decision, record);
   if (decision.lapse) {
     return bulletins::WriteExpiredNotice(RecordNumber(state), input::Name(record), settings);

@@ -6,18 +6,21 @@
 #include <string>
 #include <string_view>
 
+#include "platform/clock.h"
 #include "run/run_outcome.h"
 
 namespace run {
 
-// How the run ended (completed, stopped, a run-time error, Ctrl-Break), then, when the member
-// file ends with a part-record, how many bytes were left as they are.
-std::string OutcomeLog(const RunOutcome& outcome);
+// How the run ended (completed, refused, stopped, a run-time error, Ctrl-Break), then, when the
+// member file ends with a part-record, how many bytes were left as they are. `quiet` leaves out
+// the line of a completed run, so that only what needs a look is written.
+std::string OutcomeLog(const RunOutcome& outcome, bool quiet = false);
 
-// The line of a stop for an input file that cannot be opened, with the file's name and why; for
-// a member file whose lock another process holds, that it is in use and by which process, where
-// known. For the run and the preview alike.
-std::string InputStopLog(const base::Status& status, const input::InUse& in_use);
+// The line for a system date outside the years a DOS date holds, for the run and the preview.
+std::string WrongClockLog(const platform::DateReading& date);
+
+// The line for a preview that could not write its standard output, with the DOS error.
+std::string PreviewOutputLog(uint16_t error);
 
 // `name` with every control byte (C0, DEL and C1) shown as "?", so that no file name can send a
 // control sequence to the terminal.

@@ -11,6 +11,7 @@
 #include "platform/process.h"
 #include "rules/calendar.h"
 #include "rules/member_decisions.h"
+#include "run/lapse_guard.h"
 #include "run/outcome_log.h"
 #include "run/run_state.h"
 
@@ -67,49 +68,79 @@ std::string SettingsLines(const input::RunSettings& s) {
   return out;
 }
 
-// The lines of one record's events, in the order the run makes them.
-std::string EventLines(int16_t record_number, std::string_view name,
+// The lines of one record's events, in the order the run makes them. A lapse shows the level
+// it leaves and the one it gives: a level below the lapsed level is raised to it, which the
+// operator should see before a run does it.
+std::string EventLines(int16_t record_number, const input::MemberRecord& record,
                        const rules::MemberDecision& d) {
-  const std::string who = "record " + Decimal(record_number) + " " + input::NameForTerminal(name);
+  const std::string who =
+      "record " + Decimal(record_number) + " " + input::NameForTerminal(input::Name(record));
   std::string lines;
   if (d.grant) lines += who + ": granted, ends " + rules::DateText(d.expiry) + "\n";
-  if (d.lapse) lines += who + ": lapsed, level " + Decimal(d.level) + "\n";
-  if (d.warn) lines += who + ": warned, " + Decimal(d.days_left) + " days left\n";
+  if (d.lapse) {
+    const int16_t before = input::SecurityLevel(record);
+    lines += who + ": lapsed, level " + Decimal(before) + " -> " + Decimal(d.level) +
+             (before < d.level ? " (raised)" : "") + "\n";
+  }
+  if (d.warn) {
+    lines += who + ": warned, " + Decimal(d.days_left) +
+             (d.days_left == 1 ? " day left\n" : " days left\n");
+  }
   return lines;
 }
 
-base::Status StopForMissingInput(const char* file_name, base::Where where, uint16_t open_error,
-                                 const input::InUse& in_use = {}) {
-  const base::Status status{base::Ending::kInputMissing, open_error, where};
-  platform::WriteStandardError(std::string(file_name) + " not found!\nHalting!!!\n");
-  if (in_use.held) platform::WriteStandardError(InputStopLog(status, in_use));
+base::Status StopForMissingInput(const platform::File& file, base::Where where, uint16_t open_error,
+                                 bool in_use = false) {
+  platform::WriteStandardError(file.name + " not found!\nHalting!!!\n");
+  base::Status status = base::InputMissing(open_error, where, file);
+  if (in_use) {
+    RunOutcome outcome;
+    outcome.status = status;
+    outcome.working_directory = platform::WorkingDirectory();
+    platform::WriteStandardError(OutcomeLog(outcome));
+  }
   return status;
+}
+
+// The preview is its output: one that cannot be written fails it, whatever the records said.
+base::Status OutputFailed(uint16_t error) {
+  platform::WriteStandardError(PreviewOutputLog(error));
+  return base::Status{base::Ending::kOutputFailed, error};
 }
 
 }  // namespace
 
-base::Status Preview() {
+base::Status Preview(const Options& options) {
   platform::File members;
   input::InUse in_use;
-  if (uint16_t err = input::OpenMemberFile(&members, platform::Access::kRead, &in_use);
-      err != 0) {
-    return StopForMissingInput(input::kMemberFileName, base::Where::kMemberFileStop, err, in_use);
+  if (uint16_t err = input::OpenMemberFile(&members, platform::Access::kRead, &in_use); err != 0) {
+    return StopForMissingInput(members, base::Where::kMemberFileStop, err, in_use.held);
   }
   platform::File config;
   if (uint16_t err = input::OpenSettingsFile(&config); err != 0) {
-    return StopForMissingInput(input::kSettingsFileName, base::Where::kSettingsFileStop, err);
+    return StopForMissingInput(config, base::Where::kSettingsFileStop, err);
   }
   input::RunSettings settings;
   base::Status status = input::LoadSettings(config, &settings);
   if (!status.ok()) return status;
-  const rules::Calendar calendar = rules::TakeToday(platform::ReadDate());
-  std::string out = SettingsLines(settings);
+  const platform::DateReading today = options.date_given ? options.date : platform::ReadDate();
+  if (!options.date_given && !rules::DateFitsDos(today)) {
+    platform::WriteStandardError(WrongClockLog(today));
+    return base::Status{base::Ending::kWrongClock};
+  }
+  const rules::Calendar calendar = rules::TakeToday(today);
+  std::string out;
+  if (options.date_given) {
+    out += "the night of " + rules::DateText(calendar.today) +
+           " (--date), as if the clock showed it\n";
+  }
+  out += SettingsLines(settings);
 
   RunState state;
   int16_t warned = 0;
   status = input::CountRecords(members, &state.record_count);
   if (!status.ok()) {
-    platform::WriteStandardOutput(out);
+    if (uint16_t err = platform::WriteStandardOutput(out); err != 0) return OutputFailed(err);
     return status;
   }
   out += "today " + rules::DateText(calendar.today) + ", " + Decimal(state.record_count) +
@@ -122,9 +153,9 @@ base::Status Preview() {
     state.free_given = static_cast<int16_t>(state.free_given + d.grant);
     state.expired_count = static_cast<int16_t>(state.expired_count + d.lapse);
     warned = static_cast<int16_t>(warned + d.warn);
-    out += EventLines(static_cast<int16_t>(state.record_index + 1), input::Name(record), d);
+    out += EventLines(static_cast<int16_t>(state.record_index + 1), record, d);
     if (out.size() >= kOutputChunk) {
-      platform::WriteStandardOutput(out);
+      if (uint16_t err = platform::WriteStandardOutput(out); err != 0) return OutputFailed(err);
       out.clear();
     }
   }
@@ -132,8 +163,15 @@ base::Status Preview() {
     out += "a run would give " + Decimal(state.free_given) + " free subscriptions, lapse " +
            Decimal(state.expired_count) + ", warn " + Decimal(warned) + ", of " +
            Decimal(state.record_count) + " users; nothing was written\n";
+    if (options.max_lapses.set) {
+      const LapseLimit& limit = options.max_lapses;
+      const bool within = WithinLimit(limit, state.expired_count, state.record_count);
+      out += std::string(within ? "the run would go on: " : "the run would be refused: ") +
+             LapseCountWords(limit, state.expired_count, state.record_count) + "\n";
+      if (!within) status = base::Status{base::Ending::kRefused, 0, base::Where::kNone};
+    }
   }
-  platform::WriteStandardOutput(out);
+  if (uint16_t err = platform::WriteStandardOutput(out); err != 0) return OutputFailed(err);
   return status;
 }
 

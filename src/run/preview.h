@@ -4,13 +4,16 @@
 #pragma once
 
 #include "base/status.h"
+#include "run/options.h"
 
 namespace run {
 
-// Prints the settings as read, one line per event a run would make, and the totals. Returns Ok
-// when every record was read; otherwise the Status of the step that ended it, as a run would end
-// there (a stop for a missing input file, after its message on standard error, or a run-time
-// error).
-base::Status Preview();
+// Prints the settings as read, one line per event a run would make, and the totals, for the
+// night of `options.date` when one is given, else tonight's. With `options.max_lapses` set it
+// then says whether the run would be refused, and is refused itself (Ending::kRefused) when it
+// would be. Returns Ok when every record was read; otherwise the Status of the step that ended
+// it, as a run would end there (a stop for a missing input file, after its message on standard
+// error, or a run-time error).
+base::Status Preview(const Options& options);
 
 }  // namespace run

@@ -2,11 +2,13 @@
 
 #include <cstdio>
 #include <string>
-#include <string_view>
 
+#include "platform/board_dir.h"
 #include "platform/console.h"
 #include "platform/process.h"
+#include "run/board_paths.h"
 #include "run/exit_status.h"
+#include "run/options.h"
 #include "run/outcome_log.h"
 #include "run/preview.h"
 #include "run/run_sequence.h"
@@ -15,24 +17,47 @@ namespace run {
 namespace {
 
 constexpr char kUsage[] =
-    "Usage: lapsekeeper [--dry-run | --help | --version]\n"
+    "Usage: lapsekeeper [OPTION]...\n"
     "\n"
-    "Run without arguments in the board directory that holds LKUSERS.DAT and LKEEP.CFG:\n"
-    "grants free subscriptions, lapses and warns members, writes every record back in place,\n"
-    "and writes the run report and the member notices into the configured output directory.\n"
+    "Run without options in the board directory that holds LKUSERS.DAT and LKEEP.CFG:\n"
+    "grants free subscriptions, lapses and warns members, writes every record back in\n"
+    "place, and writes the run report and the member notices in the output directory.\n"
+    "Options may come in any order.\n"
     "\n"
-    "  --dry-run  show the settings as read and what a run would do to each member, on\n"
-    "             standard output, and write nothing at all\n"
+    "  -C DIR, --directory=DIR\n"
+    "                      run in the board directory DIR, as if started there\n"
+    "  -q, --quiet         no screen and no completed line: only the lines of a\n"
+    "                      failure, a refusal or a warning (such as a part-record)\n"
+    "  --max-lapses LIMIT  write nothing and end with status 65 when more records\n"
+    "                      would lapse than LIMIT: a count (50) or a share (10%)\n"
+    "  -n, --dry-run       show the settings as read and what a run would do to each\n"
+    "                      member, on standard output, and write nothing at all;\n"
+    "                      with --max-lapses, also whether the run would be refused,\n"
+    "                      ending with the run's status\n"
+    "  --date YYYY-MM-DD   with --dry-run: preview the night of that date, as if the\n"
+    "                      clock showed it\n"
+    "  --paths             with --dry-run: print the board's files for scripts, as\n"
+    "                      member_file=, settings_file=, output_dir= and report=\n"
+    "                      lines, each a host path relative to the board directory\n"
+    "  -h, --help          show this text\n"
+    "  -V, --version       show the version\n"
     "\n"
-    "LKEEP.CFG lines may end with CR LF, CR or LF. A file that ends before line 7 is refused\n"
-    "with run-time error 100 and nothing is written. A notice that would replace the open run\n"
-    "report is refused with run-time error 5.\n"
+    "LKEEP.CFG lines may end with CR LF, CR or LF. A file that ends before line 7 is\n"
+    "refused with run-time error 100 and nothing is written. A notice that would\n"
+    "replace the open run report is refused with run-time error 5.\n"
     "\n"
-    "After the run, a line on standard error beginning \"lapsekeeper: \" says how it ended:\n"
-    "completed, with its counts, or which step failed on which file, and why.\n"
+    "After the run, a line on standard error beginning \"lapsekeeper: \" says how it\n"
+    "ended: completed, with its counts, or which step failed on which file, and why.\n"
     "\n"
     "Exit status: 0 completed; the DOS error number after a stop or a run-time error;\n"
-    "64 an unknown argument; 255 Ctrl-Break.\n";
+    "64 a command line the program does not take (nothing was touched); 65 refused\n"
+    "by --max-lapses, or a system clock outside 1980 to 2107; 66 the -C directory\n"
+    "cannot be entered; 74 a preview that cannot write its standard output; 129\n"
+    "SIGHUP, 143 SIGTERM; 255 Ctrl-Break.\n";
+
+constexpr char kStreamsLog[] =
+    "lapsekeeper: a standard stream is closed and /dev/null cannot be opened in its place; "
+    "nothing was done\n";
 
 // "Runtime error NNN at SSSS:OOOO." with the error number as three digits.
 std::string RuntimeErrorReport(const base::Status& status) {
@@ -52,7 +77,12 @@ int ExitStatus(const base::Status& status) {
     case base::Ending::kInputMissing:
       return status.error;
     case base::Ending::kInterrupted:
-      return kExitInterrupted;
+      return status.error == 0 ? kExitInterrupted : kExitSignalBase + status.error;
+    case base::Ending::kRefused:
+    case base::Ending::kWrongClock:
+      return kExitRefused;
+    case base::Ending::kOutputFailed:
+      return kExitIoError;
     case base::Ending::kRuntimeError:
       platform::WriteStandardOutput(RuntimeErrorReport(status));
       return status.error;
@@ -63,32 +93,51 @@ int ExitStatus(const base::Status& status) {
 }  // namespace
 
 int ProgramMain(int argc, char** argv) {
-  platform::PrepareProcess();
-  if (argc > 1) {
-    std::string_view arg = argv[1];
-    if (argc == 2 && arg == "--help") {
-      platform::WriteStandardOutput(kUsage);
-      return kExitSuccess;
-    }
-    if (argc == 2 && arg == "--version") {
-      platform::WriteStandardOutput("lapsekeeper " LAPSEKEEPER_VERSION "\n");
-      return kExitSuccess;
-    }
-    if (argc == 2 && arg == "--dry-run") return ExitStatus(Preview());
-    // An operator trying an option must never set off a real run over the member file.
-    platform::WriteStandardError("lapsekeeper: unknown argument '" + std::string(arg) +
-                                 "'; usage: lapsekeeper [--dry-run | --help | --version]\n");
+  if (!platform::PrepareProcess()) {
+    platform::WriteStandardError(kStreamsLog);
+    return kExitOsError;
+  }
+  Options options;
+  std::string error;
+  // An operator trying an option must never set off a real run over the member file.
+  if (!ParseOptions(argc, argv, &options, &error)) {
+    platform::WriteStandardError("lapsekeeper: " + PrintableName(error) + " " + kUsageHint + "\n");
     return kExitUsage;
   }
+  if (options.action == Action::kHelp) {
+    platform::WriteStandardOutput(kUsage);
+    return kExitSuccess;
+  }
+  if (options.action == Action::kVersion) {
+    platform::WriteStandardOutput("lapsekeeper " LAPSEKEEPER_VERSION "\n");
+    return kExitSuccess;
+  }
+  if (!options.board_dir.empty()) {
+    std::string reason;
+    if (!platform::EnterDirectory(options.board_dir, &reason)) {
+      platform::WriteStandardError("lapsekeeper: cannot enter the board directory " +
+                                   PrintableName(options.board_dir) + ": " + reason + "\n");
+      return kExitNoInput;
+    }
+  }
+  switch (options.action) {
+    case Action::kPaths:
+      return ExitStatus(PrintBoardPaths());
+    case Action::kPreview:
+      return ExitStatus(Preview(options));
+    default:
+      break;
+  }
 
-  platform::console::Start();
-  RunOutcome outcome = RunSequence();
+  platform::console::Start(options.quiet);
+  RunOutcome outcome = RunSequence(options.max_lapses);
   // A screen that cannot be written fails the run at its last step, unless it had ended already.
-  if (uint16_t err = platform::console::Finish(); err != 0 && outcome.status.ok()) {
-    outcome.status = base::Status{base::Ending::kRuntimeError, err, base::Where::kElapsed};
+  if (uint16_t err = platform::console::Finish(outcome.status.ok());
+      err != 0 && outcome.status.ok()) {
+    outcome.status = base::Guard(err, base::Where::kElapsed);
   }
   const int exit_status = ExitStatus(outcome.status);
-  platform::WriteStandardError(OutcomeLog(outcome));
+  platform::WriteStandardError(OutcomeLog(outcome, options.quiet));
   return exit_status;
 }
 

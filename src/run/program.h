@@ -3,7 +3,8 @@
 
 namespace run {
 
-// Handles --help and --version, refuses any other argument, and otherwise makes the run.
+// Reads the command line whole, refusing it before anything is touched when it is wrong, then
+// does what it asks: the run, a preview, the board's paths, the help or the version.
 // Returns the exit status (run/exit_status.h).
 int ProgramMain(int argc, char** argv);
 

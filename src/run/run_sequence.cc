@@ -7,6 +7,7 @@
 #include "input/settings.h"
 #include "platform/dos_path.h"
 #include "platform/file.h"
+#include "platform/process.h"
 #include "rules/calendar.h"
 #include "run/member_visit.h"
 #include "run/run_state.h"
@@ -21,11 +22,16 @@ int32_t SecondsSinceMidnight(const platform::TimeReading& time) {
   return int32_t{time.hours} * 3600 + int32_t{time.minutes} * 60 + int32_t{time.seconds};
 }
 
-// Shows the stop message for `file_name` and ends the run with the error of its open.
-base::Status StopForMissingInput(const char* file_name, base::Where where, uint16_t open_error) {
-  base::Status shown = ShowInputMissing(file_name, where);
-  if (!shown.ok()) return shown;
-  return base::Status{base::Ending::kInputMissing, open_error, where};
+// Shows the stop message for the input `file` and ends the run with the error of its open.
+base::Status StopForMissingInput(const platform::File& file, base::Where where,
+                                 uint16_t open_error) {
+  base::Status shown = ShowInputMissing(file.name.c_str(), where);
+  if (!shown.ok()) {
+    shown.role = file.role;
+    shown.file = file.name;
+    return shown;
+  }
+  return base::InputMissing(open_error, where, file);
 }
 
 // One record: read it, show the countdown, visit the member and write the record back.
@@ -55,7 +61,7 @@ int32_t ElapsedSeconds(const platform::TimeReading& start, const platform::TimeR
 
 namespace {
 
-base::Status Run(RunOutcome& outcome) {
+base::Status Run(const LapseLimit& max_lapses, RunOutcome& outcome) {
   outcome.start = platform::ReadTime();
   // What a run before this one in the same process learnt of the output directory is stale.
   platform::ForgetDirectoryNames();
@@ -63,35 +69,37 @@ base::Status Run(RunOutcome& outcome) {
   if (!status.ok()) return status;
 
   platform::File members;
-  if (uint16_t err = input::OpenMemberFile(&members, platform::Access::kReadWrite,
-                                           &outcome.member_file_in_use);
-      err != 0) {
-    return StopForMissingInput(input::kMemberFileName, base::Where::kMemberFileStop, err);
+  if (uint16_t err = input::OpenMemberFile(&members); err != 0) {
+    return StopForMissingInput(members, base::Where::kMemberFileStop, err);
   }
   platform::File config;
   if (uint16_t err = input::OpenSettingsFile(&config); err != 0) {
-    return StopForMissingInput(input::kSettingsFileName, base::Where::kSettingsFileStop, err);
+    return StopForMissingInput(config, base::Where::kSettingsFileStop, err);
   }
 
   input::RunSettings settings;
   status = input::LoadSettings(config, &settings);
   if (!status.ok()) return status;
-  outcome.settings_loaded = true;
-  outcome.output_dir = settings.output_dir;
-  outcome.report_name = bulletins::RunReportName(settings.output_dir, settings.report_name);
   outcome.today = platform::ReadDate();
   const rules::Calendar calendar = rules::TakeToday(outcome.today);
+  if (!rules::DateFitsDos(outcome.today)) return base::Status{base::Ending::kWrongClock};
+  if (max_lapses.set) {
+    status = GuardAgainstMassLapse(members, settings, calendar, max_lapses, &outcome.refusal);
+    if (!status.ok()) return status;
+  }
   status = ShowBanner();
   if (!status.ok()) return status;
-  platform::File report;
-  status = bulletins::BeginRunReport(settings.output_dir, settings.report_name, &report);
-  if (!status.ok()) return status;
 
+  // Counted before the report is created: a member file the run refuses leaves last night's
+  // report as it was.
   RunState& state = outcome.state;
   status = input::CountRecords(members, &state.record_count, &state.part_record_bytes);
   if (!status.ok()) return status;
   outcome.counted = true;
   state.users_to_go = state.record_count;
+  platform::File report;
+  status = bulletins::BeginRunReport(settings.output_dir, settings.report_name, &report);
+  if (!status.ok()) return status;
   status = ShowLabels();
   if (!status.ok()) return status;
 
@@ -105,7 +113,6 @@ base::Status Run(RunOutcome& outcome) {
   if (!status.ok()) return status;
   // Not tested here: a failure stays pending and ends the run at the elapsed-time line.
   platform::CloseLater(members);
-  outcome.member_file_close_failed = platform::ClosingFailurePending();
   platform::CloseLater(report);
 
   const platform::TimeReading end = platform::ReadTime();
@@ -115,9 +122,12 @@ base::Status Run(RunOutcome& outcome) {
 
 }  // namespace
 
-RunOutcome RunSequence() {
+RunOutcome RunSequence(const LapseLimit& max_lapses) {
   RunOutcome outcome;
-  outcome.status = Run(outcome);
+  outcome.status = Run(max_lapses, outcome);
+  if (outcome.status.ending == base::Ending::kInputMissing) {
+    outcome.working_directory = platform::WorkingDirectory();
+  }
   return outcome;
 }
 

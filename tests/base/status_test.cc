@@ -2,6 +2,7 @@
 #include "base/status.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 
@@ -48,10 +49,10 @@ TEST(GuardTest, PendingClosingFailureFirstThenTheOwnErrorThenCtrlBreak) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.pending_errno != 0) LeaveClosingFailure(c.pending_errno);
-    base::Status status = base::Guard(c.own, Where::kReportHeader);
+    base::Status status = base::Guard(c.own, Where::kReportFooter);
     EXPECT_EQ(status.ending, c.ending);
     EXPECT_EQ(status.error, c.error);
-    EXPECT_EQ(status.where, c.ending == Ending::kNone ? Where::kNone : Where::kReportHeader);
+    EXPECT_EQ(status.where, c.ending == Ending::kNone ? Where::kNone : Where::kReportFooter);
     EXPECT_FALSE(platform::ClosingFailurePending()) << "the test takes what was pending";
   }
 }
@@ -71,6 +72,36 @@ TEST(GuardTest, SecondClosingFailureDoesNotReplaceTheFirst) {
   base::Status status = base::Guard(0, Where::kElapsed);
   EXPECT_EQ(status.error, platform::kWriteFault) << "the first failure is the one reported";
   EXPECT_TRUE(base::Guard(0, Where::kElapsed).ok()) << "and the second is gone with it";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GuardTest, AFailureNamesItsFileAndAClosingFailureTheFileClosed) {
+  testing_support::TempBoard board;
+  testing_support::WriteFile("SUBSLOG.CLR", "old");
+  chmod("SUBSLOG.CLR", 0444);
+  platform::File notice(platform::FileRole::kExpiredNotice);
+  ASSERT_EQ(platform::CreateText("7.CLR", &notice), 0);
+  ASSERT_EQ(platform::WriteText(notice, "text"), 0);
+  testing_support::ArmFault({.call = testing_support::Call::kWrite, .nth = 1, .error = ENOSPC});
+  platform::CloseLater(notice);
+  testing_support::DisarmFaults();
+  platform::File report(platform::FileRole::kReport);
+  base::Status closing = base::Guard(platform::kAccessDenied, Where::kReportFreeGrant, report);
+  EXPECT_TRUE(closing.closing);
+  EXPECT_EQ(closing.role, platform::FileRole::kExpiredNotice);
+  EXPECT_EQ(closing.file, "7.CLR");
+  EXPECT_EQ(closing.cause, "the disk is full");
+
+  base::Status own = base::Guard(platform::CreateText("subslog.clr", &report),
+                                 Where::kReportCreate, report);
+  EXPECT_FALSE(own.closing);
+  EXPECT_EQ(own.error, platform::kAccessDenied);
+  EXPECT_EQ(own.role, platform::FileRole::kReport);
+  EXPECT_EQ(own.file, "subslog.clr") << "as the settings spell it";
+  EXPECT_EQ(own.cause, "subslog.clr is read-only");
 }
 
 }  // namespace

@@ -342,7 +342,7 @@ struct BreakCase {
   const char* name;
   const char* fault;              // for --fault=: Ctrl-Break during the creation of a file
   std::vector<std::string> rows;  // the final screen, from row 1; every row below is blank
-  int cursor_row;                 // where the cursor is left, at column 1
+  int log_row;                    // the row the program's line starts on, below every row used
   int caret_foreground;           // the SGR foreground "^C" is drawn in
   size_t records_written_back;
 };
@@ -364,7 +364,7 @@ const BreakCase kBreakCases[] = {
      "create:notice:2:SIGINT",
      {"                Lapsekeeper Version 1.2", "", "",
       "Users To Go:", "^Cee Subscriptions Given:", "Expired Subscriptions:  1"},
-     6,
+     7,
      96,
      1},
     // The next write is the elapsed time, and its cursor move to row 10 is not made.
@@ -440,12 +440,12 @@ TEST_P(CtrlBreakAtAWrite, TerminalShowsTheScreenAsTheWriteLeftIt) {
   WriteFile("LKEEP.CFG", StandardConfig());
   ASSERT_EQ(terminal.Run(Args()), 255);
 
-  // The program's own line goes where the screen left the cursor, and the shell's "AFTER" below
-  // it.
+  // The program's own line goes below the lowest row the screen used, never over it, and the
+  // shell's "AFTER" below the line.
   std::vector<std::string> expected = c.rows;
   expected.resize(25);
-  expected[static_cast<size_t>(c.cursor_row - 1)] = BreakLine(c.records_written_back);
-  std::string& after_row = expected[static_cast<size_t>(c.cursor_row)];
+  expected[static_cast<size_t>(c.log_row - 1)] = BreakLine(c.records_written_back);
+  std::string& after_row = expected[static_cast<size_t>(c.log_row)];
   after_row.replace(0, std::min<size_t>(5, after_row.size()), "AFTER");
   const auto screen = terminal.Screen();
   for (size_t row = 0; row < 25; ++row) {
@@ -510,8 +510,19 @@ Progress CompareRecords(const Bytes& now, const Bytes& before, const Bytes& afte
   return progress;
 }
 
-TEST(ConsoleCtrlBreak, SigintEndsALongRunAtTheNextConsoleWriteWithStatus255) {
-  TempBoard board;
+// Ctrl-Break (SIGINT), SIGTERM and SIGHUP sent from outside during a long run: it ends at the next
+// console write with every record as read or as a whole run leaves it, the records up to the
+// interruption written back in order, and a line that says which signal ended it.
+TEST(ConsoleCtrlBreak, SignalEndsALongRunAtTheNextConsoleWrite) {
+  struct Case {
+    int signal;
+    int exit_status;
+    const char* shown;  // on the screen, or "" for nothing
+    const char* line;
+  };
+  const Case kCases[] = {{SIGINT, 255, "\n^C", "lapsekeeper: interrupted by Ctrl-Break, "},
+                         {SIGTERM, 143, "", "lapsekeeper: ended by SIGTERM, "},
+                         {SIGHUP, 129, "", "lapsekeeper: ended by SIGHUP, "}};
   std::vector<input::MemberRecord> records;
   for (int i = 0; i < 30000; ++i) {
     records.push_back(i % 10 == 0 ? Lapses(i) : i % 10 == 5 ? Granted(i) : Plain(i));
@@ -527,27 +538,37 @@ TEST(ConsoleCtrlBreak, SigintEndsALongRunAtTheNextConsoleWriteWithStatus255) {
   }
   ASSERT_NE(after, before);
 
-  WriteFile("LKUSERS.DAT", before);
-  WriteFile("LKEEP.CFG", StandardConfig());
-  std::vector<std::string> args = kClock;
-  int pid = testing_support::StartProcess(kVariant, args, "stdout.txt", "stderr.txt");
-  // The first record's notice shows that the loop is under way.
-  for (int tries = 0; tries < 2000 && !FileExists("1.BBS"); ++tries) {
-    std::this_thread::sleep_for(std::chrono::microseconds(500));
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.line);
+    TempBoard board;
+    WriteFile("LKUSERS.DAT", before);
+    WriteFile("LKEEP.CFG", StandardConfig());
+    int pid = testing_support::StartProcess(kVariant, kClock, "stdout.txt", "stderr.txt");
+    // The first record's notice shows that the loop is under way.
+    for (int tries = 0; tries < 2000 && !FileExists("1.BBS"); ++tries) {
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    kill(pid, c.signal);
+    ASSERT_EQ(testing_support::WaitProcess(pid), c.exit_status);
+
+    EXPECT_EQ(ReadFile("stdout.txt"), "") << "no run-time error report";
+    const Bytes log = ReadFile("stderr.txt");
+    const Bytes screen = testing_support::ScreenOf(log);
+    if (*c.shown != '\0') {
+      EXPECT_NE(screen.find(c.shown), std::string::npos) << log;
+    } else {
+      EXPECT_EQ(screen.find("^C"), std::string::npos) << log;
+    }
+    EXPECT_EQ(log.find('\x1b'), std::string::npos) << log;
+    EXPECT_EQ(log.find("Took"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Users To Go:  0\n"), std::string::npos) << "the run was cut short";
+
+    Progress progress = CompareRecords(ReadFile("LKUSERS.DAT"), before, after);
+    EXPECT_GT(progress.changed, 0u);
+    EXPECT_GT(progress.unchanged, 0u);
+    const Bytes lines = testing_support::LogLinesOf(log);
+    EXPECT_EQ(lines.rfind(c.line, 0), 0u) << lines;
   }
-  kill(pid, SIGINT);
-  ASSERT_EQ(testing_support::WaitProcess(pid), 255);
-
-  EXPECT_EQ(ReadFile("stdout.txt"), "") << "no run-time error report";
-  const Bytes log = ReadFile("stderr.txt");
-  EXPECT_NE(log.find("\n^C"), std::string::npos) << log;
-  EXPECT_EQ(log.find('\x1b'), std::string::npos) << log;
-  EXPECT_EQ(log.find("Took"), std::string::npos) << log;
-  EXPECT_EQ(log.find("Users To Go:  0\n"), std::string::npos) << "the run was cut short";
-
-  Progress progress = CompareRecords(ReadFile("LKUSERS.DAT"), before, after);
-  EXPECT_GT(progress.changed, 0u);
-  EXPECT_GT(progress.unchanged, 0u);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base/steps.h"
 #include "support/board.h"
 #include "support/terminal_run.h"
 
@@ -145,36 +146,40 @@ bool Counts(const std::string& call_line, const SweepKind& kind) {
   return role == kind.role;
 }
 
-// The places a failure of this call may be reported at: its own step, or for a closing (and the
-// text write it makes) the next error test.
-std::set<std::string> PlacesFor(const std::string& call_line) {
-  const std::map<std::string, std::set<std::string>> kPlaces = {
-      {"create report", {"0005:0001"}},
-      {"create notice", {"0006:0001", "0006:0003", "0007:0001", "0007:0003"}},
-      {"read member", {"0003:0004"}},
-      {"write member", {"0003:0007"}},
-      {"write report", {"0005:0002", "0005:0003", "0005:0004", "0005:0005", "0001:0010"}},
-      {"write notice", {"0006:0003", "0007:0003", "0003:0005", "0003:0006", "0003:0007"}},
-      {"close notice", {"0006:0003", "0007:0003", "0003:0005", "0003:0006", "0003:0007"}},
-      {"write console",
-       {"0001:0002", "0001:0007", "0001:000A", "0001:000C", "0004:0001", "0004:0002", "0001:0010"}},
-      {"seek member", {"0003:0003", "0003:0005", "0003:0006"}},
-      {"size member", {"0003:0001"}},
-      {"close settings", {"0002:000B"}},
-      {"close member", {"0001:0010"}},
-      {"close report", {"0001:0010"}},
-  };
-  if (call_line == "read settings") {
-    std::set<std::string> lines;
-    for (int line = 1; line <= 10; ++line) {
-      char place[10];
-      std::snprintf(place, sizeof place, "0002:%04X", line);
-      lines.insert(place);
-    }
-    return lines;
+// The files of a role of the fault switch ("member", "notice").
+base::Roles RolesOf(const std::string& role) {
+  using platform::FileRole;
+  if (role == "member") return base::RoleBit(FileRole::kMemberFile);
+  if (role == "settings") return base::RoleBit(FileRole::kSettingsFile);
+  if (role == "report") return base::RoleBit(FileRole::kReport);
+  if (role == "notice") {
+    return base::RoleBit(FileRole::kExpiredNotice) | base::RoleBit(FileRole::kWarningNotice);
   }
-  auto found = kPlaces.find(call_line);
-  return found == kPlaces.end() ? std::set<std::string>{} : found->second;
+  return 0;
+}
+
+// The places a failure of this call ("write report") may be reported at, from the program's
+// table of steps: a step of its kind on a file of its role, or for a closing, and for a write to
+// a text file that its buffer keeps until the closing, the step that tests that closing.
+std::set<std::string> PlacesFor(const std::string& call_line) {
+  const size_t space = call_line.find(' ');
+  const std::string call = call_line.substr(0, space);
+  const std::string role = call_line.substr(space + 1);
+  const base::Roles roles = RolesOf(role);
+  const bool buffered = role == "report" || role == "notice";
+  std::set<std::string> places;
+  for (const base::Step& step : base::Steps()) {
+    const bool own = role == "console" ? step.call == "console"
+                                       : step.call == call && (roles & base::RoleBit(step.role));
+    const bool closing =
+        (call == "close" || (call == "write" && buffered)) && (roles & step.closings) != 0;
+    if (!own && !closing) continue;
+    const auto where = static_cast<uint32_t>(step.where);
+    char place[10];
+    std::snprintf(place, sizeof place, "%04X:%04X", where >> 16, where & 0xFFFF);
+    places.insert(place);
+  }
+  return places;
 }
 
 std::vector<Bytes> SplitLines(const Bytes& text) {

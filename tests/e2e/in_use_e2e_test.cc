@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <ostream>
 #include <string>
@@ -47,9 +48,11 @@ std::string Differences(const std::map<std::string, Bytes>& a,
   return names;
 }
 
+// The line of a stop in the board directory, the current one, for a lock held by `pid`.
 std::string InUseLine(int pid) {
-  return "lapsekeeper: stopped: error 5 (access denied) opening the member file LKUSERS.DAT: it "
-         "is in use by another run or member file change (process " +
+  return "lapsekeeper: stopped: error 5 (access denied) opening the member file LKUSERS.DAT in " +
+         std::filesystem::current_path().string() +
+         ": LKUSERS.DAT is in use by another run or member file change (process " +
          std::to_string(pid) + "); run again once that has ended\n";
 }
 

@@ -188,6 +188,19 @@ TEST(LkusersChangeEndToEnd, ShowsTheMemberBeforeAndAfter) {
             "after   6  ANNA SMITH      5  2027-07-01  00:00:00        194\n");
 }
 
+TEST(LkusersChangeEndToEnd, AChangeThatCannotBeShownIsNotMade) {
+  TempBoard board;
+  const Bytes original = RandomBoard(kMembers, 8);
+  WriteFile("LKUSERS.DAT", original);
+  ProcessResult result = RunProcess(
+      "/bin/sh", {"-c", kVariant + " --date=2026-12-22 --renew 1 30 >/dev/full"});
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.err,
+            "lkusers: standard output: cannot write: the disk is full (DOS error 101)\n"
+            "lkusers: LKUSERS.DAT: nothing was written\n");
+  EXPECT_TRUE(ReadFile("LKUSERS.DAT") == original);
+}
+
 TEST(LkusersChangeEndToEnd, ADryRunShowsTheChangeAndWritesNothing) {
   TempBoard board;
   const Bytes original = RandomBoard(kMembers, 2);

@@ -337,6 +337,18 @@ TEST(LkusersEndToEnd, FilesItCannotReadEndWithStatusOne) {
   EXPECT_EQ(ListDir(), std::vector<std::string>{"SHORT.DAT"});
 }
 
+TEST(LkusersEndToEnd, AListingThatCannotBeWrittenFails) {
+  TempBoard board;
+  WriteFile("LKUSERS.DAT", FixtureMembers());
+  for (const char* options : {"", "--csv", "--expiring 30"}) {
+    SCOPED_TRACE(options);
+    ProcessResult result = RunProcess(
+        "/bin/sh", {"-c", kVariant + " --date=2026-12-22 " + options + " >/dev/full"});
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.err, "lkusers: standard output: cannot write: the disk is full (DOS error 101)\n");
+  }
+}
+
 TEST(LkusersEndToEnd, WrongArgumentsEndWithStatus64) {
   TempBoard board;
   WriteFile("LKUSERS.DAT", FixtureMembers());

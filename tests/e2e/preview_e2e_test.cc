@@ -46,6 +46,8 @@ void WriteEveryRuleBoard() {
                 MakeMember("Eve Evans", 10, PackedDate(2026, 1, 1)),        // lapsed already
                 MakeMember("Grace Green", 20, 0),                           // granted
                 MakeMember("Heidi Hall", 50, PackedDate(2026, 12, 22, 1)),  // warned, 0 days
+                MakeMember("Ivan Irwin", 50, PackedDate(2026, 12, 23)),     // warned, 1 day
+                MakeMember("Judy Jones", 100, PackedDate(2026, 11, 1)),     // exempt, past end
             }) + "tail");
   WriteFile("LKEEP.CFG", StandardConfig());
 }
@@ -104,11 +106,12 @@ TEST(PreviewEndToEnd, NamesWhatARunDoesAndWritesNothing) {
   EXPECT_EQ(BoardFiles(), before);
   EXPECT_EQ(Events(preview.out), (std::vector<std::string>{
                                      "record 1 Alice Archer: granted, ends 2027-01-21",
-                                     "record 2 Bob Baker: lapsed, level 10",
+                                     "record 2 Bob Baker: lapsed, level 50 -> 10",
                                      "record 3 Carol Carter: warned, 3 days left",
-                                     "record 5 Frank Fisher: lapsed, level 10",
+                                     "record 5 Frank Fisher: lapsed, level 5 -> 10 (raised)",
                                      "record 8 Grace Green: granted, ends 2027-01-21",
                                      "record 9 Heidi Hall: warned, 0 days left",
+                                     "record 10 Ivan Irwin: warned, 1 day left",
                                  }));
   EXPECT_NE(preview.out.find("  lapsed level      10\n"), std::string::npos) << preview.out;
   EXPECT_NE(preview.out.find("  output directory  \".\\\"\n"), std::string::npos);
@@ -116,14 +119,14 @@ TEST(PreviewEndToEnd, NamesWhatARunDoesAndWritesNothing) {
   // The real run on the same board and date.
   const ProcessResult run = RunProcess(kVariant, {"--date=2026-12-22", "--times=02:00:00"});
   ASSERT_EQ(run.exit_status, 0) << run.out;
-  const std::vector<std::string> names = {"Alice Archer", "Bob Baker",    "Carol Carter",
-                                          "The Sysop",    "Frank Fisher", "Dave Dawson",
-                                          "Eve Evans",    "Grace Green",  "Heidi Hall"};
+  const std::vector<std::string> names = {
+      "Alice Archer", "Bob Baker",   "Carol Carter", "The Sysop",  "Frank Fisher", "Dave Dawson",
+      "Eve Evans",    "Grace Green", "Heidi Hall",   "Ivan Irwin", "Judy Jones"};
   EXPECT_EQ(Kinds(Events(preview.out)), EventsOfARun(names));
   const Bytes report = ReadFile("SUBSLOG.CLR");
   EXPECT_NE(report.find("given: 2       Total Expired Subscriptions: 2\r\n"), std::string::npos);
-  EXPECT_NE(report.find("Users Processed: 9\r\n"), std::string::npos);
-  EXPECT_NE(preview.out.find("a run would give 2 free subscriptions, lapse 2, warn 2, of 9 users"),
+  EXPECT_NE(report.find("Users Processed: 11\r\n"), std::string::npos);
+  EXPECT_NE(preview.out.find("a run would give 2 free subscriptions, lapse 2, warn 3, of 11 users"),
             std::string::npos)
       << preview.out;
 }
@@ -135,7 +138,7 @@ TEST(PreviewEndToEnd, AReadOnlyMemberFileIsPreviewedAndLeftAsItWas) {
   const auto before = BoardFiles();
   const ProcessResult preview = Preview();
   EXPECT_EQ(preview.exit_status, 0) << preview.out;
-  EXPECT_EQ(Events(preview.out).size(), 6u) << preview.out;
+  EXPECT_EQ(Events(preview.out).size(), 7u) << preview.out;
   EXPECT_EQ(BoardFiles(), before);
 }
 
@@ -171,6 +174,24 @@ TEST(PreviewEndToEnd, MissingOrDamagedInputEndsAsARunDoes) {
       EXPECT_EQ(BoardFiles(), before);
     }
   }
+}
+
+TEST(PreviewEndToEnd, LapseShowsTheLevelItGivesAndWhetherItRaisesIt) {
+  TempBoard board;
+  // Level 0 is exempt here: a banned member below the lapsed level stays as they are.
+  WriteFile("LKEEP.CFG", testing_support::StandardConfigWith(5, "255 250 100 99 0"));
+  WriteFile("LKUSERS.DAT", MemberFileBytes({
+                               MakeMember("Banned Exempt", 0, PackedDate(2026, 12, 1)),
+                               MakeMember("Low Member", 5, PackedDate(2026, 12, 1)),
+                               MakeMember("High Member", 60, PackedDate(2026, 12, 1)),
+                               MakeMember("At The Level", 10, PackedDate(2026, 12, 1)),
+                           }));
+  const ProcessResult preview = Preview();
+  ASSERT_EQ(preview.exit_status, 0) << preview.err;
+  EXPECT_EQ(Events(preview.out), (std::vector<std::string>{
+                                     "record 2 Low Member: lapsed, level 5 -> 10 (raised)",
+                                     "record 3 High Member: lapsed, level 60 -> 10",
+                                 }));
 }
 
 }  // namespace

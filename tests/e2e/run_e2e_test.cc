@@ -209,17 +209,33 @@ TEST(RunEndToEnd, MissingOutputDirEndsWithError3BeforeAnyRecord) {
   EXPECT_EQ(ReadFile("LKUSERS.DAT"), members);
 }
 
-TEST(RunEndToEnd, TooManyRecordsIsRefusedBeforeTheFirstRead) {
-  TempBoard board;
-  Bytes members = UntouchedMembers(1);
-  WriteFile("LKUSERS.DAT", members);
-  // 32,768 whole records; sparse, so the file costs no disk.
-  std::filesystem::resize_file("LKUSERS.DAT", 32768u * 315u);
-  WriteFile("LKEEP.CFG", StandardConfig());
-  ProcessResult result = RunAt();
-  EXPECT_EQ(result.exit_status, 201);
-  EXPECT_EQ(result.out, "Runtime error 201 at 0003:0002.\r\n");
-  EXPECT_EQ(ReadFile("LKUSERS.DAT").substr(0, 315), members) << "the first record is unread";
+// A member file of more records than the counters hold is refused before the report is made:
+// last night's report and notices stay as they were, and the preview ends the same way.
+TEST(RunEndToEnd, TooManyRecordsIsRefusedBeforeAnythingIsWritten) {
+  for (const bool preview : {false, true}) {
+    SCOPED_TRACE(preview ? "--dry-run" : "run");
+    TempBoard board;
+    Bytes members = UntouchedMembers(1);
+    WriteFile("LKUSERS.DAT", members);
+    // 32,768 whole records; sparse, so the file costs no disk.
+    std::filesystem::resize_file("LKUSERS.DAT", 32768u * 315u);
+    members = ReadFile("LKUSERS.DAT");
+    WriteFile("LKEEP.CFG", StandardConfig());
+    WriteFile("SUBSLOG.CLR", "last night's report");
+    WriteFile("12.CLR", "last night's notice");
+    ProcessResult result = RunAt(preview ? std::vector<std::string>{"--dry-run"}
+                                         : std::vector<std::string>{});
+    EXPECT_EQ(result.exit_status, 201);
+    EXPECT_EQ(result.out.substr(result.out.size() - 33), "Runtime error 201 at 0003:0002.\r\n");
+    if (!preview) {
+      EXPECT_EQ(testing_support::ScreenOf(result.err), "                Lapsekeeper Version 1.2\n");
+    }
+    EXPECT_EQ(ReadFile("SUBSLOG.CLR"), "last night's report");
+    EXPECT_EQ(ReadFile("12.CLR"), "last night's notice");
+    EXPECT_EQ(ReadFile("LKUSERS.DAT"), members);
+    EXPECT_EQ(ListDir(), (std::vector<std::string>{"12.CLR", "LKEEP.CFG", "LKUSERS.DAT",
+                                                   "SUBSLOG.CLR"}));
+  }
 }
 
 TEST(RunEndToEnd, FullDiskAtTheReportsClosingIsReportedAtTheElapsedTime) {
@@ -244,7 +260,7 @@ TEST(RunEndToEnd, ArgumentsNeverStartARun) {
   const Case cases[] = {{{"--help"}, 0, false},
                         {{"--version"}, 0, false},
                         {{"-x"}, 64, true},
-                        {{"--help", "--version"}, 64, true},
+                        {{"--version", "--help"}, 0, false},
                         {{"LKUSERS.DAT"}, 64, true}};
   for (const Case& c : cases) {
     TempBoard board;

@@ -124,7 +124,8 @@ TEST_P(SettingsEndTooSoon, EndsWithError100AtThatLineAndWritesNothing) {
   EXPECT_EQ(ReadFile("LKUSERS.DAT"), members);
   EXPECT_EQ(LogLinesOf(result.err),
             "lapsekeeper: runtime error 100 (disk read error) reading line " +
-                std::to_string(line) + " of the settings file LKEEP.CFG\n");
+                std::to_string(line) + " of the settings file LKEEP.CFG: the settings end before line " +
+                std::to_string(line) + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, SettingsEndTooSoon, ::testing::Range(1, 8),
@@ -203,7 +204,8 @@ struct EndingCase {
                              // /dev/full (starting with ">"), made before the run; or ""
   const char* fault;         // for --fault=, or ""
   int exit_status;
-  const char* log;  // the closing lines
+  const char* log;  // the closing lines; "{cwd}" stands for the board directory
+  size_t records = 0;  // the member file's length in records, when more than Members() holds
 };
 void PrintTo(const EndingCase& c, std::ostream* out) { *out << c.name; }
 
@@ -223,6 +225,7 @@ TEST_P(EndingLogTest, TheClosingLinesSayHowTheRunEnded) {
   TempBoard board;
   if (c.member_file) {
     WriteFile("LKUSERS.DAT", MemberFileBytes(Members()) + Bytes(c.part_record_bytes, '\x7F'));
+    if (c.records != 0) std::filesystem::resize_file("LKUSERS.DAT", c.records * input::kRecordSize);
   }
   if (!c.config.empty()) WriteFile("LKEEP.CFG", c.config);
   const std::string obstacle = c.obstacle;
@@ -238,7 +241,11 @@ TEST_P(EndingLogTest, TheClosingLinesSayHowTheRunEnded) {
       RunAt(*c.fault ? std::vector<std::string>{std::string("--fault=") + c.fault}
                      : std::vector<std::string>{});
   EXPECT_EQ(result.exit_status, c.exit_status) << result.out;
-  EXPECT_EQ(LogLinesOf(result.err), c.log);
+  std::string log = c.log;
+  if (size_t at = log.find("{cwd}"); at != std::string::npos) {
+    log.replace(at, 5, std::filesystem::current_path().string());
+  }
+  EXPECT_EQ(LogLinesOf(result.err), log);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -254,34 +261,55 @@ INSTANTIATE_TEST_SUITE_P(
             "lapsekeeper: LKUSERS.DAT ends with a part-record of 100 bytes, left as it is\n"},
         EndingCase{"MemberFileMissing", false, StandardConfig(), 0, "", "", 2,
                    "lapsekeeper: stopped: error 2 (file not found) opening the member file "
-                   "LKUSERS.DAT\n"},
+                   "LKUSERS.DAT in {cwd}\n"},
+        EndingCase{"MemberFileReadOnly", true, StandardConfig(), 0, "LKUSERS.DAT", "", 5,
+                   "lapsekeeper: stopped: error 5 (access denied) opening the member file "
+                   "LKUSERS.DAT in {cwd}: LKUSERS.DAT is read-only\n"},
         EndingCase{"MemberFileLockedByAnother", true, StandardConfig(), 0, "",
                    "lock:member:1:EAGAIN", 5,
                    "lapsekeeper: stopped: error 5 (access denied) opening the member file "
-                   "LKUSERS.DAT: it is in use by another run or member file change; run again "
-                   "once that has ended\n"},
+                   "LKUSERS.DAT in {cwd}: LKUSERS.DAT is in use by another run or member file "
+                   "change; run again once that has ended\n"},
         EndingCase{"MemberFileCannotBeLocked", true, StandardConfig(), 0, "",
                    "lock:member:1:ENOLCK", 162,
                    "lapsekeeper: stopped: error 162 (general failure) opening the member file "
-                   "LKUSERS.DAT\n"},
+                   "LKUSERS.DAT in {cwd}\n"},
         EndingCase{"SettingsFileIsADirectory", true, "", 0, "LKEEP.CFG/", "", 5,
                    "lapsekeeper: stopped: error 5 (access denied) opening the settings file "
-                   "LKEEP.CFG\n"},
+                   "LKEEP.CFG in {cwd}: LKEEP.CFG is a directory\n"},
         EndingCase{"MalformedNumber", true, Config(3, "7x"), 0, "", "", 106,
                    "lapsekeeper: runtime error 106 (invalid numeric format) reading line 3 of the "
                    "settings file LKEEP.CFG\n"},
         EndingCase{"SettingsEndTooSoon", true, ConfigText({"10", "20 30", "7"}), 0, "", "", 100,
                    "lapsekeeper: runtime error 100 (disk read error) reading line 4 of the "
-                   "settings file LKEEP.CFG\n"},
+                   "settings file LKEEP.CFG: the settings end before line 4\n"},
+        EndingCase{"SettingsEndInsideALine", true, ConfigText({"10", "20 30", "7", "33 36"}), 0,
+                   "", "", 100,
+                   "lapsekeeper: runtime error 100 (disk read error) reading line 4 of the "
+                   "settings file LKEEP.CFG: the settings end before line 4 has all its numbers\n"},
+        EndingCase{"SettingsSavedWithAByteOrderMark", true, "\xEF\xBB\xBF" + StandardConfig(), 0,
+                   "", "", 106,
+                   "lapsekeeper: runtime error 106 (invalid numeric format) reading line 1 of the "
+                   "settings file LKEEP.CFG: LKEEP.CFG starts with a UTF-8 byte-order mark: save "
+                   "it without one\n"},
         EndingCase{"MissingOutputDirWithAnEscapeInItsName", true, Config(6, "NO\x1B[2JDIR"), 0, "",
                    "", 3,
                    "lapsekeeper: runtime error 3 (path not found) creating the run report "
                    "NO?[2JDIR\\SUBSLOG.CLR\n"},
+        EndingCase{"MissingOutputDirWithAC1ControlInItsName", true, Config(6, "NO\x9B" "2JDIR"), 0,
+                   "", "", 3,
+                   "lapsekeeper: runtime error 3 (path not found) creating the run report "
+                   "NO?2JDIR\\SUBSLOG.CLR\n"},
         EndingCase{"ReportOnAWriteProtectedDisk", true, StandardConfig(), 0, "", "create:report:1:EROFS",
                    150,
                    "lapsekeeper: runtime error 150 (disk is write-protected) creating the run "
                    "report .\\SUBSLOG.CLR\n"},
-        EndingCase{"TooManyRecords", true, StandardConfig(), 0, "", "size:member:1:EIO", 162,
+        EndingCase{"TooManyRecords", true, StandardConfig(), 0, "", "", 201,
+                   "lapsekeeper: runtime error 201 (range check error) counting the records of "
+                   "the member file LKUSERS.DAT: LKUSERS.DAT holds 32768 records, more than the "
+                   "32,767 a run can count\n",
+                   32768},
+        EndingCase{"LengthFault", true, StandardConfig(), 0, "", "size:member:1:EIO", 162,
                    "lapsekeeper: runtime error 162 (general failure) taking the length of the "
                    "member file LKUSERS.DAT\n"},
         EndingCase{"ReadFaultWithAPartRecord", true, StandardConfig(), 7, "", "read:member:1:EIO",
@@ -291,18 +319,25 @@ INSTANTIATE_TEST_SUITE_P(
                    "lapsekeeper: LKUSERS.DAT ends with a part-record of 7 bytes, left as it is\n"},
         EndingCase{"DiskFullOnWriteBack", true, StandardConfig(), 0, "", "write:member:2:ENOSPC", 101,
                    "lapsekeeper: runtime error 101 (disk write error) writing back record 2 of "
-                   "the member file LKUSERS.DAT\n"},
+                   "the member file LKUSERS.DAT: the disk is full\n"},
         EndingCase{"ReadOnlyExpiredNotice", true, StandardConfig(), 0, "2.clr", "", 5,
                    "lapsekeeper: runtime error 5 (access denied) creating the expired notice "
-                   ".\\2.CLR\n"},
+                   ".\\2.CLR: .\\2.CLR is read-only\n"},
         EndingCase{"DirectoryOfAWarningNoticesName", true, StandardConfig(), 0, "3.BBS/", "", 5,
                    "lapsekeeper: runtime error 5 (access denied) creating the warning notice "
-                   ".\\3.BBS\n"},
+                   ".\\3.BBS: .\\3.BBS is a directory\n"},
         EndingCase{"FullDiskClosingANotice", true, StandardConfig(), 0, ">2.CLR", "", 101,
                    "lapsekeeper: runtime error 101 (disk write error) closing the expired notice "
-                   ".\\2.CLR\n"},
-        EndingCase{"FullDiskClosingTheReport", true, StandardConfig(), 0, ">SUBSLOG.CLR", "", 101,
-                   "lapsekeeper: runtime error 101 (disk write error) closing the run report "
+                   ".\\2.CLR: the disk is full\n"},
+        EndingCase{"FullDiskClosingANoticesBbsFile", true, StandardConfig(), 0, ">2.BBS", "", 101,
+                   "lapsekeeper: runtime error 101 (disk write error) closing the expired notice "
+                   ".\\2.BBS: the disk is full\n"},
+        EndingCase{"FullDiskAtTheReportsFirstLine", true, StandardConfig(), 0, ">SUBSLOG.CLR", "",
+                   101,
+                   "lapsekeeper: runtime error 101 (disk write error) writing a free grant line of "
+                   "the run report .\\SUBSLOG.CLR: the disk is full\n"},
+        EndingCase{"ReportCloseFails", true, StandardConfig(), 0, "", "close:report:1:EIO", 160,
+                   "lapsekeeper: runtime error 160 (device write fault) closing the run report "
                    ".\\SUBSLOG.CLR\n"},
         EndingCase{"MemberFileCloseFails", true, StandardConfig(), 0, "", "close:member:1:EIO", 160,
                    "lapsekeeper: runtime error 160 (device write fault) closing the member file "

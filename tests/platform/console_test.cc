@@ -36,7 +36,7 @@ class ConsoleGrid : public ::testing::Test {
  protected:
   void SetUp() override { console::Start(); }
   void TearDown() override {
-    signal(SIGINT, SIG_DFL);
+    for (int caught : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) signal(caught, SIG_DFL);
     testing_support::DisarmFaults();
   }
 
@@ -139,7 +139,7 @@ TEST_F(ConsoleGrid, PutIsSkippedWhileAClosingFailureIsPending) {
   console::Put("lost");
   EXPECT_EQ(RowText(1), "");
   ExpectCursor(1, 1);
-  EXPECT_NE(platform::TakeClosingFailure(), 0);
+  EXPECT_NE(platform::TakeClosingFailure().error, 0);
 }
 
 TEST_F(ConsoleGrid, NothingReachesStandardErrorBeforeTheEnd) {
@@ -163,7 +163,7 @@ TEST_F(ConsoleGrid, FinishWritesTheGridOnceAsPlainText) {
   console::Put("end");
   console::MoveTo(1, 10);
   ASSERT_EQ(console::Flush(), 0);
-  console::Finish();
+  console::Finish(true);
 
   Bytes expected = "    title\n\n\n  x" + std::string(66, ' ') + "y\n";
   for (int row = 5; row < 25; ++row) expected += "\n";
@@ -176,7 +176,7 @@ TEST_F(ConsoleGrid, FinishOfABlankGridWritesNothing) {
   console::SetColour(4);
   console::MoveTo(1, 10);
   console::Put("   ");
-  console::Finish();
+  console::Finish(true);
   EXPECT_EQ(Log(), "");
 }
 
@@ -233,7 +233,7 @@ TEST_F(ConsoleGrid, FinishReturnsTheErrorOfThePlainTextsWrite) {
     console::Start();
     console::Put("Took 1 secs.");
     testing_support::StderrTo to(c.fd);
-    EXPECT_EQ(console::Finish(), c.error);
+    EXPECT_EQ(console::Finish(true), c.error);
   }
   EXPECT_EQ(Log(), "Took 1 secs.\n");
   close(full);
@@ -288,7 +288,7 @@ class ConsoleTerminal : public ::testing::Test {
     console::Start();
   }
   void TearDown() override {
-    signal(SIGINT, SIG_DFL);
+    for (int caught : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) signal(caught, SIG_DFL);
     testing_support::DisarmFaults();
   }
 
@@ -351,6 +351,68 @@ TEST_F(ConsoleTerminal, FailedWriteComesBeforeAWaitingCtrlBreak) {
   EXPECT_EQ(console::Flush(), platform::kWriteFault);
 }
 
+// SIGTERM and SIGHUP are noticed as Ctrl-Break is, at the end of the next write, but show nothing:
+// no key was pressed. A write that fails once one has come (the terminal hung up) ends the
+// operation as the signal asks, not as a failed write.
+TEST_F(ConsoleTerminal, SignalAskingTheRunToEndIsNoticedAtTheNextWriteAndShowsNothing) {
+  struct Case {
+    const char* name;
+    int signal;
+    int write_error;  // the flush's write fails with this, or 0
+    uint16_t flushed;
+    const char* sent;
+  };
+  const char kBlanked[] = "\x1b[96m\x1b[4;14H      \r\n";
+  const Case kCases[] = {
+      {"SIGTERM", SIGTERM, 0, platform::EndRequest(SIGTERM), kBlanked},
+      {"SIGHUP", SIGHUP, 0, platform::EndRequest(SIGHUP), kBlanked},
+      {"SIGHUP, the terminal gone", SIGHUP, EIO, platform::EndRequest(SIGHUP), ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    console::Start();
+    console::SetColour(11);
+    console::MoveTo(14, 4);
+    ASSERT_EQ(raise(c.signal), 0);
+    console::Put("      \r\n");
+    console::MoveTo(15, 4);
+    console::Put("7\r\n");
+    if (c.write_error != 0) {
+      testing_support::ArmFault({.call = testing_support::Call::kWrite,
+                                 .nth = 1,
+                                 .error = c.write_error,
+                                 .role = testing_support::Role::kConsole});
+    }
+    EXPECT_EQ(console::Flush(), c.flushed);
+    EXPECT_EQ(terminal.Take(), c.sent);
+    EXPECT_EQ(RowText(5), "") << "nothing shown, nothing more drawn";
+    ExpectCursor(1, 5);
+    EXPECT_EQ(console::Flush(), 0) << "noticed once";
+    testing_support::DisarmFaults();
+  }
+}
+
+// A signal that comes while a write is held up (a terminal stopped with Ctrl-S) ends the write.
+TEST_F(ConsoleTerminal, WriteHeldUpEndsWhenASignalAsksTheRunToEnd) {
+  console::Put("12");
+  testing_support::ArmFault({.call = testing_support::Call::kWrite,
+                             .nth = 1,
+                             .error = EINTR,
+                             .role = testing_support::Role::kConsole,
+                             .signal = SIGTERM});
+  EXPECT_EQ(console::Flush(), platform::EndRequest(SIGTERM));
+  EXPECT_EQ(terminal.Take(), "");
+
+  // Without a request to end, an interrupted write is written again.
+  testing_support::ArmFault({.call = testing_support::Call::kWrite,
+                             .nth = 1,
+                             .error = EINTR,
+                             .role = testing_support::Role::kConsole});
+  console::Put("34");
+  EXPECT_EQ(console::Flush(), 0);
+  EXPECT_EQ(terminal.Take(), "34");
+}
+
 TEST_F(ConsoleTerminal, FinishRestoresTheAttributesAndLeavesTheCursorWhereTheGridHasIt) {
   console::SetColour(4);
   console::MoveTo(1, 7);
@@ -359,8 +421,38 @@ TEST_F(ConsoleTerminal, FinishRestoresTheAttributesAndLeavesTheCursorWhereTheGri
   ASSERT_EQ(console::Flush(), 0);
   terminal.Take();
 
-  console::Finish();
+  console::Finish(true);
   EXPECT_EQ(terminal.Take(), "\x1b[0m\x1b[10;1H");  // no plain copy of the grid
+}
+
+// A run that did not complete leaves the cursor below everything the screen shows, wherever its
+// own cursor was, so that the lines after it overwrite nothing.
+TEST_F(ConsoleTerminal, FinishOfAnEndedRunPutsTheCursorBelowTheLowestRowInUse) {
+  struct Case {
+    const char* name;
+    int text_row;    // where a line was written, 0 for none
+    int cursor_row;  // where the run left the cursor
+    const char* sent;
+  };
+  const Case kCases[] = {
+      {"cursor above the lowest row", 6, 5, "\x1b[0m\x1b[6;1H\r\n"},
+      {"cursor below it", 2, 9, "\x1b[0m\x1b[2;1H\r\n"},
+      {"last row, which scrolls", 25, 1, "\x1b[0m\x1b[25;1H\r\n"},
+      {"blank screen", 0, 4, "\x1b[0m\x1b[1;1H"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    console::Start();
+    if (c.text_row != 0) {
+      console::MoveTo(1, c.text_row);
+      console::Put("Expired Subscriptions:  1");
+    }
+    console::MoveTo(1, c.cursor_row);
+    ASSERT_EQ(console::Flush(), 0);
+    terminal.Take();
+    console::Finish(false);
+    EXPECT_EQ(terminal.Take(), c.sent);
+  }
 }
 
 TEST_F(ConsoleTerminal, TerminalLeavesCtrlBreakToTheRunUntilFinish) {
@@ -369,7 +461,7 @@ TEST_F(ConsoleTerminal, TerminalLeavesCtrlBreakToTheRunUntilFinish) {
   EXPECT_EQ(during.c_lflag & ECHOCTL, 0u) << "the terminal would echo a second ^C";
   EXPECT_NE(during.c_lflag & NOFLSH, 0u) << "the terminal would drop drawing on Ctrl-C";
 
-  console::Finish();
+  console::Finish(true);
   termios after{};
   ASSERT_EQ(tcgetattr(terminal.slave, &after), 0);
   EXPECT_NE(after.c_lflag & ECHOCTL, 0u);

@@ -290,9 +290,9 @@ TEST_F(FileTest, ClosingFailureWaitsForTheNextTestAndStopsTextWrites) {
   EXPECT_EQ(WriteText(next, "skipped"), 0);
   EXPECT_TRUE(ClosingFailurePending());
 
-  EXPECT_EQ(TakeClosingFailure(), kDiskWriteError);
+  EXPECT_EQ(TakeClosingFailure().error, kDiskWriteError);
   EXPECT_FALSE(ClosingFailurePending());
-  EXPECT_EQ(TakeClosingFailure(), 0);
+  EXPECT_EQ(TakeClosingFailure().error, 0);
   EXPECT_EQ(WriteText(next, "written"), 0);
   EXPECT_EQ(Close(next), 0);
   EXPECT_EQ(ReadFile("13.CLR"), "written");
@@ -304,7 +304,7 @@ TEST_F(FileTest, CloseLaterOfAGoodFileLeavesNothingPending) {
   ASSERT_EQ(WriteText(file, "complete"), 0);
   CloseLater(file);
   EXPECT_FALSE(ClosingFailurePending());
-  EXPECT_EQ(TakeClosingFailure(), 0);
+  EXPECT_EQ(TakeClosingFailure().error, 0);
   EXPECT_EQ(ReadFile("14.CLR"), "complete");
 }
 

@@ -83,10 +83,11 @@ bool Strikes(Call call, Role role, bool standard_stream) {
   if (g_fault->role == Role::kAny ? standard_stream : role != g_fault->role) return false;
   if (++g_seen != g_fault->nth) return false;
   g_struck = true;
-  // The call that an interruption strikes goes ahead as it would have.
-  if (g_fault->interrupt) {
-    raise(SIGINT);
-    return false;
+  // A signal's handler runs before the call is made; the call then goes ahead as it would have,
+  // unless it is to fail as well.
+  if (g_fault->signal != 0) {
+    raise(g_fault->signal);
+    return g_fault->error != 0;
   }
   if (!g_fault->pause.empty()) {
     Pause(g_fault->pause);
@@ -138,7 +139,10 @@ bool ParseFault(const std::string& text, Fault* fault) {
   static const Named kErrors[] = {{"EIO", EIO},       {"ENOSPC", ENOSPC}, {"EROFS", EROFS},
                                   {"EACCES", EACCES}, {"EMFILE", EMFILE}, {"EDQUOT", EDQUOT},
                                   {"EFBIG", EFBIG},   {"EBADF", EBADF},   {"EINVAL", EINVAL},
-                                  {"EAGAIN", EAGAIN}, {"ENOLCK", ENOLCK}, {"EINTR", EINTR}};
+                                  {"EAGAIN", EAGAIN}, {"ENOLCK", ENOLCK}, {"EINTR", EINTR},
+                                  {"ENOENT", ENOENT}};
+  static const Named kSignals[] = {
+      {"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}, {"SIGQUIT", SIGQUIT}};
   std::string parts[4];
   size_t start = 0;
   for (int i = 0; i < 4; ++i) {
@@ -172,8 +176,12 @@ bool ParseFault(const std::string& text, Fault* fault) {
     if (count.empty() || count.find_first_not_of("0123456789") != std::string::npos) return false;
     parsed.short_by = static_cast<size_t>(std::atoi(count.c_str()));
     parsed.lasting = how[0] != 's';
-  } else if (how == "SIGINT") {
-    parsed.interrupt = true;
+  } else if (how.rfind("SIG", 0) == 0) {
+    const size_t plus = how.find('+');
+    if (!find(how.substr(0, plus), kSignals, &parsed.signal)) return false;
+    if (plus != std::string::npos && !find(how.substr(plus + 1), kErrors, &parsed.error)) {
+      return false;
+    }
   } else if (how.rfind("pause:", 0) == 0 && how.size() > 6) {
     parsed.pause = how.substr(6);
   } else if (!find(how, kErrors, &parsed.error)) {

@@ -2,8 +2,10 @@
 // role of the file it is made on and its count among the calls of that kind on files of that
 // role ("the second write to the member file"), so that a change in how many other calls the
 // program makes does not move it to another operation. It fails with an errno, or moves fewer
-// bytes than asked, once or from then on (a file that ends early, a disk that fills up), or goes
-// ahead with Ctrl-Break pressed during it (SIGINT raised just before the call is made).
+// bytes than asked, once or from then on (a file that ends early, a disk that fills up), or has a
+// signal arrive during it (raised just before the call is made): Ctrl-Break (SIGINT), SIGTERM,
+// SIGHUP or SIGQUIT, the call then going ahead, or failing as a call does that the signal
+// interrupted (EINTR) or that finds the terminal hung up (EIO).
 #pragma once
 
 #include <string>
@@ -28,7 +30,8 @@ struct Fault {
   // With `short_by`: the file ends there (later reads of it return nothing) or the disk is full
   // (later writes to it fail with ENOSPC), instead of the next call carrying on.
   bool lasting = false;
-  bool interrupt = false;  // instead of failing, the call goes ahead with SIGINT raised during it
+  // A signal raised during the call, which then goes ahead, or fails with `error` when that is set.
+  int signal = 0;
   // Instead of failing, the call waits before it is made: it makes the file `pause` and goes
   // ahead once that file is gone (or after a minute), so that a test can act while the run
   // stands at a chosen call.
@@ -48,9 +51,11 @@ const std::string& CallTrace();
 // Parses "call:role:nth:how", for the test variant of the program: call is open, create, read,
 // write, seek, size, close or lock; role is any, member, settings, report, notice or console; how
 // is an errno name such as EIO, "short:N" (one transfer N bytes short), "end:N" (a read N bytes
-// short, then the end of the file), "full:N" (a write N bytes short, then a full disk), "SIGINT"
-// (Ctrl-Break pressed during the call) or "pause:PATH" (the call waits while PATH, which it
-// makes, is there). False when malformed.
+// short, then the end of the file), "full:N" (a write N bytes short, then a full disk), a signal's
+// name, SIGINT (Ctrl-Break pressed during the call), SIGTERM, SIGHUP or SIGQUIT, or a signal's
+// name and an errno name joined by "+" ("SIGHUP+EIO": the terminal hung up during the write;
+// "SIGTERM+EINTR": a call held up until the signal came), or "pause:PATH" (the call waits while
+// PATH, which it makes, is there). False when malformed.
 bool ParseFault(const std::string& text, Fault* fault);
 
 }  // namespace testing_support

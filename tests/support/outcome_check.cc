@@ -165,6 +165,23 @@ std::string CheckMadeFiles(const FinishedRun& run, const std::map<std::string, B
   return "";
 }
 
+std::string CheckReportLists(const FinishedRun& run, const Bytes& report, size_t in_hand) {
+  // The header's eight lines, then the event lines; a line cut short at the kill does not count.
+  constexpr size_t kHeaderLines = 8;
+  size_t lines = 0;
+  for (size_t at = report.find("\r\n"); at != Bytes::npos; at = report.find("\r\n", at + 2)) {
+    ++lines;
+  }
+  const size_t events = lines > kHeaderLines ? lines - kHeaderLines : 0;
+  size_t changed = 0;
+  for (size_t j = 0; j < in_hand; ++j) {
+    changed += run.original.compare(j * kRecord, kRecord, run.processed, j * kRecord, kRecord) != 0;
+  }
+  if (events >= changed) return "";
+  return "the report lists " + Number(events) + " events, but " + Number(changed) +
+         " records before record " + Number(in_hand + 1) + " were written back changed";
+}
+
 }  // namespace testing_support
 
 namespace testing_support {

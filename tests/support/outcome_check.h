@@ -49,6 +49,11 @@ std::string CheckMembers(const FinishedRun& run, const Bytes& now, bool prefix_a
 std::string CheckMadeFiles(const FinishedRun& run, const std::map<std::string, Bytes>& made,
                            size_t in_hand, const std::string& report);
 
+// Checks that the report `report` a killed run left lists every change the member file holds:
+// a line for each record before `in_hand` that the run changed (on the boards here a changed
+// record has one line: a grant or a lapse). Returns "" or what is wrong.
+std::string CheckReportLists(const FinishedRun& run, const Bytes& report, size_t in_hand);
+
 }  // namespace testing_support
 
 namespace testing_support {

@@ -8,17 +8,19 @@
 
 namespace testing_support {
 
-ProcessResult RunOnTerminal(const std::string& program, const std::vector<std::string>& args) {
-  int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+TerminalRun StartOnTerminal(const std::string& program, const std::vector<std::string>& args) {
+  TerminalRun run;
+  run.master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (run.master < 0 || grantpt(run.master) != 0 || unlockpt(run.master) != 0) {
     throw std::runtime_error("no pseudo-terminal");
   }
-  const std::string slave_name = ptsname(master);
+  const std::string slave_name = ptsname(run.master);
+  run.modes_before = TerminalModes(run);
   int out_pipe[2];
   if (pipe2(out_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-  pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
+  run.pid = fork();
+  if (run.pid < 0) throw std::runtime_error("fork failed");
+  if (run.pid == 0) {
     setsid();
     // The first terminal a session leader opens becomes its controlling terminal, and stays so
     // as standard error once that first descriptor is closed.
@@ -26,9 +28,40 @@ ProcessResult RunOnTerminal(const std::string& program, const std::vector<std::s
     ExecWithStreams(program, args, open("/dev/null", O_RDONLY), out_pipe[1], slave);
   }
   close(out_pipe[1]);
+  run.out = out_pipe[0];
+  return run;
+}
+
+ProcessResult FinishOnTerminal(TerminalRun& run) {
   ProcessResult result;
-  ReadToEnds(out_pipe[0], master, &result);
-  result.exit_status = WaitProcess(pid);
+  // The master stays open for the modes after the run; a copy of it is read to the end.
+  ReadToEnds(run.out, dup(run.master), &result);
+  result.exit_status = WaitProcess(run.pid);
+  run.out = -1;
+  return result;
+}
+
+std::string TerminalModes(const TerminalRun& run) {
+  // On the master side, a terminal's modes are those of its slave side, whether or not the run
+  // still has it open.
+  int out_pipe[2];
+  if (pipe2(out_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    ExecWithStreams("/bin/stty", {"-g"}, run.master, out_pipe[1], open("/dev/null", O_WRONLY));
+  }
+  close(out_pipe[1]);
+  ProcessResult result;
+  ReadToEnds(out_pipe[0], open("/dev/null", O_RDONLY), &result);
+  if (WaitProcess(pid) != 0) throw std::runtime_error("stty -g failed");
+  return result.out;
+}
+
+ProcessResult RunOnTerminal(const std::string& program, const std::vector<std::string>& args) {
+  TerminalRun run = StartOnTerminal(program, args);
+  ProcessResult result = FinishOnTerminal(run);
+  close(run.master);
   return result;
 }
 

@@ -14,4 +14,21 @@ namespace testing_support {
 // of the result holds what the terminal received.
 ProcessResult RunOnTerminal(const std::string& program, const std::vector<std::string>& args);
 
+// A run on a pseudo-terminal as RunOnTerminal makes it, started and left going, so that a test can
+// act on it: type at the terminal, send it a signal.
+struct TerminalRun {
+  int pid = -1;
+  int master = -1;  // the terminal's other side: what the run draws, what is typed at it
+  int out = -1;     // the read end of the run's standard output
+  // The terminal's modes as `stty -g` shows them, before the run started.
+  std::string modes_before;
+};
+TerminalRun StartOnTerminal(const std::string& program, const std::vector<std::string>& args);
+
+// Reads the run's terminal and standard output to their ends, waits for it and closes both.
+ProcessResult FinishOnTerminal(TerminalRun& run);
+
+// The modes of `run`'s terminal now, as `stty -g` shows them; the run may have ended.
+std::string TerminalModes(const TerminalRun& run);
+
 }  // namespace testing_support

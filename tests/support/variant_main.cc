@@ -3,7 +3,8 @@
 //   --date=YYYY-MM-DD            the system date
 //   --times=HH:MM:SS,HH:MM:SS    the time-of-day readings, in turn
 //   --fault=CALL:ROLE:N:HOW      the Nth CALL on a file of ROLE fails (support/faulty_syscalls.h);
-//                                with SIGINT for HOW, Ctrl-Break is pressed during it
+//                                with a signal's name for HOW (SIGINT for Ctrl-Break, SIGTERM,
+//                                SIGHUP, SIGQUIT), that signal arrives during it
 //                                (not on Windows, which has no fault switch)
 //   --fault-note=PATH            at the end, writes "struck" or "missed" to PATH (whether the
 //                                fault found its call), then the calls made, one a line

@@ -1,0 +1,77 @@
+#include "run/board_paths.h"
+
+#include <string>
+
+#include "bulletins/run_report.h"
+#include "input/member_file.h"
+#include "input/settings.h"
+#include "platform/board_dir.h"
+#include "platform/file.h"
+#include "platform/process.h"
+#include "run/outcome_log.h"
+
+namespace run {
+namespace {
+
+// As a preview stops, with the closing line too when the member file is in use.
+base::Status StopForMissingInput(const platform::File& file, base::Where where, uint16_t open_error,
+                                 bool in_use = false) {
+  platform::WriteStandardError(file.name + " not found!\nHalting!!!\n");
+  base::Status status = base::InputMissing(open_error, where, file);
+  if (in_use) {
+    RunOutcome outcome;
+    outcome.status = status;
+    outcome.working_directory = platform::WorkingDirectory();
+    platform::WriteStandardError(OutcomeLog(outcome));
+  }
+  return status;
+}
+
+// The directory part of a host path: "." for none, "/" for the root.
+std::string DirectoryOf(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\");
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return path.substr(0, 1);
+  return path.substr(0, slash);
+}
+
+}  // namespace
+
+base::Status PrintBoardPaths() {
+  platform::File members;
+  input::InUse in_use;
+  if (uint16_t err = input::OpenMemberFile(&members, platform::Access::kRead, &in_use); err != 0) {
+    return StopForMissingInput(members, base::Where::kMemberFileStop, err, in_use.held);
+  }
+  platform::File config;
+  if (uint16_t err = input::OpenSettingsFile(&config); err != 0) {
+    return StopForMissingInput(config, base::Where::kSettingsFileStop, err);
+  }
+  input::RunSettings settings;
+  base::Status status = input::LoadSettings(config, &settings);
+  if (!status.ok()) return status;
+
+  std::string member_file, settings_file, report;
+  if (uint16_t err = platform::HostPath(input::kMemberFileName, false, &member_file); err != 0) {
+    return StopForMissingInput(members, base::Where::kMemberFileStop, err);
+  }
+  if (uint16_t err = platform::HostPath(input::kSettingsFileName, false, &settings_file);
+      err != 0) {
+    return StopForMissingInput(config, base::Where::kSettingsFileStop, err);
+  }
+  const std::string report_name =
+      bulletins::RunReportName(settings.output_dir, settings.report_name);
+  if (uint16_t err = platform::HostPath(report_name, true, &report); err != 0) {
+    return base::Status{.ending = base::Ending::kRuntimeError,
+                        .error = err,
+                        .where = base::Where::kReportCreate,
+                        .role = platform::FileRole::kReport,
+                        .file = report_name};
+  }
+  platform::WriteStandardOutput("member_file=" + member_file + "\nsettings_file=" + settings_file +
+                                "\noutput_dir=" + DirectoryOf(report) + "\nreport=" + report +
+                                "\n");
+  return base::Ok();
+}
+
+}  // namespace run

@@ -1,0 +1,102 @@
+#include "run/lapse_guard.h"
+
+#include <vector>
+
+#include "input/member_file.h"
+#include "rules/member_decisions.h"
+#include "run/record_pieces.h"
+
+namespace run {
+namespace {
+
+// Digits only, at most `max`; false for an empty text, a sign or any other byte.
+bool ReadWhole(std::string_view text, int32_t max, int32_t* value) {
+  if (text.empty() || text.size() > 6) return false;
+  int32_t n = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    n = n * 10 + (c - '0');
+  }
+  if (n > max) return false;
+  *value = n;
+  return true;
+}
+
+}  // namespace
+
+bool ParseLapseLimit(std::string_view text, LapseLimit* limit) {
+  LapseLimit read;
+  read.set = true;
+  read.share = !text.empty() && text.back() == '%';
+  if (read.share) text.remove_suffix(1);
+  if (!ReadWhole(text, read.share ? 100 : 32767, &read.value)) return false;
+  *limit = read;
+  return true;
+}
+
+std::string LimitText(const LapseLimit& limit) {
+  return std::to_string(limit.value) + (limit.share ? "%" : "");
+}
+
+bool WithinLimit(const LapseLimit& limit, int32_t lapses, int32_t records) {
+  if (!limit.share) return lapses <= limit.value;
+  // In whole numbers: lapses / records <= value / 100.
+  return int64_t{lapses} * 100 <= int64_t{limit.value} * records;
+}
+
+std::string GroupedDecimal(int32_t value) {
+  const std::string digits = std::to_string(value < 0 ? -int64_t{value} : int64_t{value});
+  std::string grouped = value < 0 ? "-" : "";
+  for (size_t at = 0; at < digits.size(); ++at) {
+    if (at != 0 && (digits.size() - at) % 3 == 0) grouped += ',';
+    grouped += digits[at];
+  }
+  return grouped;
+}
+
+base::Status CountLapses(platform::File& members, int16_t record_count,
+                         const input::RunSettings& settings, const rules::Calendar& calendar,
+                         int32_t* lapses) {
+  std::vector<input::MemberRecord> piece;
+  int32_t count = 0;
+  for (int16_t first = 0; first < record_count;) {
+    const auto size = static_cast<int16_t>(
+        record_count - first < kPieceRecords ? record_count - first : kPieceRecords);
+    base::Status status = ReadPiece(members, first, size, &piece);
+    if (!status.ok()) return status;
+    for (const input::MemberRecord& record : piece) {
+      count += rules::DecideMember(record, settings, calendar).lapse;
+    }
+    first = static_cast<int16_t>(first + size);
+  }
+  *lapses = count;
+  return base::Ok();
+}
+
+std::string LapseCountWords(const LapseLimit& limit, int32_t lapses, int32_t records) {
+  return GroupedDecimal(lapses) + " of " + GroupedDecimal(records) + " record" +
+         (records == 1 ? "" : "s") + " would lapse, " +
+         (WithinLimit(limit, lapses, records) ? "within" : "more than") + " --max-lapses " +
+         LimitText(limit);
+}
+
+std::string RefusalWords(const LapseLimit& limit, int32_t lapses, int32_t records) {
+  return "refused: " + LapseCountWords(limit, lapses, records) +
+         "; nothing was written; lapsekeeper --dry-run lists them";
+}
+
+base::Status GuardAgainstMassLapse(platform::File& members, const input::RunSettings& settings,
+                                   const rules::Calendar& calendar, const LapseLimit& limit,
+                                   std::string* refusal) {
+  int16_t records = 0;
+  base::Status status = input::CountRecords(members, &records);
+  if (!status.ok()) return status;
+  int32_t lapses = 0;
+  status = CountLapses(members, records, settings, calendar, &lapses);
+  if (!status.ok()) return status;
+  if (WithinLimit(limit, lapses, records)) return base::Ok();
+  *refusal = RefusalWords(limit, lapses, records);
+  return base::Status{base::Ending::kRefused, 0, base::Where::kNone};
+}
+
+}  // namespace run

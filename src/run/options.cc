@@ -1,0 +1,264 @@
+#include "run/options.h"
+
+#include <string_view>
+
+namespace run {
+namespace {
+
+enum class Word {
+  kDryRun,
+  kHelp,
+  kVersion,
+  kQuiet,
+  kPaths,
+  kCsv,
+  kDirectory,
+  kDate,
+  kForecast,
+  kMaxLapses
+};
+
+struct OptionName {
+  std::string_view long_name;
+  char short_name;  // 0 for none
+  Word word;
+  bool takes_value;
+};
+
+constexpr OptionName kOptionNames[] = {
+    {"--dry-run", 'n', Word::kDryRun, false},  {"--help", 'h', Word::kHelp, false},
+    {"--version", 'V', Word::kVersion, false}, {"--quiet", 'q', Word::kQuiet, false},
+    {"--paths", 0, Word::kPaths, false},       {"--directory", 'C', Word::kDirectory, true},
+    {"--date", 0, Word::kDate, true},          {"--max-lapses", 0, Word::kMaxLapses, true},
+};
+
+// Which of the options without a value of their own the command line gave.
+struct Given {
+  bool dry_run = false;
+  bool help = false;
+  bool version = false;
+  bool paths = false;
+  bool csv = false;
+};
+
+std::string Quoted(std::string_view word) {
+  std::string quoted = "'";
+  quoted += word;
+  quoted += '\'';
+  return quoted;
+}
+
+// A short option's letter as its own word: "-n".
+std::string ShortWord(char letter) {
+  std::string word = "-";
+  word += letter;
+  return word;
+}
+
+bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+// YYYY-MM-DD, a date of the real calendar within the years a DOS date can hold.
+bool ReadDate(std::string_view text, platform::DateReading* date) {
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
+  int fields[3] = {0, 0, 0};
+  const size_t starts[3] = {0, 5, 8};
+  const size_t lengths[3] = {4, 2, 2};
+  for (int f = 0; f < 3; ++f) {
+    for (size_t at = starts[f]; at < starts[f] + lengths[f]; ++at) {
+      if (text[at] < '0' || text[at] > '9') return false;
+      fields[f] = fields[f] * 10 + (text[at] - '0');
+    }
+  }
+  const int year = fields[0], month = fields[1], day = fields[2];
+  constexpr int kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (year < 1980 || year > 2107 || month < 1 || month > 12 || day < 1) return false;
+  const int month_days = kMonthDays[month - 1] + (month == 2 && IsLeapYear(year) ? 1 : 0);
+  if (day > month_days) return false;
+  *date = {static_cast<uint16_t>(year), static_cast<uint16_t>(month), static_cast<uint16_t>(day)};
+  return true;
+}
+
+bool ReadNights(std::string_view text, int16_t* nights) {
+  if (text.empty() || text.size() > 3) return false;
+  int n = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    n = n * 10 + (c - '0');
+  }
+  if (n < 1 || n > 366) return false;
+  *nights = static_cast<int16_t>(n);
+  return true;
+}
+
+// Takes one option with its value (when it has one) into `options`.
+bool Take(const OptionName& option, std::string_view shown, std::string_view value,
+          Options* options, Given* given, std::string* error) {
+  switch (option.word) {
+    case Word::kDryRun:
+      given->dry_run = true;
+      return true;
+    case Word::kHelp:
+      given->help = true;
+      return true;
+    case Word::kVersion:
+      given->version = true;
+      return true;
+    case Word::kQuiet:
+      options->quiet = true;
+      return true;
+    case Word::kPaths:
+      given->paths = true;
+      return true;
+    case Word::kCsv:
+      given->csv = true;
+      return true;
+    case Word::kDirectory:
+      if (value.empty()) {
+        *error = std::string(shown) + " takes a directory, not an empty word";
+        return false;
+      }
+      options->board_dir = std::string(value);
+      return true;
+    case Word::kDate:
+      if (!ReadDate(value, &options->date)) {
+        *error = "--date takes a date as YYYY-MM-DD, from 1980-01-01 to 2107-12-31, not " +
+                 Quoted(value);
+        return false;
+      }
+      options->date_given = true;
+      return true;
+    case Word::kForecast:
+      if (!ReadNights(value, &options->forecast_nights)) {
+        *error = "--forecast takes a number of nights from 1 to 366, not " + Quoted(value);
+        return false;
+      }
+      return true;
+    case Word::kMaxLapses:
+      if (!ParseLapseLimit(value, &options->max_lapses)) {
+        *error =
+            "--max-lapses takes a count of records (such as 50, at most 32767) or a share of "
+            "them (such as 10%), not " +
+            Quoted(value);
+        return false;
+      }
+      return true;
+  }
+  return false;
+}
+
+const OptionName* FindLong(std::string_view name) {
+  for (const OptionName& option : kOptionNames) {
+    if (option.long_name == name) return &option;
+  }
+  return nullptr;
+}
+
+const OptionName* FindShort(char name) {
+  for (const OptionName& option : kOptionNames) {
+    if (option.short_name != 0 && option.short_name == name) return &option;
+  }
+  return nullptr;
+}
+
+// The options that make sense only together, or not at all together.
+bool CheckTogether(const Options& options, const Given& given, std::string* error) {
+  const bool forecast = options.forecast_nights != 0;
+  if (given.paths && !given.dry_run) {
+    *error = "--paths goes with --dry-run: lapsekeeper --dry-run --paths";
+  } else if (given.paths && forecast) {
+    *error = "--paths and --forecast do not go together";
+  } else if (given.csv && !forecast) {
+    *error = "--csv goes with --forecast";
+  } else if (options.date_given && !given.dry_run && !forecast) {
+    *error = "--date goes with --dry-run: a run always takes the date from the clock";
+  } else if (options.max_lapses.set && forecast) {
+    *error = "--max-lapses and --forecast do not go together";
+  } else {
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+const char kUsageHint[] = "(lapsekeeper --help shows the usage)";
+
+bool ParseOptions(int argc, const char* const* argv, Options* options, std::string* error) {
+  Options read;
+  Given given;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg.size() > 2 && arg.substr(0, 2) == "--") {
+      const size_t equals = arg.find('=');
+      const std::string_view name = arg.substr(0, equals);
+      const OptionName* option = FindLong(name);
+      if (option == nullptr) {
+        *error = "unknown option " + Quoted(arg);
+        return false;
+      }
+      std::string_view value;
+      if (equals != std::string_view::npos) {
+        if (!option->takes_value) {
+          *error = std::string(name) + " takes no value, as in " + Quoted(arg);
+          return false;
+        }
+        value = arg.substr(equals + 1);
+      } else if (option->takes_value) {
+        if (i + 1 == argc) {
+          *error = std::string(name) + " needs a value after it";
+          return false;
+        }
+        value = argv[++i];
+      }
+      if (!Take(*option, name, value, &read, &given, error)) return false;
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      // Short options, several to a word (-nq); -C takes the rest of its word or the next one.
+      for (size_t at = 1; at < arg.size(); ++at) {
+        const OptionName* option = FindShort(arg[at]);
+        if (option == nullptr) {
+          *error = arg.size() == 2
+                       ? "unknown option " + Quoted(arg)
+                       : "unknown option " + Quoted(ShortWord(arg[at])) + " in " + Quoted(arg);
+          return false;
+        }
+        const std::string shown = ShortWord(arg[at]);
+        if (!option->takes_value) {
+          if (!Take(*option, shown, {}, &read, &given, error)) return false;
+          continue;
+        }
+        std::string_view value = arg.substr(at + 1);
+        if (value.empty()) {
+          if (i + 1 == argc) {
+            *error = shown + " needs a value after it";
+            return false;
+          }
+          value = argv[++i];
+        }
+        if (!Take(*option, shown, value, &read, &given, error)) return false;
+        break;
+      }
+    } else {
+      *error = "unexpected argument " + Quoted(arg) + ": lapsekeeper takes options only";
+      return false;
+    }
+  }
+
+  if (given.help) {
+    read.action = Action::kHelp;
+  } else if (given.version) {
+    read.action = Action::kVersion;
+  } else {
+    if (!CheckTogether(read, given, error)) return false;
+    if (read.forecast_nights != 0) {
+      read.action = Action::kForecast;
+    } else if (given.paths) {
+      read.action = Action::kPaths;
+    } else if (given.dry_run) {
+      read.action = Action::kPreview;
+    }
+  }
+  *options = read;
+  return true;
+}
+
+}  // namespace run

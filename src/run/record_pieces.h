@@ -1,0 +1,24 @@
+// The member file read in large pieces, many records to a call, for the passes that only look at
+// the records: the count of lapses before a guarded run and the forecast. The run's own visits
+// still read one record at a time.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "base/status.h"
+#include "input/member_record.h"
+#include "platform/file.h"
+
+namespace run {
+
+// The records of one call: about 160 KB.
+constexpr int16_t kPieceRecords = 512;
+
+// Reads the `count` records from record `first` (counted from 0) into `*piece`, with one
+// positioning and one read. Fails with the location of the positioning or of the read; 100 when
+// the file has become shorter.
+base::Status ReadPiece(platform::File& members, int16_t first, int16_t count,
+                       std::vector<input::MemberRecord>* piece);
+
+}  // namespace run

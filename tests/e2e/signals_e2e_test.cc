@@ -1,0 +1,194 @@
+// Signals that end a run on a terminal: SIGTERM and SIGHUP end it as Ctrl-Break does, at the end
+// of the next console write, with no "^C" and the status 128 plus the signal; SIGQUIT ends it at
+// once with its default action. Whatever the ending, the terminal gets its modes and colours back,
+// and a terminal stopped with Ctrl-S cannot hold the ending.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/board.h"
+#include "support/terminal_run.h"
+
+namespace {
+
+using testing_support::Bytes;
+using testing_support::FileExists;
+using testing_support::MakeMember;
+using testing_support::MemberFileBytes;
+using testing_support::PackedDate;
+using testing_support::ReadFile;
+using testing_support::StandardConfig;
+using testing_support::TempBoard;
+using testing_support::WriteFile;
+
+const std::string kVariant = LAPSEKEEPER_VARIANT;
+const std::vector<std::string> kClock = {"--date=2026-12-22", "--times=10:00:50,10:01:05"};
+constexpr size_t kRecordSize = input::kRecordSize;
+
+input::MemberRecord Lapses(int n) {
+  return MakeMember("Lapsing " + std::to_string(n), 50, PackedDate(2020, 1, 1));
+}
+input::MemberRecord Plain(int n) { return MakeMember("Plain " + std::to_string(n), 51, 0); }
+
+// Records 1 and 3 lapse: the run creates the report, then 1.CLR, 1.BBS, 3.CLR and 3.BBS.
+Bytes ThreeMembers() { return MemberFileBytes({Lapses(1), Plain(2), Lapses(3)}); }
+
+// The last SGR sequence in `sent`, or "" when there is none.
+std::string LastColour(const Bytes& sent) {
+  for (size_t at = sent.rfind("\x1b["); at != std::string::npos;
+       at = at == 0 ? std::string::npos : sent.rfind("\x1b[", at - 1)) {
+    const size_t end = sent.find_first_not_of("0123456789;", at + 2);
+    if (end != std::string::npos && sent[end] == 'm') return sent.substr(at, end - at + 1);
+  }
+  return "";
+}
+
+// `text` as a terminal passes it on: each line end a CR LF.
+std::string AsShown(const std::string& text) {
+  std::string shown;
+  for (char ch : text) shown += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+  return shown;
+}
+
+struct SignalCase {
+  const char* name;
+  const char* fault;  // for --fault=: the signal arrives during that call
+  int exit_status;
+  const char* log;  // the program's lines, "" for none
+  size_t records_written_back;
+};
+
+const SignalCase kSignalCases[] = {
+    // Record 1's second notice is being made: the next console write is record 2's countdown.
+    {"Sigterm", "create:notice:2:SIGTERM", 143,
+     "lapsekeeper: ended by SIGTERM, 1 record written back\n", 1},
+    {"Sighup", "create:notice:2:SIGHUP", 129,
+     "lapsekeeper: ended by SIGHUP, 1 record written back\n", 1},
+    // The terminal hangs up during the first console write, which then fails: the run ends as
+    // SIGHUP asks, not with a run-time error.
+    {"SighupWithTheTerminalGone", "write:console:1:SIGHUP+EIO", 129,
+     "lapsekeeper: ended by SIGHUP, 0 records written back\n", 0},
+    // SIGQUIT ends the process at once, by its default action: no line, and the record in hand
+    // is not written back.
+    {"Sigquit", "create:notice:2:SIGQUIT", 128 + SIGQUIT, "", 0},
+};
+
+std::string SignalCaseName(const testing::TestParamInfo<SignalCase>& info) {
+  return info.param.name;
+}
+void PrintTo(const SignalCase& c, std::ostream* out) { *out << c.name; }
+
+class SignalOnTerminal : public ::testing::TestWithParam<SignalCase> {
+ protected:
+  void SetUp() override {
+    if (testing_support::kUnderWine) GTEST_SKIP() << "a Windows build has no fault switch";
+    // SIGQUIT's default action would leave a core file.
+    getrlimit(RLIMIT_CORE, &core_limit_);
+    rlimit none = core_limit_;
+    none.rlim_cur = 0;
+    setrlimit(RLIMIT_CORE, &none);
+  }
+  void TearDown() override { setrlimit(RLIMIT_CORE, &core_limit_); }
+
+  rlimit core_limit_{};
+};
+
+TEST_P(SignalOnTerminal, EndsTheRunAndPutsTheTerminalBack) {
+  const SignalCase& c = GetParam();
+  TempBoard board;
+  WriteFile("LKUSERS.DAT", ThreeMembers());
+  WriteFile("LKEEP.CFG", StandardConfig());
+  std::vector<std::string> args = kClock;
+  args.push_back(std::string("--fault=") + c.fault);
+  testing_support::TerminalRun run = testing_support::StartOnTerminal(kVariant, args);
+  const testing_support::ProcessResult result = testing_support::FinishOnTerminal(run);
+  const std::string modes_after = testing_support::TerminalModes(run);
+  close(run.master);
+
+  EXPECT_EQ(result.exit_status, c.exit_status);
+  EXPECT_EQ(result.out, "") << "no run-time error report";
+  EXPECT_EQ(modes_after, run.modes_before);
+  EXPECT_EQ(LastColour(result.err), "\x1b[0m") << "the terminal's own colours";
+  EXPECT_EQ(result.err.find("^C"), std::string::npos) << "no key was pressed";
+  const size_t log_at = result.err.find("lapsekeeper: ");
+  EXPECT_EQ(log_at == std::string::npos ? "" : result.err.substr(log_at), AsShown(c.log));
+
+  const Bytes members = ReadFile("LKUSERS.DAT");
+  const size_t cut = c.records_written_back * kRecordSize;
+  if (cut != 0) {
+    EXPECT_NE(members.substr(0, cut), ThreeMembers().substr(0, cut)) << "written back, changed";
+  }
+  EXPECT_EQ(members.substr(cut), ThreeMembers().substr(cut)) << "the rest as read";
+  if (FileExists("SUBSLOG.CLR")) {
+    EXPECT_EQ(ReadFile("SUBSLOG.CLR").find("Users Processed"), std::string::npos) << "no footer";
+  }
+  EXPECT_FALSE(FileExists("3.CLR")) << "nothing more done";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalOnTerminal, testing::ValuesIn(kSignalCases),
+                         SignalCaseName);
+
+// Waits until process `pid` is held in a write to its standard error; false if it never is.
+bool HeldInAConsoleWrite(int pid) {
+  const std::string held = std::to_string(SYS_write) + " 0x2 ";
+  for (int tries = 0; tries < 20000; ++tries) {
+    const Bytes now = testing_support::ReadFile("/proc/" + std::to_string(pid) + "/syscall");
+    if (now.rfind(held, 0) == 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+// Waits for process `pid` to end by itself, up to a limit far beyond any run here, and leaves it
+// to be waited for; its exit status, or -1 if it has not ended.
+int EndedWithin(int pid, int seconds) {
+  for (int tries = 0; tries < seconds * 1000; ++tries) {
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        info.si_pid == pid) {
+      return info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return -1;
+}
+
+// An operator's Ctrl-S stops the terminal, and the run is held in its next console write; a
+// signal to end it then ends it there, terminal still stopped, with the terminal's modes put
+// back. The signal's interrupted write is not started again.
+TEST(SignalOnStoppedTerminal, SigtermEndsARunHeldByAStoppedTerminal) {
+  if (testing_support::kUnderEmulator) GTEST_SKIP() << "the system calls are the emulator's";
+  if (!FileExists("/proc/self/syscall")) GTEST_SKIP() << "no /proc/PID/syscall to watch";
+  TempBoard board;
+  std::vector<input::MemberRecord> records;
+  for (int i = 0; i < 30000; ++i) records.push_back(i % 10 == 0 ? Lapses(i) : Plain(i));
+  WriteFile("LKUSERS.DAT", MemberFileBytes(records));
+  WriteFile("LKEEP.CFG", StandardConfig());
+  testing_support::TerminalRun run = testing_support::StartOnTerminal(kVariant, kClock);
+  // Ctrl-S, typed at the terminal.
+  ASSERT_EQ(write(run.master, "\x13", 1), 1);
+  const bool held = HeldInAConsoleWrite(run.pid);
+  kill(run.pid, SIGTERM);
+  const int ended = EndedWithin(run.pid, 20);
+  // Ctrl-Q lets whatever is still waiting go; a run that did not end is then ended.
+  ASSERT_EQ(write(run.master, "\x11", 1), 1);
+  if (ended == -1) kill(run.pid, SIGKILL);
+  const testing_support::ProcessResult result = testing_support::FinishOnTerminal(run);
+  const std::string modes_after = testing_support::TerminalModes(run);
+  close(run.master);
+
+  ASSERT_TRUE(held) << "the run was never held by the stopped terminal";
+  EXPECT_EQ(ended, 143) << "the run must end while the terminal is stopped";
+  EXPECT_EQ(modes_after, run.modes_before);
+  EXPECT_EQ(result.err.find("Took"), std::string::npos);
+}
+
+}  // namespace
