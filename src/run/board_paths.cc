@@ -8,24 +8,10 @@
 #include "platform/board_dir.h"
 #include "platform/file.h"
 #include "platform/process.h"
-#include "run/outcome_log.h"
+#include "run/input_stop.h"
 
 namespace run {
 namespace {
-
-// As a preview stops, with the closing line too when the member file is in use.
-base::Status StopForMissingInput(const platform::File& file, base::Where where, uint16_t open_error,
-                                 bool in_use = false) {
-  platform::WriteStandardError(file.name + " not found!\nHalting!!!\n");
-  base::Status status = base::InputMissing(open_error, where, file);
-  if (in_use) {
-    RunOutcome outcome;
-    outcome.status = status;
-    outcome.working_directory = platform::WorkingDirectory();
-    platform::WriteStandardError(OutcomeLog(outcome));
-  }
-  return status;
-}
 
 // The directory part of a host path: "." for none, "/" for the root.
 std::string DirectoryOf(const std::string& path) {
@@ -41,11 +27,11 @@ base::Status PrintBoardPaths() {
   platform::File members;
   input::InUse in_use;
   if (uint16_t err = input::OpenMemberFile(&members, platform::Access::kRead, &in_use); err != 0) {
-    return StopForMissingInput(members, base::Where::kMemberFileStop, err, in_use.held);
+    return StopForInput(members, base::Where::kMemberFileStop, err, in_use.held);
   }
   platform::File config;
   if (uint16_t err = input::OpenSettingsFile(&config); err != 0) {
-    return StopForMissingInput(config, base::Where::kSettingsFileStop, err);
+    return StopForInput(config, base::Where::kSettingsFileStop, err);
   }
   input::RunSettings settings;
   base::Status status = input::LoadSettings(config, &settings);
@@ -53,11 +39,11 @@ base::Status PrintBoardPaths() {
 
   std::string member_file, settings_file, report;
   if (uint16_t err = platform::HostPath(input::kMemberFileName, false, &member_file); err != 0) {
-    return StopForMissingInput(members, base::Where::kMemberFileStop, err);
+    return StopForInput(members, base::Where::kMemberFileStop, err);
   }
   if (uint16_t err = platform::HostPath(input::kSettingsFileName, false, &settings_file);
       err != 0) {
-    return StopForMissingInput(config, base::Where::kSettingsFileStop, err);
+    return StopForInput(config, base::Where::kSettingsFileStop, err);
   }
   const std::string report_name =
       bulletins::RunReportName(settings.output_dir, settings.report_name);

@@ -30,6 +30,7 @@ constexpr OptionName kOptionNames[] = {
     {"--version", 'V', Word::kVersion, false}, {"--quiet", 'q', Word::kQuiet, false},
     {"--paths", 0, Word::kPaths, false},       {"--directory", 'C', Word::kDirectory, true},
     {"--date", 0, Word::kDate, true},          {"--max-lapses", 0, Word::kMaxLapses, true},
+    {"--forecast", 0, Word::kForecast, true},  {"--csv", 0, Word::kCsv, false},
 };
 
 // Which of the options without a value of their own the command line gave.
@@ -170,7 +171,7 @@ bool CheckTogether(const Options& options, const Given& given, std::string* erro
   } else if (given.csv && !forecast) {
     *error = "--csv goes with --forecast";
   } else if (options.date_given && !given.dry_run && !forecast) {
-    *error = "--date goes with --dry-run: a run always takes the date from the clock";
+    *error = "--date goes with --dry-run or --forecast: a run always takes the date from the clock";
   } else if (options.max_lapses.set && forecast) {
     *error = "--max-lapses and --forecast do not go together";
   } else {
@@ -249,6 +250,7 @@ bool ParseOptions(int argc, const char* const* argv, Options* options, std::stri
     read.action = Action::kVersion;
   } else {
     if (!CheckTogether(read, given, error)) return false;
+    read.csv = given.csv;
     if (read.forecast_nights != 0) {
       read.action = Action::kForecast;
     } else if (given.paths) {

@@ -8,6 +8,7 @@
 #include "platform/process.h"
 #include "run/board_paths.h"
 #include "run/exit_status.h"
+#include "run/forecast.h"
 #include "run/options.h"
 #include "run/outcome_log.h"
 #include "run/preview.h"
@@ -35,7 +36,12 @@ constexpr char kUsage[] =
     "                      with --max-lapses, also whether the run would be refused,\n"
     "                      ending with the run's status\n"
     "  --date YYYY-MM-DD   with --dry-run: preview the night of that date, as if the\n"
-    "                      clock showed it\n"
+    "                      clock showed it; with --forecast: start on that night\n"
+    "  --forecast DAYS     the rules run in memory over the next DAYS nights (1 to\n"
+    "                      366), tonight first, with no renewals: a line for each\n"
+    "                      night with an event and a bar of its lapses, then the\n"
+    "                      totals; writes nothing\n"
+    "  --csv               with --forecast: a date,granted,lapsed,warned row a night\n"
     "  --paths             with --dry-run: print the board's files for scripts, as\n"
     "                      member_file=, settings_file=, output_dir= and report=\n"
     "                      lines, each a host path relative to the board directory\n"
@@ -125,6 +131,8 @@ int ProgramMain(int argc, char** argv) {
       return ExitStatus(PrintBoardPaths());
     case Action::kPreview:
       return ExitStatus(Preview(options));
+    case Action::kForecast:
+      return ExitStatus(Forecast(options));
     default:
       break;
   }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "support/board.h"
+#include "support/process.h"
 
 namespace {
 

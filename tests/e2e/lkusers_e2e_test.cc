@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/board.h"
+#include "support/process.h"
 
 namespace {
 

@@ -8,11 +8,12 @@
 #include <vector>
 
 #include "support/board.h"
+#include "support/process.h"
 
 namespace {
 
 using testing_support::Bytes;
-using testing_support::ListDir;
+using testing_support::FilesUnder;
 using testing_support::MakeMember;
 using testing_support::MemberFileBytes;
 using testing_support::PackedDate;
@@ -24,13 +25,6 @@ using testing_support::TempBoard;
 using testing_support::WriteFile;
 
 const std::string kVariant = LAPSEKEEPER_VARIANT;
-
-// Every file of the board directory with its bytes.
-std::map<std::string, Bytes> BoardFiles() {
-  std::map<std::string, Bytes> files;
-  for (const std::string& name : ListDir()) files[name] = ReadFile(name);
-  return files;
-}
 
 // Today is 22 December 2026. Grants (one lapsed at once is not possible with 30 days), lapses
 // with the block cleared, warnings, an exempt member, one already lapsed and a part-record.
@@ -98,12 +92,12 @@ std::vector<std::string> Kinds(const std::vector<std::string>& events) {
 TEST(PreviewEndToEnd, NamesWhatARunDoesAndWritesNothing) {
   TempBoard board;
   WriteEveryRuleBoard();
-  const auto before = BoardFiles();
+  const auto before = FilesUnder();
 
   const ProcessResult preview = Preview();
   ASSERT_EQ(preview.exit_status, 0) << preview.out << preview.err;
   EXPECT_EQ(preview.err, "") << "no screen is drawn";
-  EXPECT_EQ(BoardFiles(), before);
+  EXPECT_EQ(FilesUnder(), before);
   EXPECT_EQ(Events(preview.out), (std::vector<std::string>{
                                      "record 1 Alice Archer: granted, ends 2027-01-21",
                                      "record 2 Bob Baker: lapsed, level 50 -> 10",
@@ -135,11 +129,11 @@ TEST(PreviewEndToEnd, AReadOnlyMemberFileIsPreviewedAndLeftAsItWas) {
   TempBoard board;
   WriteEveryRuleBoard();
   chmod("LKUSERS.DAT", 0444);
-  const auto before = BoardFiles();
+  const auto before = FilesUnder();
   const ProcessResult preview = Preview();
   EXPECT_EQ(preview.exit_status, 0) << preview.out;
   EXPECT_EQ(Events(preview.out).size(), 7u) << preview.out;
-  EXPECT_EQ(BoardFiles(), before);
+  EXPECT_EQ(FilesUnder(), before);
 }
 
 TEST(PreviewEndToEnd, MissingOrDamagedInputEndsAsARunDoes) {
@@ -158,7 +152,7 @@ TEST(PreviewEndToEnd, MissingOrDamagedInputEndsAsARunDoes) {
     TempBoard board;
     if (c.member_file) WriteFile("LKUSERS.DAT", MemberFileBytes({MakeMember("A", 20, 0)}));
     if (c.settings != nullptr) WriteFile("LKEEP.CFG", c.settings);
-    const auto before = BoardFiles();
+    const auto before = FilesUnder();
     const ProcessResult preview = Preview();
     const ProcessResult run = RunProcess(kVariant, {"--date=2026-12-22", "--times=02:00:00"});
     EXPECT_EQ(preview.exit_status, run.exit_status);
@@ -171,7 +165,7 @@ TEST(PreviewEndToEnd, MissingOrDamagedInputEndsAsARunDoes) {
     }
     if (c.member_file) {
       // The run ended before it wrote anything; the preview never does.
-      EXPECT_EQ(BoardFiles(), before);
+      EXPECT_EQ(FilesUnder(), before);
     }
   }
 }

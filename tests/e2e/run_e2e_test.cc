@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/board.h"
+#include "support/process.h"
 
 namespace {
 

@@ -39,6 +39,9 @@ TEST(Options, AcceptedCommandLinesInAnyOrder) {
       {{"-n", "--max-lapses", "100%"}, Action::kPreview, "", false, "100%"},
       {{"-V", "-C", "x"}, Action::kVersion, "x", false, ""},
       {{"-h", "-V"}, Action::kHelp, "", false, ""},
+      {{"--forecast", "30", "-C", "b"}, Action::kForecast, "b", false, ""},
+      {{"--csv", "--forecast=366", "--date", "2027-01-01"}, Action::kForecast, "", false, ""},
+      {{"-n", "--forecast", "1"}, Action::kForecast, "", false, ""},
   };
   for (const Case& c : cases) {
     std::string words;
@@ -112,6 +115,13 @@ TEST(Options, RefusedCommandLinesNameTheWordAtFault) {
       {{"--date", "2026-12-25"}, "--date goes with --dry-run"},
       {{"--paths"}, "--paths goes with --dry-run"},
       {{"--dry-run", "--date"}, "--date needs a value"},
+      {{"--forecast", "0"}, "'0'"},
+      {{"--forecast", "367"}, "'367'"},
+      {{"--forecast", "+5"}, "'+5'"},
+      {{"--forecast", "a week"}, "'a week'"},
+      {{"--csv"}, "--csv goes with --forecast"},
+      {{"--forecast", "7", "--max-lapses", "10%"}, "--max-lapses and --forecast"},
+      {{"-n", "--paths", "--forecast", "7"}, "--paths and --forecast"},
   };
   for (const Case& c : cases) {
     std::string words;

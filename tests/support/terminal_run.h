@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "support/board.h"
+#include "support/process.h"
 
 namespace testing_support {
 
