@@ -16,6 +16,7 @@
 
 #include "input/member_record.h"
 #include "support/board.h"
+#include "support/process.h"
 #include "support/outcome_check.h"
 
 namespace {

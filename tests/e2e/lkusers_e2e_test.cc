@@ -11,6 +11,7 @@
 
 #include "support/board.h"
 #include "support/process.h"
+#include "support/process.h"
 
 namespace {
 
