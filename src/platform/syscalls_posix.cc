@@ -18,6 +18,8 @@ int FileSize(int fd, off_t* size) {
   return 0;
 }
 int Stat(const char* path, struct stat* info) { return ::stat(path, info); }
+int Lstat(const char* path, struct stat* info) { return ::lstat(path, info); }
+int Truncate(int fd, off_t length) { return ::ftruncate(fd, length); }
 int Lock(int fd, int command, struct flock* lock) { return ::fcntl(fd, command, lock); }
 int Close(int fd) { return ::close(fd); }
 int RenameNoReplace(const char* from, const char* to) {
