@@ -262,12 +262,13 @@ TEST(RunEndToEnd, ClosedStandardStreamThatCannotBeFilledEndsTheRunBeforeAnyOpen)
 }
 
 TEST(RunEndToEnd, FullDiskAtTheReportsClosingIsReportedAtTheElapsedTime) {
+  if (testing_support::kUnderWine) GTEST_SKIP() << "a Windows build has no fault switch";
   TempBoard board;
   const Bytes members = UntouchedMembers(3);
   WriteFile("LKUSERS.DAT", members);
   WriteFile("LKEEP.CFG", StandardConfig());
-  std::filesystem::create_symlink("/dev/full", "SUBSLOG.CLR");
-  ProcessResult result = RunAt();
+  // The report is short: its one write is the closing's.
+  ProcessResult result = RunAt({"--fault=write:report:1:ENOSPC"});
   EXPECT_EQ(result.exit_status, 101);
   EXPECT_EQ(result.out, "Runtime error 101 at 0001:0010.\r\n");
   EXPECT_EQ(result.err.find("Took"), std::string::npos) << "the elapsed time is not shown";
