@@ -203,7 +203,7 @@ Status ReadTextLine(Reader& r, int line, size_t capacity, std::string* text) {
 
 uint16_t OpenSettingsFile(platform::File* file) {
   file->role = platform::FileRole::kSettingsFile;
-  return platform::OpenExisting(kSettingsFileName, platform::Access::kRead, file);
+  return platform::OpenRegular(kSettingsFileName, platform::Access::kRead, file);
 }
 
 Status LoadSettings(platform::File& file, RunSettings* settings) {

@@ -36,7 +36,8 @@ struct RunSettings {
   std::string expired_message;
 };
 
-// Opens the configuration file for reading; returns 0 or the DOS error of the open.
+// Opens the configuration file for reading; returns 0 or the DOS error of the open, 5 for
+// anything but a regular file (a FIFO, a device: reached through a link or not).
 uint16_t OpenSettingsFile(platform::File* file);
 
 // Reads lines 1 to 10 of the open configuration file into `settings`, closes the file and makes

@@ -15,7 +15,9 @@ namespace platform {
 // Finds the file `name` on disk and sets `*host_path` to the path that names it there. Every
 // directory on the way must exist (3 otherwise). The last part must exist too (2 otherwise),
 // unless `creating`: then a missing file keeps the name it was given. `*info`, when asked for,
-// receives the file's status as found on the way, with st_mode 0 for a file not there yet.
+// receives the file's status as found on the way, with st_mode 0 for a file not there yet; when
+// `creating`, a link at the end is not followed and its own status is given (the file layer
+// refuses to write through it).
 uint16_t ResolveDosPath(std::string_view name, bool creating, std::string* host_path,
                         struct stat* info = nullptr);
 

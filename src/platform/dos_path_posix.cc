@@ -32,9 +32,10 @@ bool SameDosName(std::string_view a, std::string_view b) {
 
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-// Fills `*info` for `path`; false when there is no such entry.
-bool StatEntry(const std::string& path, struct stat* info) {
-  return sys::Stat(path.c_str(), info) == 0;
+// Fills `*info` for `path`, following a link at its end when `follow`; false when there is no
+// such entry.
+bool StatEntry(const std::string& path, struct stat* info, bool follow = true) {
+  return (follow ? sys::Stat(path.c_str(), info) : sys::Lstat(path.c_str(), info)) == 0;
 }
 
 // A name with few letters, such as a notice's "12.CLR", has few spellings: trying each is
@@ -44,13 +45,15 @@ constexpr int kMostLettersToSpell = 4;
 // Looks for `part` in directory `dir`: the name as given when it exists, else the entry that
 // differs from it only in case, the first in byte order when there are several, so the choice
 // is stable. Sets `*found` and `*info` to the entry and its status; `*found` empty and st_mode 0
-// when there is none. Returns 0, or the error of reading the directory.
+// when there is none. Unless `follow`, a link is the entry itself, whether it leads anywhere or
+// not: a file about to be created finds what stands in its place. Returns 0, or the error of
+// reading the directory.
 uint16_t FindEntry(const std::string& dir, std::string_view part, std::string* found,
-                   struct stat* info) {
+                   struct stat* info, bool follow = true) {
   found->clear();
   *info = {};
   std::string exact = Join(dir, part);
-  if (StatEntry(exact, info)) {
+  if (StatEntry(exact, info, follow)) {
     *found = exact;
     return 0;
   }
@@ -69,7 +72,8 @@ uint16_t FindEntry(const std::string& dir, std::string_view part, std::string* f
         spelling[letters[k]] = (mask >> k) & 1u ? static_cast<char>(c - 'A' + 'a') : c;
       }
       struct stat candidate {};
-      if ((best.empty() || spelling < best) && StatEntry(Join(dir, spelling), &candidate)) {
+      if ((best.empty() || spelling < best) &&
+          StatEntry(Join(dir, spelling), &candidate, follow)) {
         best = spelling;
         *info = candidate;
       }
@@ -85,7 +89,7 @@ uint16_t FindEntry(const std::string& dir, std::string_view part, std::string* f
     }
     sys::CloseDir(listing);
     // A link that leads nowhere is still the entry of that name; its status stays empty.
-    if (!best.empty() && !StatEntry(Join(dir, best), info)) *info = {};
+    if (!best.empty() && !StatEntry(Join(dir, best), info, follow)) *info = {};
   }
   if (!best.empty()) *found = Join(dir, best);
   return 0;
@@ -217,7 +221,9 @@ uint16_t ResolveDosPath(std::string_view name, bool creating, std::string* host_
   }
   std::string found;
   struct stat entry {};
-  if (uint16_t err = FindEntry(dir, parts.back(), &found, &entry); err != 0) return err;
+  if (uint16_t err = FindEntry(dir, parts.back(), &found, &entry, !creating); err != 0) {
+    return err;
+  }
   if (found.empty()) {
     if (!creating) return kFileNotFound;
     found = Join(dir, parts.back());
@@ -262,7 +268,7 @@ uint16_t ResolveNewName(std::string_view name, std::string* host_path, struct st
     return 0;
   }
   std::string found;
-  if (uint16_t err = FindEntry(known->host_dir, part, &found, info); err != 0) return err;
+  if (uint16_t err = FindEntry(known->host_dir, part, &found, info, false); err != 0) return err;
   if (found.empty()) found = Join(known->host_dir, part);
   DropCurrentDirectory(absolute, &found);
   *host_path = std::move(found);

@@ -94,6 +94,17 @@ uint16_t OpenExisting(std::string_view name, Access access, File* file) {
   return OpenHandle(name, rights, OPEN_EXISTING, Op::kOpen, file);
 }
 
+uint16_t OpenRegular(std::string_view name, Access access, File* file) {
+  if (uint16_t err = OpenExisting(name, access, file); err != 0) return err;
+  // A device or a pipe reached by that name is no input of the run.
+  if (GetFileType(HandleOf(file->fd)) != FILE_TYPE_DISK) {
+    CloseHandle(HandleOf(file->fd));
+    file->fd = -1;
+    return kAccessDenied;
+  }
+  return 0;
+}
+
 uint16_t CreateText(std::string_view name, File* file) {
   file->text_output = true;
   // Not reserved: a notice fills only a small part of the buffer, and the report's grows to its
@@ -104,6 +115,10 @@ uint16_t CreateText(std::string_view name, File* file) {
   // or a directory before anything is truncated.
   return OpenHandle(name, GENERIC_WRITE, CREATE_ALWAYS, Op::kCreate, file);
 }
+
+void RememberInput(const File&) {}
+
+void ForgetInputs() {}
 
 uint16_t CreateNew(std::string_view name, File* file) {
   file->text_output = false;

@@ -25,6 +25,10 @@ uint16_t WriteStandardOutput(std::string_view text);
 // (a stopped terminal, a pipe nobody reads) is given up.
 void WriteStandardError(std::string_view text);
 
+// Reads up to `size` bytes of standard input into `data`, setting `*got`; 0 bytes at its end.
+// Returns 0 or the DOS error of the read.
+uint16_t ReadStandardInput(void* data, uint32_t size, uint32_t* got);
+
 // The name of signal `signal` as the system calls it ("SIGTERM"), for the closing line.
 const char* SignalName(int signal);
 

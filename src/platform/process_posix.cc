@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/console_device.h"
+#include "platform/dos_error.h"
 #include "platform/process.h"
 #include "platform/syscalls.h"
 #include "platform/write_all.h"
@@ -59,6 +60,16 @@ std::string WorkingDirectory() {
   }
   path.resize(path.find('\0'));
   return path;
+}
+
+uint16_t ReadStandardInput(void* data, uint32_t size, uint32_t* got) {
+  ssize_t read;
+  do {
+    read = sys::Read(0, data, size);
+  } while (read < 0 && errno == EINTR);
+  if (read < 0) return DosErrorFromErrno(errno, Op::kRead);
+  *got = static_cast<uint32_t>(read);
+  return 0;
 }
 
 }  // namespace platform

@@ -89,11 +89,12 @@ std::string EventLines(int16_t record_number, const input::MemberRecord& record,
   return lines;
 }
 
-base::Status StopForMissingInput(const platform::File& file, base::Where where, uint16_t open_error,
-                                 bool in_use = false) {
+base::Status StopForMissingInput(const platform::File& file, base::Where where,
+                                 uint16_t open_error) {
   platform::WriteStandardError(file.name + " not found!\nHalting!!!\n");
   base::Status status = base::InputMissing(open_error, where, file);
-  if (in_use) {
+  // A file in use, or one that is no regular file: the line says so, as the run's does.
+  if (!status.cause.empty()) {
     RunOutcome outcome;
     outcome.status = status;
     outcome.working_directory = platform::WorkingDirectory();
@@ -112,9 +113,8 @@ base::Status OutputFailed(uint16_t error) {
 
 base::Status Preview(const Options& options) {
   platform::File members;
-  input::InUse in_use;
-  if (uint16_t err = input::OpenMemberFile(&members, platform::Access::kRead, &in_use); err != 0) {
-    return StopForMissingInput(members, base::Where::kMemberFileStop, err, in_use.held);
+  if (uint16_t err = input::OpenMemberFile(&members, platform::Access::kRead); err != 0) {
+    return StopForMissingInput(members, base::Where::kMemberFileStop, err);
   }
   platform::File config;
   if (uint16_t err = input::OpenSettingsFile(&config); err != 0) {

@@ -65,6 +65,7 @@ base::Status Run(const LapseLimit& max_lapses, RunOutcome& outcome) {
   outcome.start = platform::ReadTime();
   // What a run before this one in the same process learnt of the output directory is stale.
   platform::ForgetDirectoryNames();
+  platform::ForgetInputs();
   base::Status status = ClearScreen();
   if (!status.ok()) return status;
 
@@ -76,6 +77,8 @@ base::Status Run(const LapseLimit& max_lapses, RunOutcome& outcome) {
   if (uint16_t err = input::OpenSettingsFile(&config); err != 0) {
     return StopForMissingInput(config, base::Where::kSettingsFileStop, err);
   }
+  // No output file may replace the settings, by any name, once they are read and closed.
+  platform::RememberInput(config);
 
   input::RunSettings settings;
   status = input::LoadSettings(config, &settings);

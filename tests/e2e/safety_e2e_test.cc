@@ -197,8 +197,8 @@ struct EndingCase {
   bool member_file;
   Bytes config;              // "" for no settings file
   size_t part_record_bytes;  // appended to the member file
-  const char* obstacle;      // a read-only file, a directory (ending in "/") or a link to
-                             // /dev/full (starting with ">"), made before the run; or ""
+  const char* obstacle;      // a read-only file or a directory (ending in "/"), made before
+                             // the run; or ""
   const char* fault;         // for --fault=, or ""
   int exit_status;
   const char* log;  // the closing lines; "{cwd}" stands for the board directory
@@ -226,9 +226,7 @@ TEST_P(EndingLogTest, TheClosingLinesSayHowTheRunEnded) {
   }
   if (!c.config.empty()) WriteFile("LKEEP.CFG", c.config);
   const std::string obstacle = c.obstacle;
-  if (obstacle.rfind(">", 0) == 0) {
-    std::filesystem::create_symlink("/dev/full", obstacle.substr(1));
-  } else if (!obstacle.empty() && obstacle.back() == '/') {
+  if (!obstacle.empty() && obstacle.back() == '/') {
     std::filesystem::create_directory(obstacle);
   } else if (!obstacle.empty()) {
     WriteFile(obstacle, "old");
@@ -323,14 +321,16 @@ INSTANTIATE_TEST_SUITE_P(
         EndingCase{"DirectoryOfAWarningNoticesName", true, StandardConfig(), 0, "3.BBS/", "", 5,
                    "lapsekeeper: runtime error 5 (access denied) creating the warning notice "
                    ".\\3.BBS: .\\3.BBS is a directory\n"},
-        EndingCase{"FullDiskClosingANotice", true, StandardConfig(), 0, ">2.CLR", "", 101,
+        EndingCase{"FullDiskClosingANotice", true, StandardConfig(), 0, "",
+                   "write:notice:1:ENOSPC", 101,
                    "lapsekeeper: runtime error 101 (disk write error) closing the expired notice "
                    ".\\2.CLR: the disk is full\n"},
-        EndingCase{"FullDiskClosingANoticesBbsFile", true, StandardConfig(), 0, ">2.BBS", "", 101,
+        EndingCase{"FullDiskClosingANoticesBbsFile", true, StandardConfig(), 0, "",
+                   "write:notice:2:ENOSPC", 101,
                    "lapsekeeper: runtime error 101 (disk write error) closing the expired notice "
                    ".\\2.BBS: the disk is full\n"},
-        EndingCase{"FullDiskAtTheReportsFirstLine", true, StandardConfig(), 0, ">SUBSLOG.CLR", "",
-                   101,
+        EndingCase{"FullDiskAtTheReportsFirstLine", true, StandardConfig(), 0, "",
+                   "write:report:1:ENOSPC", 101,
                    "lapsekeeper: runtime error 101 (disk write error) writing a free grant line of "
                    "the run report .\\SUBSLOG.CLR: the disk is full\n"},
         EndingCase{"ReportCloseFails", true, StandardConfig(), 0, "", "close:report:1:EIO", 160,

@@ -18,7 +18,8 @@ struct ErrnoCase {
 
 const ErrnoCase kCases[] = {
     {"ENOENT open", ENOENT, Op::kOpen, kFileNotFound},
-    {"ENOENT create", ENOENT, Op::kCreate, kFileNotFound},
+    // A create makes its file: what is missing is a directory.
+    {"ENOENT create", ENOENT, Op::kCreate, kPathNotFound},
     {"ENOTDIR open", ENOTDIR, Op::kOpen, kPathNotFound},
     {"ENOTDIR create", ENOTDIR, Op::kCreate, kPathNotFound},
     {"ENAMETOOLONG create", ENAMETOOLONG, Op::kCreate, kPathNotFound},
