@@ -1,5 +1,8 @@
 #include <windows.h>
 
+#include <cstdlib>
+
+#include "platform/dos_error.h"
 #include "platform/process.h"
 #include "platform/write_all.h"
 
@@ -24,8 +27,21 @@ bool PrepareProcess() {
 uint16_t WriteStandardOutput(std::string_view text) { return WriteHandle(STD_OUTPUT_HANDLE, text); }
 void WriteStandardError(std::string_view text) { WriteHandle(STD_ERROR_HANDLE, text); }
 
+uint16_t ReadStandardInput(void* data, uint32_t size, uint32_t* got) {
+  DWORD read = 0;
+  if (!ReadFile(GetStdHandle(STD_INPUT_HANDLE), data, size, &read, nullptr)) {
+    // A pipe whose writer has closed it is at its end.
+    if (GetLastError() != ERROR_BROKEN_PIPE) return DosErrorFromWindows(GetLastError(), Op::kRead);
+    read = 0;
+  }
+  *got = read;
+  return 0;
+}
+
 // Windows ends a run with console events, not signals; only Ctrl-Break reaches the run.
 const char* SignalName(int) { return "a signal"; }
+
+const char* EnvironmentValue(const char* name) { return std::getenv(name); }
 
 std::string WorkingDirectory() {
   const DWORD size = GetCurrentDirectoryA(0, nullptr);

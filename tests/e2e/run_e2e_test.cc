@@ -159,14 +159,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(RunEndToEnd, StopRingsTheBellOnATerminal) {
   TempBoard board;
-  // script gives the program a terminal; its output is what the terminal received.
-  ProcessResult result = RunShell("script -qec '" + kProgram + "' /dev/null; echo \"status=$?\"");
-  EXPECT_NE(result.out.find("LKUSERS.DAT not found!\r"), std::string::npos) << result.out;
+  // script gives the program a terminal, one that places the cursor; its output is what the
+  // terminal received.
+  ProcessResult result = RunShell("unset NO_COLOR; TERM=xterm script -qec '" + kProgram +
+                                  "' /dev/null; echo \"status=$?\"");
+  EXPECT_NE(result.out.find("LKUSERS.DAT not found!"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("Halting!!!"), std::string::npos) << result.out;
   // Wine's console keeps the bell from the terminal it draws on.
   if (!testing_support::kUnderWine) {
-    EXPECT_NE(result.out.find("Halting!!!\a\r"), std::string::npos) << result.out;
-  } else {
-    EXPECT_NE(result.out.find("Halting!!!"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find('\a'), std::string::npos) << result.out;
   }
   EXPECT_NE(result.out.find("status=2"), std::string::npos) << result.out;
 }
@@ -237,6 +238,28 @@ TEST(RunEndToEnd, TooManyRecordsIsRefusedBeforeAnythingIsWritten) {
     EXPECT_EQ(ListDir(), (std::vector<std::string>{"12.CLR", "LKEEP.CFG", "LKUSERS.DAT",
                                                    "SUBSLOG.CLR"}));
   }
+}
+
+// A standard stream closed at start is filled with /dev/null before anything is opened; when that
+// open fails, nothing is opened at all, so no file of the run can take the stream's place.
+TEST(RunEndToEnd, ClosedStandardStreamThatCannotBeFilledEndsTheRunBeforeAnyOpen) {
+  if (testing_support::kUnderWine) GTEST_SKIP() << "a Windows build has no fault switch";
+  TempBoard board;
+  const Bytes members = UntouchedMembers(2);
+  WriteFile("LKUSERS.DAT", members);
+  WriteFile("LKEEP.CFG", StandardConfig());
+  const ProcessResult result = RunShell(
+      "exec '" + kVariant +
+      "' --date=2026-12-22 --fault=open:any:1:ENOENT --fault-note=note.txt >&- 2>err.txt");
+  EXPECT_EQ(result.exit_status, 71);
+  EXPECT_EQ(ReadFile("err.txt"),
+            "lapsekeeper: a standard stream is closed and /dev/null cannot be opened in its "
+            "place; nothing was done\n");
+  // The failed open and the line on standard error are the only calls the run made.
+  EXPECT_EQ(ReadFile("note.txt"), "struck\nopen any\nwrite console\n");
+  EXPECT_EQ(ReadFile("LKUSERS.DAT"), members);
+  EXPECT_EQ(ListDir(),
+            (std::vector<std::string>{"LKEEP.CFG", "LKUSERS.DAT", "err.txt", "note.txt"}));
 }
 
 TEST(RunEndToEnd, FullDiskAtTheReportsClosingIsReportedAtTheElapsedTime) {
