@@ -239,6 +239,28 @@ TEST(RunEndToEnd, TooManyRecordsIsRefusedBeforeAnythingIsWritten) {
   }
 }
 
+// A standard stream closed at start is filled with /dev/null before anything is opened; when that
+// open fails, nothing is opened at all, so no file of the run can take the stream's place.
+TEST(RunEndToEnd, ClosedStandardStreamThatCannotBeFilledEndsTheRunBeforeAnyOpen) {
+  if (testing_support::kUnderWine) GTEST_SKIP() << "a Windows build has no fault switch";
+  TempBoard board;
+  const Bytes members = UntouchedMembers(2);
+  WriteFile("LKUSERS.DAT", members);
+  WriteFile("LKEEP.CFG", StandardConfig());
+  const ProcessResult result = RunShell(
+      "exec '" + kVariant +
+      "' --date=2026-12-22 --fault=open:any:1:ENOENT --fault-note=note.txt >&- 2>err.txt");
+  EXPECT_EQ(result.exit_status, 71);
+  EXPECT_EQ(ReadFile("err.txt"),
+            "lapsekeeper: a standard stream is closed and /dev/null cannot be opened in its "
+            "place; nothing was done\n");
+  // The failed open and the line on standard error are the only calls the run made.
+  EXPECT_EQ(ReadFile("note.txt"), "struck\nopen any\nwrite console\n");
+  EXPECT_EQ(ReadFile("LKUSERS.DAT"), members);
+  EXPECT_EQ(ListDir(),
+            (std::vector<std::string>{"LKEEP.CFG", "LKUSERS.DAT", "err.txt", "note.txt"}));
+}
+
 TEST(RunEndToEnd, FullDiskAtTheReportsClosingIsReportedAtTheElapsedTime) {
   if (testing_support::kUnderWine) GTEST_SKIP() << "a Windows build has no fault switch";
   TempBoard board;

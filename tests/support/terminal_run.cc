@@ -37,6 +37,7 @@ ProcessResult FinishOnTerminal(TerminalRun& run) {
   // The master stays open for the modes after the run; a copy of it is read to the end.
   ReadToEnds(run.out, dup(run.master), &result);
   result.exit_status = WaitProcess(run.pid);
+  KeepProgramError("a run on a terminal", result.err);
   run.out = -1;
   return result;
 }
