@@ -193,3 +193,40 @@ TEST(SignalOnStoppedTerminal, SigtermEndsARunHeldByAStoppedTerminal) {
 }
 
 }  // namespace
+
+namespace {
+
+// However a run on a terminal ends, the terminal has its own modes and colours back after it.
+TEST(TerminalAfterTheRun, EveryEndingPutsTheModesAndColoursBack) {
+  if (testing_support::kUnderWine) GTEST_SKIP() << "a Windows build has no fault switch";
+  struct Case {
+    const char* name;
+    bool settings;      // a settings file is there
+    const char* fault;  // for --fault=, or ""
+    int exit_status;
+  };
+  const Case kCases[] = {
+      {"completed", true, "", 0},
+      {"a stop", false, "", 2},
+      {"a run-time error", true, "create:report:1:EACCES", 5},
+      {"Ctrl-Break", true, "create:notice:2:SIGINT", 255},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TempBoard board;
+    WriteFile("LKUSERS.DAT", ThreeMembers());
+    if (c.settings) WriteFile("LKEEP.CFG", StandardConfig());
+    std::vector<std::string> args = kClock;
+    if (*c.fault != '\0') args.push_back(std::string("--fault=") + c.fault);
+    testing_support::TerminalRun run = testing_support::StartOnTerminal(kVariant, args);
+    const testing_support::ProcessResult result = testing_support::FinishOnTerminal(run);
+    const std::string modes_after = testing_support::TerminalModes(run);
+    close(run.master);
+
+    EXPECT_EQ(result.exit_status, c.exit_status);
+    EXPECT_EQ(modes_after, run.modes_before);
+    EXPECT_EQ(LastColour(result.err), "\x1b[0m");
+  }
+}
+
+}  // namespace
