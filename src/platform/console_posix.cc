@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "platform/console_device.h"
 #include "platform/dos_error.h"
+#include "platform/process.h"
 #include "platform/syscalls.h"
 
 namespace platform::console::device {
@@ -86,10 +88,17 @@ bool Writable() {
   return ready > 0 && (console.revents & POLLOUT) != 0;
 }
 
+// A terminal that cannot place the cursor (TERM unset, or "dumb" as an editor's shell buffer has
+// it) gets the plain log, as a file does.
+bool CanPlaceTheCursor() {
+  const char* term = EnvironmentValue("TERM");
+  return term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
+}
+
 }  // namespace
 
 bool Open() {
-  const bool live = isatty(kConsoleFd) == 1;
+  const bool live = isatty(kConsoleFd) == 1 && CanPlaceTheCursor();
   g_end_signal = 0;
   g_ending = false;
   g_live = live;

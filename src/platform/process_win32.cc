@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <cstdlib>
+
 #include "platform/dos_error.h"
 #include "platform/process.h"
 #include "platform/write_all.h"
@@ -38,6 +40,8 @@ uint16_t ReadStandardInput(void* data, uint32_t size, uint32_t* got) {
 
 // Windows ends a run with console events, not signals; only Ctrl-Break reaches the run.
 const char* SignalName(int) { return "a signal"; }
+
+const char* EnvironmentValue(const char* name) { return std::getenv(name); }
 
 std::string WorkingDirectory() {
   const DWORD size = GetCurrentDirectoryA(0, nullptr);

@@ -159,14 +159,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(RunEndToEnd, StopRingsTheBellOnATerminal) {
   TempBoard board;
-  // script gives the program a terminal; its output is what the terminal received.
-  ProcessResult result = RunShell("script -qec '" + kProgram + "' /dev/null; echo \"status=$?\"");
-  EXPECT_NE(result.out.find("LKUSERS.DAT not found!\r"), std::string::npos) << result.out;
+  // script gives the program a terminal, one that places the cursor; its output is what the
+  // terminal received.
+  ProcessResult result = RunShell("unset NO_COLOR; TERM=xterm script -qec '" + kProgram +
+                                  "' /dev/null; echo \"status=$?\"");
+  EXPECT_NE(result.out.find("LKUSERS.DAT not found!"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("Halting!!!"), std::string::npos) << result.out;
   // Wine's console keeps the bell from the terminal it draws on.
   if (!testing_support::kUnderWine) {
-    EXPECT_NE(result.out.find("Halting!!!\a\r"), std::string::npos) << result.out;
-  } else {
-    EXPECT_NE(result.out.find("Halting!!!"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find('\a'), std::string::npos) << result.out;
   }
   EXPECT_NE(result.out.find("status=2"), std::string::npos) << result.out;
 }
