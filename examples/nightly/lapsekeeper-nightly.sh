@@ -188,10 +188,11 @@ list_notices "$output_dir" > "$copies/notices.before" ||
 # ends on Ctrl-Break, then still keeps its copies and the log. Started in the background, the run
 # would have SIGINT ignored; env gives it back.
 signal=
+child=
 # shellcheck disable=SC2317  # called by the traps
 pass_on() {
   signal=$1
-  kill -s "$1" "$child" 2>/dev/null
+  [ -z "$child" ] || kill -s "$1" "$child" 2>/dev/null
 }
 trap 'pass_on INT' INT
 trap 'pass_on TERM' TERM
@@ -200,6 +201,8 @@ trap 'pass_on HUP' HUP
 (umask "$run_umask" && exec env --default-signal=INT,QUIT "$program" ${max_lapses:+--max-lapses "$max_lapses"}) \
   > "$copies/output.txt" 2>> "$copies/screen.txt" &
 child=$!
+# A signal that came while the run was being started is passed on now.
+[ -z "$signal" ] || kill -s "$signal" "$child" 2>/dev/null
 while :; do
   signal=
   status=0
