@@ -9,6 +9,8 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
+# A directory that was there before the install, as /usr/local/bin is, stays after the uninstall.
+mkdir -p "$prefix/bin"
 # The manifest of an install of the operator's own is put back at the end.
 [ ! -f "$build/install_manifest.txt" ] || cp "$build/install_manifest.txt" "$work/manifest"
 
@@ -54,6 +56,7 @@ MAX_LAPSES='' PATH=/usr/bin:/bin "$prefix/bin/lapsekeeper-nightly" "$board"
 echo "The installed nightly job ran on the sample board"
 
 make -C "$here" --no-print-directory uninstall BUILD="$build" >/dev/null
-[ ! -e "$prefix" ] || { echo "make uninstall left: $(find "$prefix")"; exit 1; }
+left=$(cd "$prefix" && find . ! -name . | sort)
+[ "$left" = ./bin ] || { echo "make uninstall left, besides bin: $left"; exit 1; }
 echo "make uninstall removed every installed file and every directory the install made"
 [ ! -f "$work/manifest" ] || cp "$work/manifest" "$build/install_manifest.txt"

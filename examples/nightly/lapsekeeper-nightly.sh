@@ -38,7 +38,8 @@ fi
 run_umask=$(umask)
 umask 077
 
-# One job per board at a time, also for --undo: the lock is on the directory of the copies.
+# One job per board at a time, also for --undo: the lock is on the directory of the copies. The
+# run inherits it, so that a run left going by a job that was killed still keeps another out.
 lock_copies() {  # directory
   exec 9< "$1" || fail 73 "cannot open $1 to lock it"
   flock -n 9 || fail 75 "another lapsekeeper-nightly is at work on $1; nothing was done, try again later"
@@ -73,6 +74,9 @@ undo() {  # backup directory
   night=$(cd "$1" 2>/dev/null && pwd) || fail 66 "no such directory: $1"
   [ -f "$night/paths" ] || fail 66 "$night is not a night's copies of lapsekeeper-nightly (no paths file)"
   lock_copies "$(dirname "$night")"
+  if [ -f "$night/undone" ]; then
+    fail 65 "the night of $night was put back already, on $(cat "$night/undone"); nothing was put back"
+  fi
   board=$(path_of board "$night/paths")
   cd "$board" || fail 66 "cannot enter the board directory $board"
   member=$(path_of member_file "$night/paths")
@@ -108,7 +112,11 @@ undo() {  # backup directory
       say "kept $board/$notice: it has changed since that night's run"
     fi
   done < "$night/notices"
-  echo "removed $removed notices that night's run wrote"
+  if [ "$removed" -eq 1 ]; then
+    echo "removed 1 notice that night's run wrote"
+  else
+    echo "removed $removed notices that night's run wrote"
+  fi
   date '+%Y-%m-%d %H:%M:%S' > "$night/undone"
   exit 0
 }
@@ -180,10 +188,11 @@ list_notices "$output_dir" > "$copies/notices.before" ||
 # ends on Ctrl-Break, then still keeps its copies and the log. Started in the background, the run
 # would have SIGINT ignored; env gives it back.
 signal=
+child=
 # shellcheck disable=SC2317  # called by the traps
 pass_on() {
   signal=$1
-  kill -s "$1" "$child" 2>/dev/null
+  [ -z "$child" ] || kill -s "$1" "$child" 2>/dev/null
 }
 trap 'pass_on INT' INT
 trap 'pass_on TERM' TERM
@@ -192,6 +201,8 @@ trap 'pass_on HUP' HUP
 (umask "$run_umask" && exec env --default-signal=INT,QUIT "$program" ${max_lapses:+--max-lapses "$max_lapses"}) \
   > "$copies/output.txt" 2>> "$copies/screen.txt" &
 child=$!
+# A signal that came while the run was being started is passed on now.
+[ -z "$signal" ] || kill -s "$signal" "$child" 2>/dev/null
 while :; do
   signal=
   status=0

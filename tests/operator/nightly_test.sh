@@ -278,6 +278,11 @@ undo() {
   [ -f "$board/news/2.BBS" ] || fail "undo removed a notice changed since"
   grep -q 'kept .*news/2.BBS' "$work/err" || fail "undo did not say it kept 2.BBS: $(cat "$work/err")"
   [ -f "$board/news/5.CLR" ] || fail "undo removed a notice that night did not write"
+
+  # A night put back once is not put back again.
+  nightly --undo "$night"
+  [ "$status" -eq 65 ] || fail "a second undo of the same night: status $status"
+  grep -q 'put back already' "$work/err" || fail "a second undo: not explained: $(cat "$work/err")"
 }
 
 case $part in
