@@ -17,6 +17,7 @@
 #include "lkusers/messages.h"
 #include "lkusers/shown_text.h"
 #include "lkusers/whole_number.h"
+#include "platform/arguments.h"
 #include "platform/clock.h"
 #include "platform/process.h"
 
@@ -151,18 +152,22 @@ int Change(const Request& request) {
 
 }  // namespace
 
-int ToolMain(int argc, char** argv) {
+int ToolMain(const std::vector<std::string>& words) {
   if (!platform::PrepareProcess()) {
     platform::WriteStandardError(
         "lkusers: a standard stream is closed and /dev/null cannot take its place; nothing was "
         "done\n");
     return kExitFailure;
   }
-  const std::vector<std::string_view> args(argv + 1, argv + argc);
+  const std::vector<std::string_view> args(words.begin(), words.end());
   Request request;
   if (std::string error = ParseCommandLine(args, &request); !error.empty()) {
     return UsageError(error);
   }
+  // Names of files reach the file services in the form those take; names of members stay UTF-8.
+  request.file = platform::FileNameArgument(request.file);
+  if (request.csv_file != "-") request.csv_file = platform::FileNameArgument(request.csv_file);
+  request.new_file = platform::FileNameArgument(request.new_file);
   switch (request.task) {
     case Task::kHelp:
       return platform::WriteStandardOutput(std::string(kUsage) + "\n" + kHelp) == 0 ? kExitSuccess
@@ -179,5 +184,7 @@ int ToolMain(int argc, char** argv) {
   }
   return List(request);
 }
+
+int ToolMain(int argc, char** argv) { return ToolMain(platform::ProgramArguments(argc, argv)); }
 
 }  // namespace lkusers

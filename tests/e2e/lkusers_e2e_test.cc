@@ -242,6 +242,7 @@ TEST(LkusersEndToEnd, ImportReadsAPipeToItsEnd) {
   WriteFile("members.csv", csv);
   for (const char* source : {"-", "/dev/stdin"}) {
     SCOPED_TRACE(source);
+    if (kUnderWine && source[0] == '/') continue;  // Windows has no such device
     ProcessResult result =
         RunProcess("/bin/sh", {"-c", "cat members.csv | " + kVariant +
                                          " --date=2026-12-22 --import " + source + " NEW.DAT"});
