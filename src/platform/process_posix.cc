@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 
 #include "platform/console_device.h"
@@ -48,6 +49,8 @@ const char* SignalName(int signal) {
       return "a signal";
   }
 }
+
+const char* EnvironmentValue(const char* name) { return std::getenv(name); }
 
 std::string WorkingDirectory() {
   std::string path(256, '\0');
