@@ -13,6 +13,8 @@
 #include <fstream>
 #include <string>
 
+#include "support/seeded_random.h"
+
 namespace {
 
 constexpr size_t kRecordSize = 315;
@@ -29,17 +31,10 @@ constexpr char kSettings[] =
     "10\r\n20 30\r\n7\r\n33 36 37\r\n255 250 100 99 90\r\nNEWS\r\nSUBSLOG\r\nTRUE\r\n"
     "Renew now to keep your access.\r\nYour access has been lowered.\r\n";
 
-// splitmix64: small, fast and the same everywhere.
-struct Random {
-  uint64_t state;
-  uint64_t Next() {
-    uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  unsigned Below(unsigned n) { return static_cast<unsigned>(Next() % n); }
-};
+using Random = testing_support::SeededRandom;
+
+// A number from 0 to n - 1.
+unsigned Below(Random& random, unsigned n) { return static_cast<unsigned>(random.Below(n)); }
 
 enum class Kind { kQuiet, kGrant, kLapse, kWarn };
 
@@ -47,7 +42,7 @@ Kind Choose(const std::string& mix, Random& random) {
   if (mix == "storm") return Kind::kLapse;
   if (mix == "quiet") return Kind::kQuiet;
   // typical: 2 % each of grants, lapses and warnings.
-  unsigned roll = random.Below(100);
+  unsigned roll = Below(random, 100);
   if (roll < 2) return Kind::kGrant;
   if (roll < 4) return Kind::kLapse;
   if (roll < 6) return Kind::kWarn;
@@ -69,9 +64,9 @@ void Member(int number, Kind kind, Random& random, uint8_t* record) {
   for (size_t i = 0; i < kRecordSize; ++i) record[i] = static_cast<uint8_t>(random.Next());
   char name[32];
   std::snprintf(name, sizeof name, "M%05d ", number);
-  size_t length = 7 + random.Below(18);
+  size_t length = 7 + Below(random, 18);
   std::string text(name);
-  while (text.size() < length) text += static_cast<char>('a' + random.Below(26));
+  while (text.size() < length) text += static_cast<char>('a' + Below(random, 26));
   record[0] = static_cast<uint8_t>(text.size());
   std::memcpy(record + 1, text.data(), text.size());
   uint16_t level = 50;
@@ -79,12 +74,12 @@ void Member(int number, Kind kind, Random& random, uint8_t* record) {
   switch (kind) {
     case Kind::kQuiet:
       // Half exempt with an end date long past, half far from the end date.
-      if (random.Below(2) == 0) {
+      if (Below(random, 2) == 0) {
         static constexpr uint16_t kExempt[] = {255, 250, 100, 99, 90};
-        level = kExempt[random.Below(5)];
-        expiry = Packed(2001, 1 + random.Below(12), 1 + random.Below(28));
+        level = kExempt[Below(random, 5)];
+        expiry = Packed(2001, 1 + Below(random, 12), 1 + Below(random, 28));
       } else {
-        expiry = Packed(2028 + random.Below(10), 1 + random.Below(12), 1 + random.Below(28));
+        expiry = Packed(2028 + Below(random, 10), 1 + Below(random, 12), 1 + Below(random, 28));
       }
       break;
     case Kind::kGrant:
@@ -92,10 +87,10 @@ void Member(int number, Kind kind, Random& random, uint8_t* record) {
       expiry = 0;
       break;
     case Kind::kLapse:
-      expiry = Packed(2019 + random.Below(7), 1 + random.Below(12), 1 + random.Below(28));
+      expiry = Packed(2019 + Below(random, 7), 1 + Below(random, 12), 1 + Below(random, 28));
       break;
     case Kind::kWarn:
-      expiry = Packed(2026, 12, 23 + random.Below(6));
+      expiry = Packed(2026, 12, 23 + Below(random, 6));
       break;
   }
   Put16(record + 114, level);

@@ -15,7 +15,7 @@ uint16_t OpenMemberFile(platform::File* file, platform::Access access, InUse* in
   if (in_use == nullptr) in_use = &unasked;
   *in_use = {};
   file->role = platform::FileRole::kMemberFile;
-  if (uint16_t err = platform::OpenExisting(kMemberFileName, access, file); err != 0) return err;
+  if (uint16_t err = platform::OpenRegular(kMemberFileName, access, file); err != 0) return err;
   const platform::Lock kind = access == platform::Access::kReadWrite ? platform::Lock::kExclusive
                                                                      : platform::Lock::kShared;
   uint16_t err = platform::LockWhole(*file, kind, &in_use->holder_pid);

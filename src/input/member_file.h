@@ -24,7 +24,8 @@ struct InUse {
 // Opens the member file and locks it without waiting for as long as it is open: for reading and
 // writing with an exclusive lock, or for reading (a preview) with a shared one, so that no two
 // runs, and no run and a member file change, work on it at once. Returns 0 or the DOS error of
-// the open; 5, with `*in_use` set when asked for, when another process holds the lock.
+// the open (5 for anything but a regular file, reached through a link or not); 5, with
+// `*in_use` set when asked for, when another process holds the lock.
 uint16_t OpenMemberFile(platform::File* file,
                         platform::Access access = platform::Access::kReadWrite,
                         InUse* in_use = nullptr);

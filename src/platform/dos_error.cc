@@ -7,7 +7,9 @@ namespace platform {
 uint16_t DosErrorFromErrno(int err, Op op) {
   switch (err) {
     case ENOENT:
-      return kFileNotFound;
+      // A create makes the file itself: what is missing is a directory on the way, such as an
+      // output directory removed during the run.
+      return op == Op::kCreate ? kPathNotFound : kFileNotFound;
     case ENOTDIR:
     case ENAMETOOLONG:
       return kPathNotFound;

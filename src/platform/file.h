@@ -64,12 +64,27 @@ enum class Access { kRead, kReadWrite };
 // and so is a read-only file (owner write bit clear) for kReadWrite, even for root.
 uint16_t OpenExisting(std::string_view name, Access access, File* file);
 
-// Creates `name` empty for text output, replacing any file of that name whatever the case of its
-// letters. A read-only file or a directory of that name is refused with 5; so is a file this
-// program has open, reached by any spelling or link (a notice must never empty the run report
-// or the member file). A missing directory gives 3. The directory's names are read once per run
-// (dos_path.h, ResolveNewName).
+// OpenExisting for an input of the run, which must be a regular file (reached through links or
+// not): a FIFO, a device or a socket is refused with 5 as a directory is, and the open never
+// waits for a FIFO's other end.
+uint16_t OpenRegular(std::string_view name, Access access, File* file);
+
+// Creates `name` empty for text output, replacing any regular file of that name whatever the case
+// of its letters. Whatever stands in the way is refused with 5 before a byte of it changes: a
+// symbolic link of that name (whether it leads anywhere or not: the last part of the name is
+// never followed; links among the directories are), a directory, a FIFO, a device or a socket,
+// a read-only file, and a file this program has open or has read as an input, reached by any
+// spelling or hard link (a notice must never empty the run report, the member file or the
+// settings file). The checks are made on the opened file itself, which is emptied only then, so
+// no link or FIFO put there meanwhile gets past, and no open waits. A missing directory gives 3.
+// The directory's names are read once per run (dos_path.h, ResolveNewName).
 uint16_t CreateText(std::string_view name, File* file);
+
+// Remembers the identity of the open file `file`, an input, so that CreateText refuses it by any
+// name also once it is closed (the settings file is read and closed before the first output file
+// is made), until ForgetInputs; each run starts with that.
+void RememberInput(const File& file);
+void ForgetInputs();
 
 // Creates `name` as a new, empty file for binary writing; never replaces a file. A file of that
 // name, whatever the case of its letters, is refused with 80; a missing directory gives 3.

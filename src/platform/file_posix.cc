@@ -78,39 +78,113 @@ void NoteIdentity(File& file, const struct stat& info) {
   file.identity_known = true;
 }
 
-// Sets `*in_use` when the file `info` describes is one this program has open. A file created new
-// has not had its identity asked for yet: that is done here, once, and only when an existing file
-// is about to be replaced, so a run of new notices makes no such call. Returns 0 or the error of
-// asking.
+// The identities of the inputs the run has read, kept after they are closed (RememberInput).
+struct Identity {
+  uint64_t device;
+  uint64_t inode;
+};
+std::vector<Identity> g_inputs;
+
+// Sets `*in_use` when the file `info` describes is one this program has open or has read as an
+// input. A file created new has not had its identity asked for yet: that is done here, once, and
+// only when an existing file is about to be replaced, so a run of new notices makes no such call.
+// Returns 0 or the error of asking.
 uint16_t InUse(const struct stat& info, bool* in_use) {
   *in_use = false;
+  const auto device = static_cast<uint64_t>(info.st_dev);
+  const auto inode = static_cast<uint64_t>(info.st_ino);
   for (File* open : g_open_files) {
     if (!open->identity_known) {
       struct stat own {};
       if (sys::Fstat(open->fd, &own) != 0) return DosErrorFromErrno(errno, Op::kOther);
       NoteIdentity(*open, own);
     }
-    if (open->device == static_cast<uint64_t>(info.st_dev) &&
-        open->inode == static_cast<uint64_t>(info.st_ino)) {
-      *in_use = true;
-    }
+    if (open->device == device && open->inode == inode) *in_use = true;
+  }
+  for (const Identity& input : g_inputs) {
+    if (input.device == device && input.inode == inode) *in_use = true;
+  }
+  return 0;
+}
+
+// What a file of mode `mode` is, in the words of a refusal, when it is no regular file; "" for a
+// regular one.
+const char* KindOf(mode_t mode) {
+  if (S_ISLNK(mode)) return "is a symbolic link, which is never written through";
+  if (S_ISDIR(mode)) return "is a directory";
+  if (S_ISFIFO(mode)) return "is a FIFO";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "is a device";
+  if (S_ISSOCK(mode)) return "is a socket";
+  return "";
+}
+
+// An output file's open failed with `err`: the refusals of what stands in its place give 5, and
+// the entry's own status, not followed, says what it was (for the log only: the refusal is the
+// open's). Other failures keep their DOS number.
+uint16_t RefusedCreate(int err, const std::string& host_path, File* file) {
+  // ELOOP: a link at the end of the name, never followed. ENXIO: a FIFO no one reads, or a
+  // socket. EISDIR: a directory. ETXTBSY, EACCES, EPERM: a file that may not be written.
+  if (err != ELOOP && err != ENXIO && err != EISDIR && err != ETXTBSY && err != EACCES &&
+      err != EPERM) {
+    return DosErrorFromErrno(err, Op::kCreate);
+  }
+  struct stat entry {};
+  if (sys::Lstat(host_path.c_str(), &entry) == 0) {
+    file->refusal = KindOf(entry.st_mode);
+    if (file->refusal.empty() && (entry.st_mode & S_IWUSR) == 0) file->refusal = "is read-only";
+  }
+  return kAccessDenied;
+}
+
+// Checks the open descriptor `fd` of an output file about to be replaced: a regular file that may
+// be written and is no file of the run. Returns 0, or 5 with the refusal noted in `file`, or the
+// error of asking; `*info` receives its status.
+uint16_t CheckOutput(int fd, struct stat* info, File* file) {
+  if (sys::Fstat(fd, info) != 0) return DosErrorFromErrno(errno, Op::kCreate);
+  file->refusal = KindOf(info->st_mode);
+  if (!file->refusal.empty()) return kAccessDenied;
+  if ((info->st_mode & S_IWUSR) == 0) {
+    file->refusal = "is read-only";
+    return kAccessDenied;
+  }
+  bool in_use = false;
+  if (uint16_t err = InUse(*info, &in_use); err != 0) return err;
+  if (in_use) {
+    file->refusal = "is another name for a file this run has open or has read";
+    return kAccessDenied;
   }
   return 0;
 }
 
 // Opens `host_path` and refuses what DOS would: a directory always, a read-only file for
-// writing.
-uint16_t OpenChecked(const std::string& host_path, int flags, bool writing, File* file) {
+// writing; and, when `regular`, anything but a regular file, opened without waiting.
+uint16_t OpenChecked(const std::string& host_path, int flags, bool writing, bool regular,
+                     File* file) {
+  if (regular) flags |= O_NONBLOCK;
   int fd = sys::Open(host_path.c_str(), flags | O_CLOEXEC, 0666);
-  if (fd < 0) return DosErrorFromErrno(errno, (flags & O_CREAT) ? Op::kCreate : Op::kOpen);
+  if (fd < 0) {
+    // A socket, or a FIFO opened for writing without waiting that has no reader.
+    if (regular && errno == ENXIO) {
+      struct stat entry {};
+      if (sys::Stat(host_path.c_str(), &entry) == 0) {
+        file->refusal = std::string(KindOf(entry.st_mode)) + ", not a regular file";
+      }
+      return kAccessDenied;
+    }
+    return DosErrorFromErrno(errno, (flags & O_CREAT) ? Op::kCreate : Op::kOpen);
+  }
   struct stat info {};
   if (sys::Fstat(fd, &info) != 0) {
     uint16_t err = DosErrorFromErrno(errno, Op::kOther);
     sys::Close(fd);
     return err;
   }
-  if (S_ISDIR(info.st_mode) || (writing && (info.st_mode & S_IWUSR) == 0)) {
-    file->refusal = S_ISDIR(info.st_mode) ? "is a directory" : "is read-only";
+  if (S_ISDIR(info.st_mode) || (regular && !S_ISREG(info.st_mode)) ||
+      (writing && (info.st_mode & S_IWUSR) == 0)) {
+    file->refusal = S_ISREG(info.st_mode) ? "is read-only" : KindOf(info.st_mode);
+    if (regular && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+      file->refusal += ", not a regular file";
+    }
     Release(fd, true, static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
             nullptr);
     return kAccessDenied;
@@ -119,6 +193,22 @@ uint16_t OpenChecked(const std::string& host_path, int flags, bool writing, File
   NoteIdentity(*file, info);
   g_open_files.push_back(file);
   return 0;
+}
+
+// Every open and create starts so: the file takes the name it is asked for by.
+void Name(std::string_view name, File* file) {
+  file->name = name;
+  file->refusal.clear();
+}
+
+uint16_t OpenInput(std::string_view name, Access access, bool regular, File* file) {
+  Name(name, file);
+  std::string host_path;
+  if (uint16_t err = ResolveDosPath(name, false, &host_path); err != 0) return err;
+  const bool writing = access == Access::kReadWrite;
+  file->text_output = false;
+  file->position = 0;
+  return OpenChecked(host_path, writing ? O_RDWR : O_RDONLY, writing, regular, file);
 }
 
 }  // namespace
@@ -146,20 +236,12 @@ File::~File() {
   CloseDescriptor(*this);
 }
 
-// Every open and create starts so: the file takes the name it is asked for by.
-void Name(std::string_view name, File* file) {
-  file->name = name;
-  file->refusal.clear();
+uint16_t OpenExisting(std::string_view name, Access access, File* file) {
+  return OpenInput(name, access, false, file);
 }
 
-uint16_t OpenExisting(std::string_view name, Access access, File* file) {
-  Name(name, file);
-  std::string host_path;
-  if (uint16_t err = ResolveDosPath(name, false, &host_path); err != 0) return err;
-  const bool writing = access == Access::kReadWrite;
-  file->text_output = false;
-  file->position = 0;
-  return OpenChecked(host_path, writing ? O_RDWR : O_RDONLY, writing, file);
+uint16_t OpenRegular(std::string_view name, Access access, File* file) {
+  return OpenInput(name, access, true, file);
 }
 
 uint16_t CreateText(std::string_view name, File* file) {
@@ -174,8 +256,9 @@ uint16_t CreateText(std::string_view name, File* file) {
   file->buffer.clear();
   file->position = 0;
   if (unseen) {
-    // No name like it was there: the file is made new, and only a file of that very name made
-    // meanwhile sends the create the long way.
+    // No name like it was there: the file is made new (O_EXCL follows no link and opens nothing
+    // that is there), and only an entry of that very name made meanwhile sends the create the
+    // long way.
     int fd = sys::Open(host_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
       file->fd = fd;
@@ -186,34 +269,34 @@ uint16_t CreateText(std::string_view name, File* file) {
     if (errno != EEXIST) return DosErrorFromErrno(errno, Op::kCreate);
     if (uint16_t err = ResolveDosPath(name, true, &host_path, &info); err != 0) return err;
   }
-  // A read-only file, a directory or a file in use of that name is refused before anything is
-  // truncated. The status found on the way is the file's; a directory put in its place since
-  // fails the open.
-  const bool exists = info.st_mode != 0;
-  if (exists && (S_ISDIR(info.st_mode) || (info.st_mode & S_IWUSR) == 0)) {
-    file->refusal = S_ISDIR(info.st_mode) ? "is a directory" : "is read-only";
-    return kAccessDenied;
+  // Opened without following a link at the end, without waiting for a FIFO's reader and without
+  // emptying it; whatever the name reached is then asked on this descriptor, and only a regular
+  // file of no other use is emptied.
+  int fd = sys::Open(host_path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                     0666);
+  if (fd < 0) return RefusedCreate(errno, host_path, file);
+  if (uint16_t err = CheckOutput(fd, &info, file); err != 0) {
+    Release(fd, true, static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
+            nullptr);
+    return err;
   }
-  if (exists) {
-    bool in_use = false;
-    if (uint16_t err = InUse(info, &in_use); err != 0) return err;
-    if (in_use) {
-      file->refusal = "is a file this run has open";
-      return kAccessDenied;
-    }
+  if (info.st_size != 0 && sys::Truncate(fd, 0) != 0) {
+    const uint16_t err = DosErrorFromErrno(errno, Op::kCreate);
+    sys::Close(fd);
+    return err;
   }
-  int fd = sys::Open(host_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return DosErrorFromErrno(errno, Op::kCreate);
+  // O_NONBLOCK stays: a regular file reads and writes alike with it.
   file->fd = fd;
-  // Emptied in place, the file keeps the identity it was found with; one made new has its own.
-  if (exists) {
-    NoteIdentity(*file, info);
-  } else {
-    file->identity_known = false;
-  }
+  NoteIdentity(*file, info);
   g_open_files.push_back(file);
   return 0;
 }
+
+void RememberInput(const File& file) {
+  if (file.identity_known) g_inputs.push_back({file.device, file.inode});
+}
+
+void ForgetInputs() { g_inputs.clear(); }
 
 uint16_t CreateNew(std::string_view name, File* file) {
   Name(name, file);
@@ -222,7 +305,7 @@ uint16_t CreateNew(std::string_view name, File* file) {
   file->text_output = false;
   // The look-up gives the name of a file there in another case; O_EXCL then refuses it, and also
   // a file made by another process since the look-up.
-  return OpenChecked(host_path, O_WRONLY | O_CREAT | O_EXCL, true, file);
+  return OpenChecked(host_path, O_WRONLY | O_CREAT | O_EXCL, true, false, file);
 }
 
 uint16_t LockWhole(File& file, Lock kind, int64_t* holder_pid) {
@@ -279,7 +362,11 @@ uint16_t Length(File& file, uint32_t* length) {
 uint16_t Close(File& file) {
   if (file.fd < 0) return 0;
   uint16_t err = file.text_output ? FlushTextBuffer(file) : 0;
-  if (CloseDescriptor(file) != 0 && err == 0) err = DosErrorFromErrno(errno, Op::kWrite);
+  // A close interrupted by a signal has closed the descriptor all the same (on Linux, and as
+  // POSIX allows); it is no failure, and it is not tried again, which could close another file.
+  if (CloseDescriptor(file) != 0 && errno != EINTR && err == 0) {
+    err = DosErrorFromErrno(errno, Op::kWrite);
+  }
   return err;
 }
 

@@ -52,6 +52,13 @@ base::Status VisitRecord(platform::File& members, platform::File& report,
   return input::WriteBack(members, record);
 }
 
+// Notes the other spellings of the input `name` beside the one the run opened, for the log.
+void NoteSpellings(const char* name, RunOutcome& outcome) {
+  RunOutcome::Spellings found;
+  platform::OtherSpellings(name, &found.used, &found.others);
+  if (!found.others.empty()) outcome.spellings.push_back(std::move(found));
+}
+
 }  // namespace
 
 int32_t ElapsedSeconds(const platform::TimeReading& start, const platform::TimeReading& end) {
@@ -65,6 +72,7 @@ base::Status Run(const LapseLimit& max_lapses, RunOutcome& outcome) {
   outcome.start = platform::ReadTime();
   // What a run before this one in the same process learnt of the output directory is stale.
   platform::ForgetDirectoryNames();
+  platform::ForgetInputs();
   base::Status status = ClearScreen();
   if (!status.ok()) return status;
 
@@ -76,6 +84,10 @@ base::Status Run(const LapseLimit& max_lapses, RunOutcome& outcome) {
   if (uint16_t err = input::OpenSettingsFile(&config); err != 0) {
     return StopForMissingInput(config, base::Where::kSettingsFileStop, err);
   }
+  // No output file may replace the settings, by any name, once they are read and closed.
+  platform::RememberInput(config);
+  NoteSpellings(input::kMemberFileName, outcome);
+  NoteSpellings(input::kSettingsFileName, outcome);
 
   input::RunSettings settings;
   status = input::LoadSettings(config, &settings);

@@ -65,7 +65,7 @@ base::Status ShowUsersToGo(int16_t users_to_go) {
   console::Put("      \r\n");
   console::MoveTo(15, 4);
   console::Put(CounterLine(users_to_go));
-  return base::Guard(console::Flush(), base::Where::kUsersToGo);
+  return base::Guard(console::FlushWhenDue(), base::Where::kUsersToGo);
 }
 
 base::Status ShowFreeGiven(int16_t free_given) {
@@ -74,7 +74,7 @@ base::Status ShowFreeGiven(int16_t free_given) {
   console::Put("   \r\n");
   console::MoveTo(28, 5);
   console::Put(CounterLine(free_given));
-  return base::Guard(console::Flush(), base::Where::kFreeGiven);
+  return base::Guard(console::FlushWhenDue(), base::Where::kFreeGiven);
 }
 
 base::Status ShowExpiredCount(int16_t expired_count) {
@@ -83,7 +83,7 @@ base::Status ShowExpiredCount(int16_t expired_count) {
   console::Put("   \r\n");
   console::MoveTo(25, 6);
   console::Put(CounterLine(expired_count));
-  return base::Guard(console::Flush(), base::Where::kExpiredCount);
+  return base::Guard(console::FlushWhenDue(), base::Where::kExpiredCount);
 }
 
 base::Status ShowElapsed(int32_t seconds) {

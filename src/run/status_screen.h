@@ -1,6 +1,8 @@
 // The console status screen: the banner, the three live counters and the elapsed time, each
-// operation sent to the console in one write and guarded like a file operation. Each Put is one
-// write of the operation's steps: Ctrl-Break ends the operation at the first one that notices it.
+// operation guarded like a file operation. Each Put is one write of the operation's steps:
+// Ctrl-Break ends the operation at the first one that notices it. Every operation but a counter
+// update sends the terminal its frame at once; the counters, which change with every record, go
+// out at the terminal's frame rate, and the next frame shows them as they stand.
 #pragma once
 
 #include <cstdint>

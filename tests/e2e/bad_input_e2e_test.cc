@@ -15,6 +15,8 @@
 
 #include "support/board.h"
 #include "support/outcome_check.h"
+#include "support/process.h"
+#include "support/seeded_random.h"
 
 namespace {
 
@@ -24,18 +26,7 @@ using testing_support::TempBoard;
 constexpr size_t kRecord = input::kRecordSize;
 constexpr int kRuns = 300;
 
-// splitmix64: the same numbers from the same seed on every machine.
-struct Random {
-  uint64_t state;
-  uint64_t Next() {
-    uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  size_t Below(size_t n) { return static_cast<size_t>(Next() % n); }
-  char Byte() { return static_cast<char>(Next() & 0xFF); }
-};
+using Random = testing_support::SeededRandom;
 
 const char* const kLineEnds[] = {"\r\n", "\n", "\r", ""};
 

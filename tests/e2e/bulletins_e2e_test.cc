@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "support/board.h"
+#include "support/process.h"
 
 namespace {
 
@@ -48,8 +49,9 @@ struct NoticeBoard {
   std::vector<input::MemberRecord> before;
 };
 
-ProcessResult RunBoard(const std::string& prefix = "") {
-  const std::string command = prefix + kVariant + " --date=2026-12-22 --times=10:00:00";
+ProcessResult RunBoard(const std::string& prefix = "", const std::string& fault = "") {
+  const std::string command = prefix + kVariant + " --date=2026-12-22 --times=10:00:00" +
+                              (fault.empty() ? "" : " --fault=" + fault);
   return RunProcess("/bin/sh", {"-c", command});
 }
 
@@ -93,6 +95,7 @@ struct NoticeFailure {
   const char* name;
   void (*obstacle)();  // puts in the way of record 2's notices what makes them fail
   const char* prefix;  // shell words before the program's, to set a limit
+  const char* fault;   // for --fault=, or ""
   int exit_status;
   const char* report;  // the run-time error report on standard output
   Left clr;
@@ -111,10 +114,13 @@ TEST_P(NoticeFailureTest, EndsWithTheErrorAtTheNotice) {
   if (*c.prefix != '\0' && testing_support::kUnderEmulator) {
     GTEST_SKIP() << "the emulator holds descriptors of its own";
   }
+  if (*c.fault != '\0' && testing_support::kUnderWine) {
+    GTEST_SKIP() << "a Windows build has no fault switch";
+  }
   TempBoard board;
   NoticeBoard notice_board;
   c.obstacle();
-  ProcessResult result = RunBoard(c.prefix);
+  ProcessResult result = RunBoard(c.prefix, c.fault);
   EXPECT_EQ(result.exit_status, c.exit_status);
   EXPECT_EQ(result.out, c.report);
   EXPECT_EQ(ReadFile("LKUSERS.DAT"), notice_board.FailedAtSecondRecord());
@@ -131,22 +137,48 @@ INSTANTIATE_TEST_SUITE_P(
                         WriteFile("2.CLR", "old notice");
                         chmod("2.CLR", 0444);
                       },
-                      "", 5, "Runtime error 005 at 0006:0001.\r\n", Left::kOldNotice,
+                      "", "", 5, "Runtime error 005 at 0006:0001.\r\n", Left::kOldNotice,
                       Left::kMissing},
         // The .CLR notice comes first and is complete.
         NoticeFailure{"DirectoryOfTheNoticesNameIsAccessDenied",
-                      [] { std::filesystem::create_directory("2.bbs"); }, "", 5,
+                      [] { std::filesystem::create_directory("2.bbs"); }, "", "", 5,
                       "Runtime error 005 at 0006:0003.\r\n", Left::kWhole, Left::kUnchecked},
         // The standard streams, the member file and the report take descriptors 0 to 4.
-        NoticeFailure{"TooFewFileHandlesForANoticeIsError4", [] {}, "ulimit -n 5 && exec ", 4,
+        NoticeFailure{"TooFewFileHandlesForANoticeIsError4", [] {}, "ulimit -n 5 && exec ", "", 4,
                       "Runtime error 004 at 0006:0001.\r\n", Left::kMissing, Left::kMissing},
         // The closing of 2.CLR fails; 2.BBS is still created, empty, and its creation reports it.
-        NoticeFailure{"FullDiskClosingANoticeIsReportedAtTheNextNotice",
-                      [] { std::filesystem::create_symlink("/dev/full", "2.CLR"); }, "", 101,
-                      "Runtime error 101 at 0006:0003.\r\n", Left::kUnchecked, Left::kEmpty}),
+        NoticeFailure{"FullDiskClosingANoticeIsReportedAtTheNextNotice", [] {}, "",
+                      "write:notice:1:ENOSPC", 101, "Runtime error 101 at 0006:0003.\r\n",
+                      Left::kEmpty, Left::kEmpty}),
     [](const ::testing::TestParamInfo<NoticeFailure>& failure) {
       return std::string(failure.param.name);
     });
+
+// Blanks at the end of a name's base or extension are padding, as DOS stores names, on every
+// system; blanks inside a name stay. The preview shows the names as the run makes them.
+TEST(BulletinNames, BlanksAtTheEndOfTheNamesPartsArePadding) {
+  TempBoard board;
+  NoticeBoard notice_board;
+  std::vector<std::string> lines = testing_support::StandardConfigLines();
+  lines[5] = "my news  ";
+  lines[6] = "SUBSLOG ";
+  WriteFile("LKEEP.CFG", ConfigText(lines));
+  std::filesystem::create_directory("my news");
+
+  const ProcessResult preview =
+      RunProcess(kVariant, {"--date=2026-12-22", "--times=10:00:00", "--dry-run"});
+  EXPECT_EQ(preview.exit_status, 0) << preview.err;
+  EXPECT_NE(preview.out.find("  output directory  \"my news\\\"\n"), std::string::npos)
+      << preview.out;
+  EXPECT_NE(preview.out.find("  report name       \"SUBSLOG\"\n"), std::string::npos);
+
+  EXPECT_EQ(RunBoard().exit_status, 0);
+  EXPECT_EQ(testing_support::ListDir(), (std::vector<std::string>{"LKEEP.CFG", "LKUSERS.DAT",
+                                                                   "my news"}));
+  EXPECT_EQ(testing_support::ListDir("my news"),
+            (std::vector<std::string>{"2.BBS", "2.CLR", "SUBSLOG.CLR"}));
+  EXPECT_EQ(ReadFile("my news/2.CLR"), testing_support::GoldenFile("2.CLR"));
+}
 
 TEST(BulletinFailures, NoticeNeverReplacesTheReport) {
   TempBoard board;

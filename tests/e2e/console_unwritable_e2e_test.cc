@@ -4,20 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "support/board.h"
+#include "support/process.h"
 
 namespace {
 
 using testing_support::Bytes;
-using testing_support::ListDir;
 using testing_support::MakeMember;
 using testing_support::MemberFileBytes;
 using testing_support::PackedDate;
 using testing_support::ProcessResult;
-using testing_support::ReadFile;
 using testing_support::StandardConfig;
 using testing_support::TempBoard;
 using testing_support::WriteFile;
@@ -39,16 +39,9 @@ Bytes Members() {
                           MakeMember("Carol Carter", 60, PackedDate(2020, 1, 1))});
 }
 
-// Every file the run leaves in the board directory, name and bytes.
-std::vector<std::pair<std::string, Bytes>> BoardFiles() {
-  std::vector<std::pair<std::string, Bytes>> files;
-  for (const std::string& name : ListDir()) files.emplace_back(name, ReadFile(name));
-  return files;
-}
-
 // Runs the program on a fresh copy of the board with its streams as `redirect` says.
 ProcessResult RunBoard(const UnwritableCase& c, const std::string& redirect,
-                       std::vector<std::pair<std::string, Bytes>>* files) {
+                       std::map<std::string, Bytes>* files) {
   TempBoard board;
   WriteFile("LKUSERS.DAT", Members());
   if (c.with_config) WriteFile("LKEEP.CFG", StandardConfig());
@@ -56,7 +49,7 @@ ProcessResult RunBoard(const UnwritableCase& c, const std::string& redirect,
       "exec '" LAPSEKEEPER_VARIANT "' --date=2026-12-22 --times=10:00:50,10:01:05";
   if (*c.fault != '\0') command += std::string(" --fault=") + c.fault;
   ProcessResult result = testing_support::RunProcess("/bin/sh", {"-c", command + " " + redirect});
-  *files = BoardFiles();
+  *files = testing_support::FilesUnder();
   return result;
 }
 
@@ -67,7 +60,7 @@ TEST_P(UnwritableScreen, EndsTheRunAndKeepsEveryFileAsAWritableOneWould) {
   if (*c.fault != '\0' && testing_support::kUnderWine) {
     GTEST_SKIP() << "a Windows build has no fault switch";
   }
-  std::vector<std::pair<std::string, Bytes>> written, expected;
+  std::map<std::string, Bytes> written, expected;
   const ProcessResult writable = RunBoard(c, "", &expected);
   const ProcessResult result = RunBoard(c, c.redirect, &written);
 

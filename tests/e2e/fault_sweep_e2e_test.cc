@@ -16,6 +16,7 @@
 
 #include "base/steps.h"
 #include "support/board.h"
+#include "support/process.h"
 #include "support/terminal_run.h"
 
 namespace {
@@ -198,194 +199,248 @@ bool IsPrefix(const Bytes& part, const Bytes& whole) {
   return part.size() <= whole.size() && whole.compare(0, part.size(), part) == 0;
 }
 
+// The run without faults, as the faulty runs are measured against it: the processed records, the
+// report's lines, the notices in the order they are written (by record, .CLR first) and every
+// call it made.
+struct CleanRun {
+  Outcome outcome;
+  std::vector<Member> members;
+  Bytes original;
+  std::vector<Bytes> report_lines;
+  size_t header_lines = 0;
+  std::vector<std::string> notices;
+
+  // The report's text up to the records before `record`, and of `record` itself `own` of its
+  // lines.
+  Bytes ReportUpTo(size_t record, size_t own) const {
+    size_t count = header_lines;
+    for (size_t i = 0; i < record; ++i) {
+      count += size_t{members[i].grant} + size_t{members[i].lapse};
+    }
+    Bytes text;
+    for (size_t i = 0; i < count + own; ++i) text += report_lines[i];
+    return text;
+  }
+};
+
+void TakeCleanRun(const SweepBoard& board, CleanRun* clean) {
+  clean->outcome = RunBoard(board, "");
+  clean->members = Members(board);
+  const Outcome& run = clean->outcome;
+  ASSERT_EQ(run.result.exit_status, 0) << run.result.out;
+  ASSERT_FALSE(run.struck);
+  for (const Member& m : clean->members) {
+    clean->original.append(reinterpret_cast<const char*>(m.record.bytes.data()), kRecord);
+  }
+  clean->original += kTail;
+  ASSERT_EQ(run.members.size(), clean->original.size());
+  clean->report_lines = SplitLines(run.files.at(kReport));
+  size_t events = 0;
+  for (const Member& m : clean->members) events += size_t{m.grant} + size_t{m.lapse};
+  const size_t footer_lines = 4;
+  ASSERT_GE(clean->report_lines.size(), events + footer_lines);
+  clean->header_lines = clean->report_lines.size() - events - footer_lines;
+  for (size_t i = 0; i < clean->members.size(); ++i) {
+    for (const char* ext : {".CLR", ".BBS"}) {
+      std::string name = std::to_string(i + 1) + ext;
+      if (run.files.count(name) != 0) clean->notices.push_back(name);
+    }
+  }
+  ASSERT_EQ(run.files.size(), clean->notices.size() + 1);
+  if (board.extra_free > 0) {
+    ASSERT_GT(run.files.at(kReport).size(), size_t{4096}) << "the report is written out mid-run";
+  }
+}
+
+// Where the failed call stands in the run without faults, and how far that run had come.
+struct FaultPoint {
+  size_t at = 0;       // its place among the calls
+  std::string failed;  // the call line, "write member"
+  size_t reads = 0;    // member reads before it
+  size_t writes = 0;   // member writes before it
+  size_t notice_creates = 0;
+  bool report_created = false;
+  bool in_hand = false;  // a record was read and not yet written back
+};
+
+void Locate(const CleanRun& clean, const SweepKind& kind, int n, const Outcome& got,
+            FaultPoint* point) {
+  const std::vector<std::string>& calls = clean.outcome.calls;
+  size_t at = 0;
+  for (int seen = 0; at < calls.size(); ++at) {
+    if (Counts(calls[at], kind) && ++seen == n) break;
+  }
+  ASSERT_LT(at, calls.size()) << "a call the run without faults never made";
+  ASSERT_GE(got.calls.size(), at + 1);
+  const auto end = static_cast<long>(at) + 1;
+  ASSERT_EQ(std::vector<std::string>(got.calls.begin(), got.calls.begin() + end),
+            std::vector<std::string>(calls.begin(), calls.begin() + end))
+      << "the run went its own way before the fault";
+  point->at = at;
+  point->failed = calls[at];
+  for (size_t i = 0; i < at; ++i) {
+    point->reads += calls[i] == "read member";
+    point->writes += calls[i] == "write member";
+    point->notice_creates += calls[i] == "create notice";
+    point->report_created = point->report_created || calls[i] == "create report";
+  }
+  point->in_hand = point->reads > point->writes;
+}
+
+// A run that completed although a call failed: only a console write after the run may do that
+// (the writes that give the shell its colours back, and the program's own line).
+void ExpectFailedOnlyAfterTheRun(const CleanRun& clean, const FaultPoint& point,
+                                 const Outcome& got) {
+  const std::vector<std::string>& calls = clean.outcome.calls;
+  bool after_the_run = point.failed == "write console";
+  for (size_t i = point.at + 1; i < calls.size(); ++i) {
+    if (calls[i] != "write console") after_the_run = false;
+  }
+  EXPECT_TRUE(after_the_run) << point.failed << " failed unseen";
+  EXPECT_EQ(got.members, clean.outcome.members);
+  EXPECT_EQ(got.files, clean.outcome.files);
+}
+
+// The member file: length and tail always; the records before the one in hand processed, the
+// one in hand as read unless its own write stored a prefix, the rest as read.
+void ExpectMembers(const CleanRun& clean, const SweepKind& kind, const FaultPoint& point,
+                   const Outcome& got) {
+  const size_t count = clean.members.size();
+  ASSERT_EQ(got.members.size(), clean.original.size());
+  EXPECT_EQ(got.members.substr(count * kRecord), kTail);
+  for (size_t i = 0; i < count; ++i) {
+    Bytes expected = clean.original.substr(i * kRecord, kRecord);
+    if (i < point.writes) {
+      expected = clean.outcome.members.substr(i * kRecord, kRecord);
+    } else if (i == point.writes && point.in_hand && point.failed == "write member") {
+      expected.replace(0, kind.stored, clean.outcome.members.substr(i * kRecord, kind.stored));
+    }
+    EXPECT_EQ(got.members.substr(i * kRecord, kRecord), expected) << "record " << i;
+  }
+}
+
+// A failed open of an input: its stop, with nothing written.
+void ExpectStop(const SweepKind& kind, const FaultPoint& point, const Outcome& got) {
+  EXPECT_EQ(got.result.exit_status, kind.error);
+  EXPECT_EQ(got.result.out, "");
+  EXPECT_NE(got.result.err.find(point.failed == "open settings" ? "LKEEP.CFG not found!"
+                                                                : "LKUSERS.DAT not found!"),
+            std::string::npos);
+  EXPECT_TRUE(got.files.empty());
+}
+
+// The run-time error report with the kind's error, at a place the call's failure may be
+// reported at; sets `*place` to it.
+void ExpectErrorReport(const SweepKind& kind, const FaultPoint& point, const Outcome& got,
+                       std::string* place) {
+  char where[10] = "";
+  unsigned error = 0;
+  ASSERT_EQ(
+      std::sscanf(got.result.out.c_str(), "Runtime error %3u at %9[0-9A-F:].", &error, where), 2)
+      << got.result.out;
+  EXPECT_EQ(static_cast<int>(error), kind.error);
+  char report[64];
+  std::snprintf(report, sizeof report, "Runtime error %03d at %s.\r\n", kind.error, where);
+  EXPECT_EQ(got.result.out, report);
+  EXPECT_EQ(got.result.exit_status, kind.error);
+  EXPECT_EQ(PlacesFor(point.failed).count(where), 1u) << point.failed << " reported at " << where;
+  EXPECT_EQ(got.result.err.find("Took"), std::string::npos) << "the elapsed time is not shown";
+  *place = where;
+}
+
+// The report: exactly the lines written before the failure; only a failure of its own writing
+// leaves a shorter prefix.
+void ExpectReport(const CleanRun& clean, const FaultPoint& point, const std::string& place,
+                  const Outcome& got) {
+  if (!point.report_created) {
+    EXPECT_EQ(got.files.count(kReport), 0u);
+    return;
+  }
+  const size_t w = point.writes;
+  Bytes expected;
+  if (place == "0001:0010") {
+    expected = clean.outcome.files.at(kReport);
+  } else if (!point.in_hand || place == "0001:000C" || place == "0004:0001" ||
+             place == "0005:0003") {
+    expected = clean.ReportUpTo(w, 0);
+  } else if (place == "0004:0002" || place == "0005:0004") {
+    expected = clean.ReportUpTo(w, size_t{clean.members[w].grant});
+  } else {
+    expected = clean.ReportUpTo(w, size_t{clean.members[w].grant} + size_t{clean.members[w].lapse});
+  }
+  ASSERT_EQ(got.files.count(kReport), 1u);
+  const Bytes& now = got.files.at(kReport);
+  if (point.failed == "write report") {
+    EXPECT_TRUE(IsPrefix(now, expected)) << now.size() << " of " << expected.size();
+  } else {
+    EXPECT_EQ(now, expected);
+  }
+}
+
+// The notices: those written before the failure whole, the one it hit cut at most, and after a
+// .CLR notice's failed closing the .BBS twin the pending rule lets be created, empty.
+void ExpectNotices(const CleanRun& clean, const FaultPoint& point, const Outcome& got) {
+  std::map<std::string, Bytes> expected;
+  if (got.files.count(kReport) != 0) expected[kReport] = got.files.at(kReport);
+  for (size_t i = 0; i < point.notice_creates; ++i) {
+    expected[clean.notices[i]] = clean.outcome.files.at(clean.notices[i]);
+  }
+  if (point.failed == "write notice" || point.failed == "close notice") {
+    const std::string& hit = clean.notices[point.notice_creates - 1];
+    ASSERT_EQ(got.files.count(hit), 1u) << hit;
+    EXPECT_TRUE(IsPrefix(got.files.at(hit), clean.outcome.files.at(hit))) << hit;
+    expected[hit] = got.files.at(hit);
+    if (hit.find(".CLR") != std::string::npos) expected[clean.notices[point.notice_creates]] = "";
+  }
+  EXPECT_EQ(got.files, expected);
+}
+
 class FaultSweep : public ::testing::TestWithParam<std::tuple<SweepBoard, SweepKind>> {};
 
 TEST_P(FaultSweep, EveryFaultPointEndsAsSpecified) {
   if (testing_support::kUnderWine) GTEST_SKIP() << "a Windows build has no fault switch";
   const SweepBoard& board = std::get<0>(GetParam());
   const SweepKind& kind = std::get<1>(GetParam());
-  const std::vector<Member> members = Members(board);
-  const Outcome clean = RunBoard(board, "");
-  ASSERT_EQ(clean.result.exit_status, 0) << clean.result.out;
-  ASSERT_FALSE(clean.struck);
-
-  // The run without faults: the processed records, the report's parts, the notices in the order
-  // they are written (by record, .CLR first).
-  const Bytes processed = clean.members;
-  ASSERT_EQ(processed.size(), members.size() * kRecord + kTail.size());
-  Bytes original;
-  for (const Member& m : members) {
-    original.append(reinterpret_cast<const char*>(m.record.bytes.data()), kRecord);
-  }
-  original += kTail;
-  const std::vector<Bytes> report_lines = SplitLines(clean.files.at(kReport));
-  size_t events = 0;
-  for (const Member& m : members) events += size_t{m.grant} + size_t{m.lapse};
-  const size_t footer_lines = 4;
-  ASSERT_EQ(report_lines.size() >= events + footer_lines, true);
-  const size_t header_lines = report_lines.size() - events - footer_lines;
-  std::vector<std::string> notices;
-  for (size_t i = 0; i < members.size(); ++i) {
-    for (const char* ext : {".CLR", ".BBS"}) {
-      std::string name = std::to_string(i + 1) + ext;
-      if (clean.files.count(name) != 0) notices.push_back(name);
-    }
-  }
-  ASSERT_EQ(clean.files.size(), notices.size() + 1);
-  if (board.extra_free > 0) {
-    ASSERT_GT(clean.files.at(kReport).size(), size_t{4096}) << "the report is written out mid-run";
-  }
-
-  // Report text: the header, the event lines of the records before `record`, and of `record`
-  // itself `own` of its lines.
-  auto report_upto = [&](size_t record, size_t own) {
-    size_t count = header_lines;
-    for (size_t i = 0; i < record; ++i)
-      count += size_t{members[i].grant} + size_t{members[i].lapse};
-    Bytes text;
-    for (size_t i = 0; i < count + own; ++i) text += report_lines[i];
-    return text;
-  };
+  CleanRun clean;
+  ASSERT_NO_FATAL_FAILURE(TakeCleanRun(board, &clean));
 
   int points = 0;
   int after_run = 0;
   for (int n = 1;; ++n) {
-    SCOPED_TRACE(std::string(kind.call) + ":" + kind.role + ":" + std::to_string(n) + ":" +
-                 kind.how);
     const std::string fault =
         std::string(kind.call) + ":" + kind.role + ":" + std::to_string(n) + ":" + kind.how;
+    SCOPED_TRACE(fault);
     const Outcome got = RunBoard(board, fault);
     if (!got.struck) {
       // No call left to fail: the run is the run without faults.
       EXPECT_EQ(got.result.exit_status, 0);
-      EXPECT_EQ(got.members, clean.members);
-      EXPECT_EQ(got.files, clean.files);
+      EXPECT_EQ(got.members, clean.outcome.members);
+      EXPECT_EQ(got.files, clean.outcome.files);
       break;
     }
     ++points;
     ASSERT_LT(n, 2000) << "the sweep does not end";
-
-    // Where the failed call stands in the run without faults, and what came before it.
-    size_t at = 0;
-    for (int seen = 0; at < clean.calls.size(); ++at) {
-      if (Counts(clean.calls[at], kind) && ++seen == n) break;
-    }
-    ASSERT_LT(at, clean.calls.size()) << "a call the run without faults never made";
-    ASSERT_GE(got.calls.size(), at + 1);
-    ASSERT_EQ(
-        std::vector<std::string>(got.calls.begin(), got.calls.begin() + static_cast<long>(at) + 1),
-        std::vector<std::string>(clean.calls.begin(),
-                                 clean.calls.begin() + static_cast<long>(at) + 1))
-        << "the run went its own way before the fault";
-    const std::string failed = clean.calls[at];
-    size_t reads = 0, writes = 0, notice_creates = 0;
-    bool report_created = false;
-    for (size_t i = 0; i < at; ++i) {
-      reads += clean.calls[i] == "read member";
-      writes += clean.calls[i] == "write member";
-      notice_creates += clean.calls[i] == "create notice";
-      report_created = report_created || clean.calls[i] == "create report";
-    }
-    const bool in_hand = reads > writes;
-
-    // The writes after the run, which give the shell its colours back and then the program's
-    // own line, have no run left to fail.
+    FaultPoint point;
+    ASSERT_NO_FATAL_FAILURE(Locate(clean, kind, n, got, &point));
     if (got.result.exit_status == 0) {
-      bool after_the_run = failed == "write console";
-      for (size_t i = at + 1; i < clean.calls.size(); ++i) {
-        if (clean.calls[i] != "write console") after_the_run = false;
-      }
-      EXPECT_TRUE(after_the_run) << failed << " failed unseen";
-      EXPECT_EQ(got.members, clean.members);
-      EXPECT_EQ(got.files, clean.files);
+      ExpectFailedOnlyAfterTheRun(clean, point, got);
       ++after_run;
       continue;
     }
-
-    // The member file: length and tail always; the records before the one in hand processed,
-    // the one in hand as read unless its own write stored a prefix, the rest as read.
-    ASSERT_EQ(got.members.size(), original.size());
-    EXPECT_EQ(got.members.substr(members.size() * kRecord), kTail);
-    for (size_t i = 0; i < members.size(); ++i) {
-      const Bytes now = got.members.substr(i * kRecord, kRecord);
-      Bytes expected = original.substr(i * kRecord, kRecord);
-      if (i < writes) {
-        expected = processed.substr(i * kRecord, kRecord);
-      } else if (i == writes && in_hand && failed == "write member") {
-        expected.replace(0, kind.stored, processed.substr(i * kRecord, kind.stored));
-      }
-      EXPECT_EQ(now, expected) << "record " << i;
-    }
-
-    if (failed == "open member" || failed == "lock member" || failed == "open settings") {
-      EXPECT_EQ(got.result.exit_status, kind.error);
-      EXPECT_EQ(got.result.out, "");
-      EXPECT_NE(got.result.err.find(failed == "open settings" ? "LKEEP.CFG not found!"
-                                                              : "LKUSERS.DAT not found!"),
-                std::string::npos);
-      EXPECT_TRUE(got.files.empty());
+    ExpectMembers(clean, kind, point, got);
+    if (point.failed == "open member" || point.failed == "lock member" ||
+        point.failed == "open settings") {
+      ExpectStop(kind, point, got);
       continue;
     }
-    char report[64];
-    char place[10] = "";
-    unsigned error = 0;
-    ASSERT_EQ(
-        std::sscanf(got.result.out.c_str(), "Runtime error %3u at %9[0-9A-F:].", &error, place), 2)
-        << got.result.out;
-    EXPECT_EQ(static_cast<int>(error), kind.error);
-    std::snprintf(report, sizeof report, "Runtime error %03d at %s.\r\n", kind.error, place);
-    EXPECT_EQ(got.result.out, report);
-    EXPECT_EQ(got.result.exit_status, kind.error);
-    const std::set<std::string> places = PlacesFor(failed);
-    EXPECT_EQ(places.count(place), 1u) << failed << " reported at " << place;
-    EXPECT_EQ(got.result.err.find("Took"), std::string::npos) << "the elapsed time is not shown";
-    const std::string where = place;
-    if (where == "0001:0010") {
-      EXPECT_EQ(writes, members.size()) << "a failure after the loop leaves every record processed";
+    std::string place;
+    ASSERT_NO_FATAL_FAILURE(ExpectErrorReport(kind, point, got, &place));
+    if (place == "0001:0010") {
+      EXPECT_EQ(point.writes, clean.members.size())
+          << "a failure after the loop leaves every record processed";
     }
-
-    // The report: exactly the lines written before the failure; only a failure of its own
-    // writing leaves a shorter prefix.
-    if (!report_created) {
-      EXPECT_EQ(got.files.count(kReport), 0u);
-    } else {
-      Bytes expected;
-      if (where == "0001:0010") {
-        expected = clean.files.at(kReport);
-      } else if (!in_hand) {
-        expected = report_upto(writes, 0);
-      } else if (where == "0001:000C" || where == "0004:0001" || where == "0005:0003") {
-        expected = report_upto(writes, 0);
-      } else if (where == "0004:0002" || where == "0005:0004") {
-        expected = report_upto(writes, size_t{members[writes].grant});
-      } else {
-        expected =
-            report_upto(writes, size_t{members[writes].grant} + size_t{members[writes].lapse});
-      }
-      ASSERT_EQ(got.files.count(kReport), 1u);
-      const Bytes& now = got.files.at(kReport);
-      if (failed == "write report") {
-        EXPECT_TRUE(IsPrefix(now, expected)) << now.size() << " of " << expected.size();
-      } else {
-        EXPECT_EQ(now, expected);
-      }
-    }
-
-    // The notices: those written before the failure whole, the one it hit cut at most, and after
-    // a .CLR notice's failed closing the .BBS twin the pending rule lets be created, empty.
-    std::map<std::string, Bytes> expected_files;
-    if (got.files.count(kReport) != 0) expected_files[kReport] = got.files.at(kReport);
-    for (size_t i = 0; i < notice_creates; ++i)
-      expected_files[notices[i]] = clean.files.at(notices[i]);
-    const bool notice_hit = failed == "write notice" || failed == "close notice";
-    if (notice_hit) {
-      const std::string& hit = notices[notice_creates - 1];
-      ASSERT_EQ(got.files.count(hit), 1u) << hit;
-      EXPECT_TRUE(IsPrefix(got.files.at(hit), clean.files.at(hit))) << hit;
-      expected_files[hit] = got.files.at(hit);
-      if (hit.find(".CLR") != std::string::npos) expected_files[notices[notice_creates]] = "";
-    }
-    EXPECT_EQ(got.files, expected_files);
+    ExpectReport(clean, point, place, got);
+    ExpectNotices(clean, point, got);
   }
   std::printf("[ sweep    ] %s %s: %d fault points, %d of them after the run\n", board.name,
               kind.name, points, after_run);

@@ -5,6 +5,8 @@
 // leaves it, the same checks the fault sweep makes through the test build's switch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <map>
 #include <string>
@@ -12,6 +14,7 @@
 
 #include "support/board.h"
 #include "support/outcome_check.h"
+#include "support/process.h"
 
 namespace {
 
@@ -111,8 +114,15 @@ TEST(FiuEndToEnd, EveryRunUnderRandomIoFailuresEndsAsSpecified) {
     char report[64];
     std::snprintf(report, sizeof report, "Runtime error %03d at ", end.status);
     char place[10] = "";
+    const std::string whole_start(report);
     if (end.out.empty()) {
       ++outcomes["run-time error, its report unwritten"];
+    } else if (end.out.size() < whole_start.size() + 12) {
+      // libfiu also makes a write store fewer bytes than it is given, and the write of the rest
+      // may then fail: the report's beginning.
+      const size_t compared = std::min(end.out.size(), whole_start.size());
+      EXPECT_EQ(end.out.compare(0, compared, whole_start, 0, compared), 0) << end.out;
+      ++outcomes["run-time error, its report cut short"];
     } else {
       ASSERT_EQ(end.out.rfind(report, 0), 0u) << end.out << " with status " << end.status;
       ASSERT_EQ(end.out.size(), std::string(report).size() + 12) << end.out;
@@ -124,8 +134,8 @@ TEST(FiuEndToEnd, EveryRunUnderRandomIoFailuresEndsAsSpecified) {
     EXPECT_GT(end.status, 0);
     EXPECT_LT(end.status, 255);
     size_t in_hand = 0;
-    // libfiu fails a write whole, so even the record whose own write failed is as read.
-    EXPECT_EQ(testing_support::CheckMembers(finished, got.members, false, &in_hand), "");
+    // A write that libfiu cut short stores the start of its record before the rest fails.
+    EXPECT_EQ(testing_support::CheckMembers(finished, got.members, true, &in_hand), "");
     EXPECT_EQ(testing_support::CheckMadeFiles(finished, got.files, in_hand, kReport), "");
     mid_loop += in_hand > 0 && in_hand < kRecords;
   }

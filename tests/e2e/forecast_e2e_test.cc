@@ -9,6 +9,7 @@
 
 #include "support/board.h"
 #include "support/outcome_check.h"
+#include "support/process.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 
 #include "support/board.h"
 #include "support/outcome_check.h"
+#include "support/process.h"
 #include "support/terminal_run.h"
 
 namespace {

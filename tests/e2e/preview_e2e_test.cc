@@ -1,18 +1,22 @@
 // The preview run as a process: it names the same events and totals that a real run on the same
 // board and date makes, and leaves every file of the board exactly as it was.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "support/board.h"
+#include "support/process.h"
 
 namespace {
 
 using testing_support::Bytes;
-using testing_support::ListDir;
+using testing_support::FilesUnder;
 using testing_support::MakeMember;
 using testing_support::MemberFileBytes;
 using testing_support::PackedDate;
@@ -24,13 +28,6 @@ using testing_support::TempBoard;
 using testing_support::WriteFile;
 
 const std::string kVariant = LAPSEKEEPER_VARIANT;
-
-// Every file of the board directory with its bytes.
-std::map<std::string, Bytes> BoardFiles() {
-  std::map<std::string, Bytes> files;
-  for (const std::string& name : ListDir()) files[name] = ReadFile(name);
-  return files;
-}
 
 // Today is 22 December 2026. Grants (one lapsed at once is not possible with 30 days), lapses
 // with the block cleared, warnings, an exempt member, one already lapsed and a part-record.
@@ -98,12 +95,12 @@ std::vector<std::string> Kinds(const std::vector<std::string>& events) {
 TEST(PreviewEndToEnd, NamesWhatARunDoesAndWritesNothing) {
   TempBoard board;
   WriteEveryRuleBoard();
-  const auto before = BoardFiles();
+  const auto before = FilesUnder();
 
   const ProcessResult preview = Preview();
   ASSERT_EQ(preview.exit_status, 0) << preview.out << preview.err;
   EXPECT_EQ(preview.err, "") << "no screen is drawn";
-  EXPECT_EQ(BoardFiles(), before);
+  EXPECT_EQ(FilesUnder(), before);
   EXPECT_EQ(Events(preview.out), (std::vector<std::string>{
                                      "record 1 Alice Archer: granted, ends 2027-01-21",
                                      "record 2 Bob Baker: lapsed, level 50 -> 10",
@@ -135,11 +132,11 @@ TEST(PreviewEndToEnd, AReadOnlyMemberFileIsPreviewedAndLeftAsItWas) {
   TempBoard board;
   WriteEveryRuleBoard();
   chmod("LKUSERS.DAT", 0444);
-  const auto before = BoardFiles();
+  const auto before = FilesUnder();
   const ProcessResult preview = Preview();
   EXPECT_EQ(preview.exit_status, 0) << preview.out;
   EXPECT_EQ(Events(preview.out).size(), 7u) << preview.out;
-  EXPECT_EQ(BoardFiles(), before);
+  EXPECT_EQ(FilesUnder(), before);
 }
 
 TEST(PreviewEndToEnd, MissingOrDamagedInputEndsAsARunDoes) {
@@ -158,7 +155,7 @@ TEST(PreviewEndToEnd, MissingOrDamagedInputEndsAsARunDoes) {
     TempBoard board;
     if (c.member_file) WriteFile("LKUSERS.DAT", MemberFileBytes({MakeMember("A", 20, 0)}));
     if (c.settings != nullptr) WriteFile("LKEEP.CFG", c.settings);
-    const auto before = BoardFiles();
+    const auto before = FilesUnder();
     const ProcessResult preview = Preview();
     const ProcessResult run = RunProcess(kVariant, {"--date=2026-12-22", "--times=02:00:00"});
     EXPECT_EQ(preview.exit_status, run.exit_status);
@@ -171,7 +168,7 @@ TEST(PreviewEndToEnd, MissingOrDamagedInputEndsAsARunDoes) {
     }
     if (c.member_file) {
       // The run ended before it wrote anything; the preview never does.
-      EXPECT_EQ(BoardFiles(), before);
+      EXPECT_EQ(FilesUnder(), before);
     }
   }
 }
@@ -192,6 +189,63 @@ TEST(PreviewEndToEnd, LapseShowsTheLevelItGivesAndWhetherItRaisesIt) {
                                      "record 2 Low Member: lapsed, level 5 -> 10 (raised)",
                                      "record 3 High Member: lapsed, level 60 -> 10",
                                  }));
+}
+
+}  // namespace
+
+namespace {
+
+// Runs the preview with standard output on `out`, a descriptor the test made, and waits.
+ProcessResult PreviewInto(int out) {
+  int err_pipe[2];
+  if (pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    testing_support::ExecWithStreams(
+        kVariant, {"--date=2026-12-22", "--times=02:00:00", "--dry-run"},
+        open("/dev/null", O_RDONLY), out, err_pipe[1]);
+  }
+  close(err_pipe[1]);
+  ProcessResult result;
+  testing_support::ReadToEnds(open("/dev/null", O_RDONLY), err_pipe[0], &result);
+  result.exit_status = testing_support::WaitProcess(pid);
+  return result;
+}
+
+// The preview is all the preview makes: a standard output that takes nothing fails it.
+TEST(PreviewEndToEnd, StandardOutputThatCannotBeWrittenFailsThePreview) {
+  if (testing_support::kUnderWine) GTEST_SKIP() << "wine's own standard streams stand between";
+  struct Case {
+    const char* name;
+    const char* line;
+  };
+  const Case kCases[] = {
+      {"/dev/full",
+       "lapsekeeper: error 101 (disk write error) writing the preview to standard output\n"},
+      {"a closed pipe",
+       "lapsekeeper: error 162 (general failure) writing the preview to standard output\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TempBoard board;
+    WriteEveryRuleBoard();
+    const auto before = FilesUnder();
+    int out = -1;
+    if (std::string(c.name) == "/dev/full") {
+      out = open("/dev/full", O_WRONLY);
+    } else {
+      int ends[2];
+      ASSERT_EQ(pipe(ends), 0);
+      close(ends[0]);
+      out = ends[1];
+    }
+    const ProcessResult result = PreviewInto(out);
+    close(out);
+    EXPECT_EQ(result.exit_status, 74);
+    EXPECT_EQ(result.err, c.line);
+    EXPECT_EQ(FilesUnder(), before);
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "support/board.h"
+#include "support/process.h"
 
 namespace {
 

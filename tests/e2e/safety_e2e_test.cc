@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/board.h"
+#include "support/process.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ using testing_support::ProcessResult;
 using testing_support::ReadFile;
 using testing_support::RunProcess;
 using testing_support::StandardConfig;
+using testing_support::StandardConfigLines;
 using testing_support::TempBoard;
 using testing_support::WriteFile;
 
@@ -55,11 +57,6 @@ ProcessResult RunAt(const std::vector<std::string>& extra = {}) {
   return RunProcess(kVariant, args);
 }
 
-std::vector<std::string> StandardLines() {
-  return {"10",  "20 30",   "7",    "33 36 37",   "255 250 100 99 90",
-          ".\\", "SUBSLOG", "TRUE", "Renew now.", "Lowered."};
-}
-
 Bytes Joined(const std::vector<std::string>& lines, const std::vector<std::string>& ends) {
   Bytes text;
   for (size_t i = 0; i < lines.size(); ++i) text += lines[i] + ends[i % ends.size()];
@@ -80,16 +77,16 @@ std::vector<std::pair<std::string, Bytes>> BoardAfterRun(const Bytes& config) {
 }
 
 TEST(SettingsLineEnds, LfAndMixedLineEndsRunExactlyLikeCrLf) {
-  const auto original = BoardAfterRun(ConfigText(StandardLines()));
+  const auto original = BoardAfterRun(ConfigText(StandardConfigLines()));
   ASSERT_EQ(original.size(), 6u) << "member file, report and two notice pairs";
-  const Bytes lf = Joined(StandardLines(), {"\n"});
-  const Bytes mixed = Joined(StandardLines(), {"\n", "\r\n", "\r", "\n", "\r"});
+  const Bytes lf = Joined(StandardConfigLines(), {"\n"});
+  const Bytes mixed = Joined(StandardConfigLines(), {"\n", "\r\n", "\r", "\n", "\r"});
   EXPECT_EQ(BoardAfterRun(lf), original) << "LF line ends";
   EXPECT_EQ(BoardAfterRun(mixed), original) << "mixed line ends";
 }
 
 TEST(SettingsLineEnds, SevenLinesRun) {
-  std::vector<std::string> lines = StandardLines();
+  std::vector<std::string> lines = StandardConfigLines();
   lines.resize(7);
   TempBoard board;
   WriteFile("LKUSERS.DAT", MemberFileBytes(Members()));
@@ -108,7 +105,7 @@ class SettingsEndTooSoon : public ::testing::TestWithParam<int> {};
 // A settings file cut just before line `line` (the empty file for line 1).
 TEST_P(SettingsEndTooSoon, EndsWithError100AtThatLineAndWritesNothing) {
   const int line = GetParam();
-  std::vector<std::string> lines = StandardLines();
+  std::vector<std::string> lines = StandardConfigLines();
   lines.resize(static_cast<size_t>(line - 1));
   TempBoard board;
   const Bytes members = MemberFileBytes(Members());
@@ -150,7 +147,7 @@ TEST_P(NoticeCollisionTest, ANoticeNeverReplacesTheReport) {
   const CollisionCase& c = GetParam();
   TempBoard board;
   WriteFile("LKUSERS.DAT", MemberFileBytes(Members()));
-  std::vector<std::string> lines = StandardLines();
+  std::vector<std::string> lines = StandardConfigLines();
   lines[5] = c.output_dir;
   lines[6] = c.report_name;
   WriteFile("LKEEP.CFG", ConfigText(lines));
@@ -200,8 +197,8 @@ struct EndingCase {
   bool member_file;
   Bytes config;              // "" for no settings file
   size_t part_record_bytes;  // appended to the member file
-  const char* obstacle;      // a read-only file, a directory (ending in "/") or a link to
-                             // /dev/full (starting with ">"), made before the run; or ""
+  const char* obstacle;      // a read-only file or a directory (ending in "/"), made before
+                             // the run; or ""
   const char* fault;         // for --fault=, or ""
   int exit_status;
   const char* log;  // the closing lines; "{cwd}" stands for the board directory
@@ -210,7 +207,7 @@ struct EndingCase {
 void PrintTo(const EndingCase& c, std::ostream* out) { *out << c.name; }
 
 Bytes Config(int line, const std::string& content) {
-  std::vector<std::string> lines = StandardLines();
+  std::vector<std::string> lines = StandardConfigLines();
   lines[static_cast<size_t>(line - 1)] = content;
   return ConfigText(lines);
 }
@@ -229,9 +226,7 @@ TEST_P(EndingLogTest, TheClosingLinesSayHowTheRunEnded) {
   }
   if (!c.config.empty()) WriteFile("LKEEP.CFG", c.config);
   const std::string obstacle = c.obstacle;
-  if (obstacle.rfind(">", 0) == 0) {
-    std::filesystem::create_symlink("/dev/full", obstacle.substr(1));
-  } else if (!obstacle.empty() && obstacle.back() == '/') {
+  if (!obstacle.empty() && obstacle.back() == '/') {
     std::filesystem::create_directory(obstacle);
   } else if (!obstacle.empty()) {
     WriteFile(obstacle, "old");
@@ -326,14 +321,16 @@ INSTANTIATE_TEST_SUITE_P(
         EndingCase{"DirectoryOfAWarningNoticesName", true, StandardConfig(), 0, "3.BBS/", "", 5,
                    "lapsekeeper: runtime error 5 (access denied) creating the warning notice "
                    ".\\3.BBS: .\\3.BBS is a directory\n"},
-        EndingCase{"FullDiskClosingANotice", true, StandardConfig(), 0, ">2.CLR", "", 101,
+        EndingCase{"FullDiskClosingANotice", true, StandardConfig(), 0, "",
+                   "write:notice:1:ENOSPC", 101,
                    "lapsekeeper: runtime error 101 (disk write error) closing the expired notice "
                    ".\\2.CLR: the disk is full\n"},
-        EndingCase{"FullDiskClosingANoticesBbsFile", true, StandardConfig(), 0, ">2.BBS", "", 101,
+        EndingCase{"FullDiskClosingANoticesBbsFile", true, StandardConfig(), 0, "",
+                   "write:notice:2:ENOSPC", 101,
                    "lapsekeeper: runtime error 101 (disk write error) closing the expired notice "
                    ".\\2.BBS: the disk is full\n"},
-        EndingCase{"FullDiskAtTheReportsFirstLine", true, StandardConfig(), 0, ">SUBSLOG.CLR", "",
-                   101,
+        EndingCase{"FullDiskAtTheReportsFirstLine", true, StandardConfig(), 0, "",
+                   "write:report:1:ENOSPC", 101,
                    "lapsekeeper: runtime error 101 (disk write error) writing a free grant line of "
                    "the run report .\\SUBSLOG.CLR: the disk is full\n"},
         EndingCase{"ReportCloseFails", true, StandardConfig(), 0, "", "close:report:1:EIO", 160,

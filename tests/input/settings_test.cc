@@ -22,34 +22,19 @@ namespace {
 using testing_support::Bytes;
 using testing_support::ConfigText;
 
-// The ten lines of the example configuration that most cases vary.
+// The standard configuration with an output directory that lacks its closing backslash, as most
+// cases vary it.
 std::vector<std::string> ExampleLines() {
-  return {"10",
-          "20 30",
-          "7",
-          "33 36 37",
-          "255 250 100 99 90",
-          "C:\\BOARD\\NEWS",
-          "SUBSLOG",
-          "TRUE",
-          "Renew now to keep your access.",
-          "Your access has been lowered."};
+  std::vector<std::string> lines = testing_support::StandardConfigLines();
+  lines[5] = "C:\\BOARD\\NEWS";
+  return lines;
 }
 
+// What loading ExampleLines() gives.
 RunSettings ExampleSettings() {
-  return {.expired_level = 10,
-          .free_level = 20,
-          .free_days = 30,
-          .warn_days = 7,
-          .highlight_colour = 33,
-          .message_colour = 36,
-          .text_colour = 37,
-          .exempt_levels = {255, 250, 100, 99, 90},
-          .output_dir = "C:\\BOARD\\NEWS\\",
-          .report_name = "SUBSLOG",
-          .clear_on_expiry = "TRUE",
-          .warning_message = "Renew now to keep your access.",
-          .expired_message = "Your access has been lowered."};
+  RunSettings settings = testing_support::StandardSettings();
+  settings.output_dir = "C:\\BOARD\\NEWS\\";
+  return settings;
 }
 
 // Lines joined with `end` after each, for files whose line ends are not CR LF.
@@ -311,6 +296,16 @@ std::vector<FileCase> FileCases() {
     s.report_name = "SUBSCRIPTION";
     cases.push_back(
         {"line 7 of 20 characters", ConfigText(WithLine(7, "SUBSCRIPTIONLOG12345")), s});
+  }
+  {
+    // Blanks at the end of a name's parts are padding; blanks inside stay, and so do the other
+    // texts' blanks.
+    RunSettings s = example;
+    s.output_dir = "C:\\MY BOARD\\NEWS\\";
+    s.report_name = "SUBS LOG";
+    std::vector<std::string> lines = WithLine(6, "C:\\MY BOARD \\NEWS  ");
+    lines[6] = "SUBS LOG  ";
+    cases.push_back({"blanks at the end of the names' parts", ConfigText(lines), s});
   }
   {
     std::string long_line(85, 'm');

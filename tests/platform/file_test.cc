@@ -95,11 +95,44 @@ TEST_F(FileTest, OpenExistingFindsNamesOrRefusesThem) {
 }
 
 TEST_F(FileTest, LeadingSeparatorStartsAtTheRoot) {
-  std::string dos_name = board_.path + "/SUB/X.CLR";
-  std::replace(dos_name.begin(), dos_name.end(), '/', '\\');
-  File file;
-  ASSERT_EQ(OpenExisting(dos_name, Access::kRead, &file), 0);
-  EXPECT_EQ(ReadAll(file), "in sub");
+  const std::string slashes = board_.path + "/SUB/X.CLR";
+  std::string backslashes = slashes;
+  std::replace(backslashes.begin(), backslashes.end(), '/', '\\');
+  for (const std::string& dos_name : {backslashes, slashes}) {
+    SCOPED_TRACE(dos_name);
+    File file;
+    ASSERT_EQ(OpenExisting(dos_name, Access::kRead, &file), 0);
+    EXPECT_EQ(ReadAll(file), "in sub");
+  }
+}
+
+// Every letter of the alphabet folds, in names of few letters (tried spelling by spelling) and of
+// many (matched against the listing), for opens and for creates.
+TEST_F(FileTest, EveryLetterMatchesItsOtherCase) {
+  WriteFile("abcdefghijklmnopqrstuvwxyz", "lower");
+  WriteFile("ABCDEFGHIJKLMNOPQRSTUVWXYZ.TXT", "upper");
+  WriteFile("z.zz", "few letters");
+  const OpenCase cases[] = {
+      {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", Access::kRead, 0, "lower"},
+      {"abcdefghijklmnopqrstuvwxyz.txt", Access::kRead, 0, "upper"},
+      {"Z.ZZ", Access::kRead, 0, "few letters"},
+  };
+  for (const OpenCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    File file;
+    ASSERT_EQ(OpenExisting(c.name, c.access, &file), c.error);
+    EXPECT_EQ(ReadAll(file), c.content);
+  }
+  const std::vector<std::string> before = ListDir();
+  for (const char* name : {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", "Z.Zz"}) {
+    SCOPED_TRACE(name);
+    File file;
+    ASSERT_EQ(CreateText(name, &file), 0);
+    EXPECT_EQ(Close(file), 0);
+  }
+  EXPECT_EQ(ListDir(), before) << "each create replaced the file there";
+  EXPECT_EQ(ReadFile("abcdefghijklmnopqrstuvwxyz"), "");
+  EXPECT_EQ(ReadFile("z.zz"), "");
 }
 
 struct CreateCase {
@@ -156,7 +189,7 @@ TEST_F(FileTest, CreateTextMakesANewFileUnderTheNameGiven) {
 
 TEST_F(FileTest, CreateNewNeverReplacesAFile) {
   WriteFile("sub/members.dat", "old");
-  symlink("nowhere", "dangling.dat");
+  ASSERT_EQ(symlink("nowhere", "dangling.dat"), 0);
   const CreateCase cases[] = {
       {"LKUSERS.DAT", kFileExists},   {"lkusers.dat", kFileExists},
       {"Sub/Members.Dat", kFileExists}, {"READONLY.DAT", kFileExists},
@@ -217,12 +250,13 @@ TEST_F(FileTest, NoFreeHandleGives4) {
   EXPECT_EQ(ReadFile("plain.txt"), "plain");
 }
 
-TEST_F(FileTest, FullDeviceGives101WhenTheBufferGoesOut) {
-  std::filesystem::create_symlink("/dev/full", "REPORT.CLR");
-  std::filesystem::create_symlink("/dev/full", "12.CLR");
+TEST_F(FileTest, FullDiskGives101WhenTheBufferGoesOut) {
   const std::string line(100, '=');
 
   // Enough text to fill the buffer: the write that sends it out reports the failure.
+  testing_support::ArmFault({.call = testing_support::Call::kWrite,
+                             .error = ENOSPC,
+                             .role = testing_support::Role::kReport});
   File report;
   ASSERT_EQ(CreateText("report.clr", &report), 0);
   uint16_t error = 0;
@@ -235,6 +269,9 @@ TEST_F(FileTest, FullDeviceGives101WhenTheBufferGoesOut) {
   EXPECT_EQ(Close(report), 0);
 
   // A short text stays in the buffer until the close.
+  testing_support::ArmFault({.call = testing_support::Call::kWrite,
+                             .error = ENOSPC,
+                             .role = testing_support::Role::kNotice});
   File notice;
   ASSERT_EQ(CreateText("12.CLR", &notice), 0);
   EXPECT_EQ(WriteText(notice, line), 0);
@@ -276,7 +313,9 @@ TEST_F(FileTest, AFileLeftOpenKeepsEveryByteWritten) {
 }
 
 TEST_F(FileTest, ClosingFailureWaitsForTheNextTestAndStopsTextWrites) {
-  std::filesystem::create_symlink("/dev/full", "12.BBS");
+  testing_support::ArmFault({.call = testing_support::Call::kWrite,
+                             .error = ENOSPC,
+                             .role = testing_support::Role::kNotice});
   File notice;
   ASSERT_EQ(CreateText("12.BBS", &notice), 0);
   ASSERT_EQ(WriteText(notice, "Your access has been lowered.\r\n"), 0);

@@ -17,6 +17,7 @@
 #include "support/board.h"
 #include "support/fake_clock.h"
 #include "support/faulty_syscalls.h"
+#include "support/process.h"
 #include "support/screen.h"
 
 namespace {

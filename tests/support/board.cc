@@ -1,10 +1,5 @@
 #include "support/board.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -57,6 +52,16 @@ bool FileExists(const std::string& path) {
   return std::filesystem::exists(path, ignored);
 }
 
+std::map<std::string, Bytes> FilesUnder(const std::string& dir) {
+  std::map<std::string, Bytes> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+    if (entry.is_directory()) continue;
+    const std::string path = std::filesystem::relative(entry.path(), dir).string();
+    files[path] = entry.is_regular_file() ? ReadFile(entry.path().string()) : Bytes("(special)");
+  }
+  return files;
+}
+
 Bytes GoldenFile(const std::string& name) {
   return ReadFile(std::string(LAPSEKEEPER_SOURCE_DIR) + "/tests/e2e/golden/every_rule/" + name);
 }
@@ -100,28 +105,15 @@ Bytes ConfigText(const std::vector<std::string>& lines) {
 
 namespace {
 
-size_t LogLinesStart(const Bytes& err) {
-  if (err.rfind("lapsekeeper: ", 0) == 0) return 0;
-  size_t at = err.find("\nlapsekeeper: ");
-  return at == std::string::npos ? err.size() : at + 1;
-}
-
-}  // namespace
-
-Bytes ScreenOf(const Bytes& err) { return err.substr(0, LogLinesStart(err)); }
-Bytes LogLinesOf(const Bytes& err) { return err.substr(LogLinesStart(err)); }
-
-namespace {
-
 constexpr char kWarningMessage[] = "Renew now to keep your access.";
 constexpr char kExpiredMessage[] = "Your access has been lowered.";
+
+}  // namespace
 
 std::vector<std::string> StandardConfigLines() {
   return {"10",  "20 30",   "7",    "33 36 37",      "255 250 100 99 90",
           ".\\", "SUBSLOG", "TRUE", kWarningMessage, kExpiredMessage};
 }
-
-}  // namespace
 
 Bytes StandardConfig() { return ConfigText(StandardConfigLines()); }
 
@@ -145,89 +137,6 @@ input::RunSettings StandardSettings() {
           .clear_on_expiry = "TRUE",
           .warning_message = kWarningMessage,
           .expired_message = kExpiredMessage};
-}
-
-void ExecWithStreams(const std::string& program, const std::vector<std::string>& args, int in,
-                     int out, int err) {
-  if (in < 0 || out < 0 || err < 0) _exit(127);
-  dup2(in, 0);
-  dup2(out, 1);
-  dup2(err, 2);
-  close_range(3, ~0u, 0);
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  execv(program.c_str(), argv.data());
-  _exit(127);
-}
-
-void ReadToEnds(int out_fd, int err_fd, ProcessResult* result) {
-  pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
-  Bytes* sinks[2] = {&result->out, &result->err};
-  int open_count = 2;
-  while (open_count > 0) {
-    if (poll(fds, 2, -1) < 0) break;
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-      char chunk[4096];
-      ssize_t got = read(fds[i].fd, chunk, sizeof chunk);
-      if (got <= 0) {
-        close(fds[i].fd);
-        fds[i].fd = -1;
-        --open_count;
-      } else {
-        sinks[i]->append(chunk, static_cast<size_t>(got));
-      }
-    }
-  }
-  for (const pollfd& left : fds) {
-    if (left.fd >= 0) close(left.fd);
-  }
-}
-
-ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args) {
-  int out_pipe[2];
-  int err_pipe[2];
-  if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
-  pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    ExecWithStreams(program, args, open("/dev/null", O_RDONLY), out_pipe[1], err_pipe[1]);
-  }
-  close(out_pipe[1]);
-  close(err_pipe[1]);
-  ProcessResult result;
-  ReadToEnds(out_pipe[0], err_pipe[0], &result);
-  result.exit_status = WaitProcess(pid);
-  return result;
-}
-
-int StartProcess(const std::string& program, const std::vector<std::string>& args,
-                 const std::string& out_path, const std::string& err_path) {
-  pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    ExecWithStreams(program, args, open("/dev/null", O_RDONLY),
-                    open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
-                    open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644));
-  }
-  return pid;
-}
-
-int WaitProcess(int pid) {
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) throw std::runtime_error("waitpid failed");
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-StderrTo::StderrTo(int fd) : saved_fd(dup(2)) {
-  if (saved_fd < 0 || dup2(fd, 2) < 0) throw std::runtime_error("cannot redirect stderr");
-}
-
-StderrTo::~StderrTo() {
-  dup2(saved_fd, 2);
-  close(saved_fd);
 }
 
 }  // namespace testing_support

@@ -1,8 +1,9 @@
-// Test scaffolding: a temporary board directory the test runs in, member record builders, file
-// helpers and a way to run the program as a process.
+// Test fixtures: a temporary board directory the test runs in, member record builders, the
+// standard settings and file helpers. Running a program as a process is support/process.h.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,10 @@ bool FileExists(const std::string& path);
 // The names in directory `dir`, sorted.
 std::vector<std::string> ListDir(const std::string& dir = ".");
 
+// Every file under `dir` with its bytes, by its path from there ("SUBSLOG.CLR", "news/12.BBS"); a
+// FIFO, a device or a link to one as "(special)".
+std::map<std::string, Bytes> FilesUnder(const std::string& dir = ".");
+
 // A golden file of the every-rule board (tests/e2e/golden/every_rule): the report and a notice
 // pair of each kind, as a run on 22 December 2026 over that board writes them under the standard
 // settings. They were checked line by line against the layouts when they were made, apart from
@@ -78,54 +83,11 @@ Bytes ConfigText(const std::vector<std::string>& lines);
 // The settings most tests use: levels 10 (lapsed), 20 (free, 30 days), warn 7, colours 33 36 37,
 // exempt 255 250 100 99 90, output ".\", report SUBSLOG, clear TRUE, and the two messages. As the
 // configuration file's text, and as the settings that loading it gives.
+std::vector<std::string> StandardConfigLines();
 Bytes StandardConfig();
 input::RunSettings StandardSettings();
 
 // The standard configuration with its line `line` (1 to 10) replaced by `text`.
 Bytes StandardConfigWith(size_t line, const std::string& text);
-
-// Standard error of a run split in two: the console's plain log, and the closing lines the
-// program writes after it, each beginning with "lapsekeeper: ".
-Bytes ScreenOf(const Bytes& err);
-Bytes LogLinesOf(const Bytes& err);
-
-struct ProcessResult {
-  int exit_status = -1;  // the exit status, or 128 + signal
-  Bytes out;             // standard output
-  Bytes err;             // standard error
-};
-
-// In a child just forked: makes `in`, `out` and `err` its standard streams and runs `program`.
-// Only those three go to it: descriptors inherited from whatever started the tests would upset
-// the tests that count them. Exits with 127 when a stream is missing or the program cannot run.
-[[noreturn]] void ExecWithStreams(const std::string& program, const std::vector<std::string>& args,
-                                  int in, int out, int err);
-
-// Reads `out_fd` and `err_fd` to their ends into `result`'s out and err, then closes both. An
-// error counts as an end: a terminal reports one once its other side is closed.
-void ReadToEnds(int out_fd, int err_fd, ProcessResult* result);
-
-// Runs `program` with `args` in the current directory, standard input empty, and waits.
-ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args);
-
-// Starts `program` with `args` in the current directory, standard input empty, standard output
-// and standard error going to the files `out_path` and `err_path` (created empty), and returns at
-// once with its process id, so that a test can act on the run while it goes on.
-int StartProcess(const std::string& program, const std::vector<std::string>& args,
-                 const std::string& out_path, const std::string& err_path);
-
-// Waits for a process from StartProcess; returns its exit status, or 128 + signal.
-int WaitProcess(int pid);
-
-// Points this process's standard error at descriptor `fd` for the object's lifetime, so that an
-// in-process run sees the console the test chose (a file, a pseudo-terminal), not the runner's.
-struct StderrTo {
-  explicit StderrTo(int fd);
-  ~StderrTo();
-  StderrTo(const StderrTo&) = delete;
-  StderrTo& operator=(const StderrTo&) = delete;
-
-  int saved_fd = -1;
-};
 
 }  // namespace testing_support

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include <array>
@@ -69,8 +70,8 @@ void Pause(const std::string& path) {
 
 // True when this call is the armed one; the caller then fails it as `g_fault` says.
 bool Strikes(Call call, Role role, bool standard_stream) {
-  static const char* const kCallNames[] = {"open", "create", "read",  "write",
-                                           "seek", "size",   "close", "lock"};
+  static const char* const kCallNames[] = {"open", "create", "read", "write",   "seek",
+                                           "size", "close",  "lock", "truncate"};
   static const char* const kRoleNames[] = {"any",    "member", "settings",
                                            "report", "notice", "console"};
   g_trace += kCallNames[static_cast<int>(call)];
@@ -128,7 +129,8 @@ bool ParseFault(const std::string& text, Fault* fault) {
       {"open", static_cast<int>(Call::kOpen)},  {"create", static_cast<int>(Call::kCreate)},
       {"read", static_cast<int>(Call::kRead)},  {"write", static_cast<int>(Call::kWrite)},
       {"seek", static_cast<int>(Call::kSeek)},  {"size", static_cast<int>(Call::kSize)},
-      {"close", static_cast<int>(Call::kClose)}, {"lock", static_cast<int>(Call::kLock)}};
+      {"close", static_cast<int>(Call::kClose)}, {"lock", static_cast<int>(Call::kLock)},
+      {"truncate", static_cast<int>(Call::kTruncate)}};
   static const Named kRoles[] = {{"any", static_cast<int>(Role::kAny)},
                                  {"member", static_cast<int>(Role::kMember)},
                                  {"settings", static_cast<int>(Role::kSettings)},
@@ -183,6 +185,8 @@ bool ParseFault(const std::string& text, Fault* fault) {
     }
   } else if (how.rfind("pause:", 0) == 0 && how.size() > 6) {
     parsed.pause = how.substr(6);
+  } else if (how.rfind("link:", 0) == 0 && how.size() > 5 && parsed.call == Call::kCreate) {
+    parsed.plant = how.substr(5);
   } else if (!find(how, kErrors, &parsed.error)) {
     return false;
   }
@@ -205,8 +209,12 @@ int Open(const char* path, int flags, mode_t mode) {
   const bool creating = (flags & O_CREAT) != 0;
   const Role role = testing_support::RoleOfPath(path, creating);
   if (testing_support::Strikes(creating ? Call::kCreate : Call::kOpen, role, false)) {
-    errno = g_fault->error != 0 ? g_fault->error : EIO;
-    return -1;
+    if (g_fault->plant.empty()) {
+      errno = g_fault->error != 0 ? g_fault->error : EIO;
+      return -1;
+    }
+    ::unlink(path);
+    if (::symlink(g_fault->plant.c_str(), path) != 0) std::abort();
   }
   int fd = ::open(path, flags, mode);
   if (fd >= 0 && fd < testing_support::kMostDescriptors) g_roles[static_cast<size_t>(fd)] = role;
@@ -264,6 +272,15 @@ int FileSize(int fd, off_t* size) {
 }
 
 int Stat(const char* path, struct stat* info) { return ::stat(path, info); }
+int Lstat(const char* path, struct stat* info) { return ::lstat(path, info); }
+
+int Truncate(int fd, off_t length) {
+  if (testing_support::StrikesOn(Call::kTruncate, fd)) {
+    errno = g_fault->error != 0 ? g_fault->error : EIO;
+    return -1;
+  }
+  return ::ftruncate(fd, length);
+}
 
 int Lock(int fd, int command, struct flock* lock) {
   // Only the taking of a lock is a fault point; asking who holds one is not.
@@ -286,6 +303,12 @@ int Close(int fd) {
   }
   return ::close(fd);
 }
+
+int RenameNoReplace(const char* from, const char* to) {
+  return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+}
+int Link(const char* from, const char* to) { return ::link(from, to); }
+int Unlink(const char* path) { return ::unlink(path); }
 
 DIR* OpenDir(const char* path) { return ::opendir(path); }
 struct dirent* ReadDir(DIR* dir) {

@@ -13,8 +13,8 @@
 namespace testing_support {
 
 // Open is an open of an existing file, Create one that creates it, Size the length query, Lock
-// the taking of a record lock.
-enum class Call { kOpen, kCreate, kRead, kWrite, kSeek, kSize, kClose, kLock };
+// the taking of a record lock, Truncate the emptying of a file being replaced.
+enum class Call { kOpen, kCreate, kRead, kWrite, kSeek, kSize, kClose, kLock, kTruncate };
 
 // What a file is to the run, told from its name as the board uses it: LKUSERS.DAT, LKEEP.CFG, a
 // notice (digits and .CLR or .BBS), any other created file (the report), standard error.
@@ -36,6 +36,9 @@ struct Fault {
   // ahead once that file is gone (or after a minute), so that a test can act while the run
   // stands at a chosen call.
   std::string pause = {};
+  // For a create: instead of failing, the call first puts a symbolic link to `plant` in the
+  // place of the file, as another process could between the look-up of a name and its open.
+  std::string plant = {};
 };
 
 void ArmFault(const Fault& fault);
@@ -49,13 +52,14 @@ bool FaultStruck();
 const std::string& CallTrace();
 
 // Parses "call:role:nth:how", for the test variant of the program: call is open, create, read,
-// write, seek, size, close or lock; role is any, member, settings, report, notice or console; how
-// is an errno name such as EIO, "short:N" (one transfer N bytes short), "end:N" (a read N bytes
+// write, seek, size, close, lock or truncate; role is any, member, settings, report, notice or
+// console; how is an errno name such as EIO, "short:N" (one transfer N bytes short), "end:N" (a read N bytes
 // short, then the end of the file), "full:N" (a write N bytes short, then a full disk), a signal's
 // name, SIGINT (Ctrl-Break pressed during the call), SIGTERM, SIGHUP or SIGQUIT, or a signal's
 // name and an errno name joined by "+" ("SIGHUP+EIO": the terminal hung up during the write;
-// "SIGTERM+EINTR": a call held up until the signal came), or "pause:PATH" (the call waits while
-// PATH, which it makes, is there). False when malformed.
+// "SIGTERM+EINTR": a call held up until the signal came), "pause:PATH" (the call waits while
+// PATH, which it makes, is there) or, for a create, "link:TARGET" (a link to TARGET is planted in
+// the file's place just before it). False when malformed.
 bool ParseFault(const std::string& text, Fault* fault);
 
 }  // namespace testing_support

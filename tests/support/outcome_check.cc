@@ -59,16 +59,6 @@ Bytes BusyBoard(size_t records) {
   return MemberFileBytes(members) + kTail;
 }
 
-std::map<std::string, Bytes> FilesUnder(const std::string& dir) {
-  std::map<std::string, Bytes> files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
-    if (entry.is_directory()) continue;
-    const std::string path = std::filesystem::relative(entry.path(), dir).string();
-    files[path] = entry.is_regular_file() ? ReadFile(entry.path().string()) : Bytes("(special)");
-  }
-  return files;
-}
-
 FinishedRun TakeFinishedRun(const Bytes& original, const Bytes& processed,
                             std::map<std::string, Bytes> made, const std::string& report) {
   FinishedRun run{original, processed, std::move(made), {}};
@@ -182,47 +172,10 @@ std::string CheckReportLists(const FinishedRun& run, const Bytes& report, size_t
          " records before record " + Number(in_hand + 1) + " were written back changed";
 }
 
-}  // namespace testing_support
-
-namespace testing_support {
-
-Ending RunToEnd(const std::string& program, const std::vector<std::string>& args, int seconds) {
-  const int pid = StartProcess(program, args, "out.txt", "err.txt");
-  Ending ending;
-  int status = 0;
-  for (int waited = 0;; ++waited) {
-    const pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) break;
-    if (waited >= seconds * 100) {
-      ending.hung = true;
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      break;
-    }
-    usleep(10000);
-  }
-  if (WIFSIGNALED(status)) ending.signal = WTERMSIG(status);
-  if (WIFEXITED(status)) ending.status = WEXITSTATUS(status);
-  ending.out = ReadFile("out.txt");
-  ending.err = ReadFile("err.txt");
-  std::remove("out.txt");
-  std::remove("err.txt");
-  return ending;
-}
-
 int SoakFactor() {
   const char* soak = std::getenv("LAPSEKEEPER_SOAK");
   const int factor = soak == nullptr ? 1 : std::atoi(soak);
   return factor < 1 ? 1 : factor;
 }
-
-std::vector<std::string> FakeTimeEnvironment(const std::string& when) {
-  return {std::string("LD_PRELOAD=") + LAPSEKEEPER_LIBFAKETIME, "FAKETIME=@" + when,
-          // A program built with the sanitizers wants their run-time first of the libraries it
-          // loads; it runs as well with libfaketime before it.
-          "ASAN_OPTIONS=verify_asan_link_order=0"};
-}
-
-bool FakeTimeUsable() { return FileExists(LAPSEKEEPER_LIBFAKETIME); }
 
 }  // namespace testing_support

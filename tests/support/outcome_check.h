@@ -18,9 +18,6 @@ namespace testing_support {
 // partial record.
 Bytes BusyBoard(size_t records);
 
-// Every file under `dir`, by its path from there ("SUBSLOG.CLR", "news/12.BBS").
-std::map<std::string, Bytes> FilesUnder(const std::string& dir = ".");
-
 // A finished run's files: the member file as processed and the other files it made. `notices`
 // lists the notices in the order the run wrote them (by record, .CLR before .BBS).
 struct FinishedRun {
@@ -54,37 +51,10 @@ std::string CheckMadeFiles(const FinishedRun& run, const std::map<std::string, B
 // record has one line: a grant or a lapse). Returns "" or what is wrong.
 std::string CheckReportLists(const FinishedRun& run, const Bytes& report, size_t in_hand);
 
-}  // namespace testing_support
-
-namespace testing_support {
-
-// How a process ended: by itself with a status, by a signal, or not within its time (then it
-// was killed).
-struct Ending {
-  bool hung = false;
-  int signal = 0;  // the signal that ended it, or 0
-  int status = -1;
-  Bytes out;
-  Bytes err;
-};
-
-// Runs `program` with `args` in the current directory, standard input empty, and waits up to
-// `seconds` for it to end by itself. Its output goes through the files out.txt and err.txt of
-// the directory, which are removed afterwards.
-Ending RunToEnd(const std::string& program, const std::vector<std::string>& args, int seconds);
 
 // How many times longer the randomised tests run: 1, or the number in LAPSEKEEPER_SOAK for the
 // long runs of `make soak`.
 int SoakFactor();
-
-// The environment entries that make the shipped program see `when` ("2026-12-22 10:00:00") as
-// the time it starts at, through libfaketime, for /usr/bin/env to set before it runs it.
-std::vector<std::string> FakeTimeEnvironment(const std::string& when);
-bool FakeTimeUsable();
-
-}  // namespace testing_support
-
-namespace testing_support {
 
 // True in the build with AddressSanitizer, whose programs run too slowly for the timing of a
 // kill and whose run-time does not take another library's preloaded I/O calls.
