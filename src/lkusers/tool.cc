@@ -103,8 +103,9 @@ int FileError(std::string_view name, std::string_view doing, uint16_t error) {
 
 // Reads the whole of `name`, opened for reading only.
 uint16_t ReadWholeFile(std::string_view name, std::string* text) {
+  platform::Disk disk;
   platform::File file;
-  if (uint16_t err = platform::OpenExisting(name, platform::Access::kRead, &file); err != 0) {
+  if (uint16_t err = platform::OpenExisting(disk, name, platform::Access::kRead, &file); err != 0) {
     return err;
   }
   uint32_t length = 0;
@@ -115,8 +116,9 @@ uint16_t ReadWholeFile(std::string_view name, std::string* text) {
 }
 
 int List(std::string_view name, bool csv) {
+  platform::Disk disk;
   platform::File file;
-  if (uint16_t err = platform::OpenExisting(name, platform::Access::kRead, &file); err != 0) {
+  if (uint16_t err = platform::OpenExisting(disk, name, platform::Access::kRead, &file); err != 0) {
     return FileError(name, "cannot open", err);
   }
   uint32_t length = 0;
@@ -166,8 +168,9 @@ int Import(std::string_view csv_name, std::string_view new_name) {
   for (const input::MemberRecord& record : records) {
     bytes.append(reinterpret_cast<const char*>(record.bytes.data()), record.bytes.size());
   }
+  platform::Disk disk;
   platform::File file;
-  if (uint16_t err = platform::CreateNew(new_name, &file); err != 0) {
+  if (uint16_t err = platform::CreateNew(disk, new_name, &file); err != 0) {
     return FileError(new_name, "cannot create", err);
   }
   uint16_t err = platform::WriteBytes(file, bytes.data(), static_cast<uint32_t>(bytes.size()));

@@ -4,7 +4,6 @@
 
 #include "platform/console_device.h"
 #include "platform/dos_error.h"
-#include "platform/file.h"
 
 namespace platform::console {
 namespace {
@@ -152,7 +151,7 @@ void MoveTo(int column, int row) {
 }
 
 void Put(std::string_view text) {
-  if (g_break != 0 || ClosingFailurePending()) return;
+  if (g_break != 0) return;
   Draw(text);
   NoticeBreak();
 }

@@ -129,71 +129,32 @@ void DropCurrentDirectory(bool absolute, std::string* path) {
   if (!absolute && path->rfind("./", 0) == 0) path->erase(0, 2);
 }
 
-// The names of one directory as a set that may answer "perhaps" for a name it does not hold
-// (a Bloom filter of the case-folded names): a "perhaps" costs a look-up on disk, never a wrong
-// answer, and the memory stays the same however many names the directory holds.
-struct NameSet {
-  static constexpr size_t kBits = size_t{1} << 20;
-  static constexpr int kProbes = 5;
-  std::vector<uint64_t> words = std::vector<uint64_t>(kBits / 64);
+constexpr int kProbes = 5;
 
-  template <typename Visit>
-  static void Probe(std::string_view name, Visit visit) {
-    uint64_t hash = 0xCBF29CE484222325ull;
-    for (char c : name) hash = (hash ^ static_cast<uint8_t>(FoldCase(c))) * 0x100000001B3ull;
-    uint64_t step = (hash ^ (hash >> 29)) * 0xBF58476D1CE4E5B9ull;
-    step = (step ^ (step >> 32)) | 1u;
-    for (int k = 0; k < kProbes; ++k) visit((hash + static_cast<uint64_t>(k) * step) % kBits);
-  }
-  void Add(std::string_view name) {
-    Probe(name, [this](uint64_t bit) { words[bit / 64] |= uint64_t{1} << (bit % 64); });
-  }
-  // Whether the set may have held `name` before; it holds it afterwards. One hashing of the name
-  // for the question and the addition.
-  bool MayHoldThenAdd(std::string_view name) {
-    bool all = true;
-    Probe(name, [&](uint64_t bit) {
-      const uint64_t mask = uint64_t{1} << (bit % 64);
-      all = all && (words[bit / 64] & mask) != 0;
-      words[bit / 64] |= mask;
-    });
-    return all;
-  }
-};
-
-// A directory the run creates files in, known by its device and inode whatever name leads to it.
-struct KnownDirectory {
-  dev_t device = 0;
-  ino_t inode = 0;
-  bool listed = false;  // false when it could not be read: every name is looked up on disk
-  NameSet names;
-};
-
-// How the run named a directory: the DOS name up to the last separator, as given.
-struct DirectoryName {
-  std::string prefix;
-  std::string host_dir;
-  // What a new name in it is put after on the host: host_dir and a "/", without a leading "./".
-  std::string host_prefix;
-  size_t directory = 0;  // in g_directories
-};
-
-std::vector<KnownDirectory> g_directories;
-std::vector<DirectoryName> g_directory_names;
+// The bits of `name`'s case-folded form in a NameSet.
+template <typename Visit>
+void Probe(std::string_view name, Visit visit) {
+  uint64_t hash = 0xCBF29CE484222325ull;
+  for (char c : name) hash = (hash ^ static_cast<uint8_t>(FoldCase(c))) * 0x100000001B3ull;
+  uint64_t step = (hash ^ (hash >> 29)) * 0xBF58476D1CE4E5B9ull;
+  step = (step ^ (step >> 32)) | 1u;
+  for (int k = 0; k < kProbes; ++k) visit((hash + static_cast<uint64_t>(k) * step) % NameSet::kBits);
+}
 
 // The directory that `prefix` names, read on its first use; nullptr when its status cannot be
 // had, and then the caller takes the long way.
-const DirectoryName* KnowDirectory(std::string_view prefix, const std::string& host_dir,
-                                   bool absolute) {
+const DirectoryName* KnowDirectory(RememberedNames& remembered, std::string_view prefix,
+                                   const std::string& host_dir, bool absolute) {
+  std::vector<KnownDirectory>& directories = remembered.directories;
   struct stat info {};
   if (!StatEntry(host_dir, &info)) return nullptr;
   size_t index = 0;
-  while (index < g_directories.size() && (g_directories[index].device != info.st_dev ||
-                                          g_directories[index].inode != info.st_ino)) {
+  while (index < directories.size() && (directories[index].device != info.st_dev ||
+                                        directories[index].inode != info.st_ino)) {
     ++index;
   }
-  if (index == g_directories.size()) {
-    KnownDirectory& directory = g_directories.emplace_back();
+  if (index == directories.size()) {
+    KnownDirectory& directory = directories.emplace_back();
     directory.device = info.st_dev;
     directory.inode = info.st_ino;
     if (DIR* listing = sys::OpenDir(host_dir.c_str())) {
@@ -204,11 +165,26 @@ const DirectoryName* KnowDirectory(std::string_view prefix, const std::string& h
   }
   std::string host_prefix = Join(host_dir, "");
   DropCurrentDirectory(absolute, &host_prefix);
-  g_directory_names.push_back({std::string(prefix), host_dir, std::move(host_prefix), index});
-  return &g_directory_names.back();
+  remembered.names.push_back({std::string(prefix), host_dir, std::move(host_prefix), index});
+  return &remembered.names.back();
 }
 
 }  // namespace
+
+void NameSet::Add(std::string_view name) {
+  Probe(name, [this](uint64_t bit) { words[bit / 64] |= uint64_t{1} << (bit % 64); });
+}
+
+// One hashing of the name for the question and the addition.
+bool NameSet::MayHoldThenAdd(std::string_view name) {
+  bool all = true;
+  Probe(name, [&](uint64_t bit) {
+    const uint64_t mask = uint64_t{1} << (bit % 64);
+    all = all && (words[bit / 64] & mask) != 0;
+    words[bit / 64] |= mask;
+  });
+  return all;
+}
 
 uint16_t ResolveDosPath(std::string_view name, bool creating, std::string* host_path,
                         struct stat* info) {
@@ -234,8 +210,8 @@ uint16_t ResolveDosPath(std::string_view name, bool creating, std::string* host_
   return 0;
 }
 
-uint16_t ResolveNewName(std::string_view name, std::string* host_path, struct stat* info,
-                        bool* unseen) {
+uint16_t ResolveNewName(RememberedNames& remembered, std::string_view name, std::string* host_path,
+                        struct stat* info, bool* unseen) {
   *unseen = false;
   size_t part_at = name.size();
   while (part_at > 0 && name[part_at - 1] != '\\' && name[part_at - 1] != '/') --part_at;
@@ -247,17 +223,17 @@ uint16_t ResolveNewName(std::string_view name, std::string* host_path, struct st
 
   const bool absolute = name[0] == '\\' || name[0] == '/';
   const DirectoryName* known = nullptr;
-  for (const DirectoryName& candidate : g_directory_names) {
+  for (const DirectoryName& candidate : remembered.names) {
     if (candidate.prefix == prefix) known = &candidate;
   }
   if (known == nullptr) {
     const std::vector<std::string_view> parts = SplitDosName(prefix);
     std::string dir;
     if (uint16_t err = WalkDirectories(parts, parts.size(), absolute, &dir); err != 0) return err;
-    known = KnowDirectory(prefix, dir, absolute);
+    known = KnowDirectory(remembered, prefix, dir, absolute);
     if (known == nullptr) return ResolveDosPath(name, true, host_path, info);
   }
-  KnownDirectory& directory = g_directories[known->directory];
+  KnownDirectory& directory = remembered.directories[known->directory];
   if (!directory.listed) return ResolveDosPath(name, true, host_path, info);
 
   *info = {};
@@ -273,11 +249,6 @@ uint16_t ResolveNewName(std::string_view name, std::string* host_path, struct st
   DropCurrentDirectory(absolute, &found);
   *host_path = std::move(found);
   return 0;
-}
-
-void ForgetDirectoryNames() {
-  g_directory_names.clear();
-  g_directories.clear();
 }
 
 }  // namespace platform

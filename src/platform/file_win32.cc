@@ -87,15 +87,23 @@ File::~File() {
   CloseHandle(HandleOf(fd));
 }
 
-uint16_t OpenExisting(std::string_view name, Access access, File* file) {
+// Windows keeps what the POSIX disk must: a file in use is refused by its sharing mode, and the
+// system finds each name itself.
+struct DiskState {};
+
+Disk::Disk() : state(std::make_unique<DiskState>()) {}
+Disk::~Disk() = default;
+
+uint16_t OpenExisting(Disk& disk, std::string_view name, Access access, File* file) {
+  file->disk = &disk;
   file->text_output = false;
   file->position = 0;
   const DWORD rights = access == Access::kReadWrite ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
   return OpenHandle(name, rights, OPEN_EXISTING, Op::kOpen, file);
 }
 
-uint16_t OpenRegular(std::string_view name, Access access, File* file) {
-  if (uint16_t err = OpenExisting(name, access, file); err != 0) return err;
+uint16_t OpenRegular(Disk& disk, std::string_view name, Access access, File* file) {
+  if (uint16_t err = OpenExisting(disk, name, access, file); err != 0) return err;
   // A device or a pipe reached by that name is no input of the run.
   if (GetFileType(HandleOf(file->fd)) != FILE_TYPE_DISK) {
     CloseHandle(HandleOf(file->fd));
@@ -105,7 +113,8 @@ uint16_t OpenRegular(std::string_view name, Access access, File* file) {
   return 0;
 }
 
-uint16_t CreateText(std::string_view name, File* file) {
+uint16_t CreateText(Disk& disk, std::string_view name, File* file) {
+  file->disk = &disk;
   file->text_output = true;
   // Not reserved: a notice fills only a small part of the buffer, and the report's grows to its
   // size once in a run.
@@ -118,9 +127,8 @@ uint16_t CreateText(std::string_view name, File* file) {
 
 void RememberInput(const File&) {}
 
-void ForgetInputs() {}
-
-uint16_t CreateNew(std::string_view name, File* file) {
+uint16_t CreateNew(Disk& disk, std::string_view name, File* file) {
+  file->disk = &disk;
   file->text_output = false;
   file->position = 0;
   return OpenHandle(name, GENERIC_WRITE, CREATE_NEW, Op::kCreate, file);
