@@ -6,12 +6,15 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 
-# The set-up on a fresh machine: installs the Debian packages the build and tests need, or says
+# The set-up on a fresh machine: installs the Debian packages the target at hand needs, or says
 # which to install.
 DEPS = sh scripts/setup-deps.sh
 # Configures once; again whenever flags are given, so that they are never silently ignored.
 CONFIGURE = if [ ! -f $(BUILD)/build.ninja ] || [ -n "$(CMAKE_FLAGS)" ]; then \
 	  cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS); fi
+
+CONFIGURE_TESTS = if [ ! -f $(BUILD)/tests/CTestTestfile.cmake ]; then \
+	  cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS); else $(CONFIGURE); fi
 
 FUZZ_BUILD ?= build-fuzz
 # Seconds per fuzz target: `make fuzz` for a long run, `make fuzz-ci` for the bounded one in CI.
@@ -21,15 +24,20 @@ FUZZ_TARGETS = settings decision dos_name
 .PHONY: all configure test run bench sanitize soak bigendian windows windows-test fuzz fuzz-ci install uninstall \
   package clean
 
-all: configure
-	cmake --build $(BUILD) --target lapsekeeper -j $(JOBS)
+# Both programs and their manual pages: what `cmake --install $(BUILD)` installs.
+all:
+	@$(DEPS) build
+	@$(CONFIGURE)
+	cmake --build $(BUILD) --target shipped -j $(JOBS)
 
 configure:
 	@$(CONFIGURE)
 
+# A build first configured without GoogleTest (by `make` or `make run`) is configured again once
+# it is there, so that the tests are built.
 test:
-	@$(DEPS)
-	@$(CONFIGURE)
+	@$(DEPS) test
+	@$(CONFIGURE_TESTS)
 	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
@@ -38,24 +46,25 @@ test:
 # that the kills land across whole runs.
 SOAK ?= 50
 soak:
-	@$(DEPS)
-	@$(CONFIGURE)
+	@$(DEPS) test
+	@$(CONFIGURE_TESTS)
 	cmake --build $(BUILD) -j $(JOBS)
 	LAPSEKEEPER_SOAK=$(SOAK) $(BUILD)/tests/lapsekeeper_tests --gtest_filter='FiuEndToEnd.*:CrashEndToEnd.*:BadInputEndToEnd.*'
 
 run:
-	@$(DEPS)
+	@$(DEPS) build
 	@$(CONFIGURE)
 	cmake --build $(BUILD) --target lapsekeeper lkusers -j $(JOBS)
 	sh examples/run-sample.sh $(BUILD)
 
 bench:
-	@$(DEPS)
+	@$(DEPS) bench
 	@test -f $(BUILD)-bench/build.ninja || cmake -S . -B $(BUILD)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DLAPSEKEEPER_TESTS=OFF -DLAPSEKEEPER_BENCH=ON
 	cmake --build $(BUILD)-bench -j $(JOBS)
 	sh bench/run.sh $(BUILD)-bench
 
 sanitize:
+	@$(DEPS) test
 	@test -f $(ASAN_BUILD)/build.ninja || cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLAPSEKEEPER_SANITIZE=ON -DLAPSEKEEPER_WERROR=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
@@ -83,7 +92,7 @@ windows-test: windows
 # libFuzzer targets, built with clang, AddressSanitizer and UBSan. New inputs go to a scratch
 # directory; the seed corpus in tests/fuzz/corpus stays as checked in.
 fuzz:
-	@$(DEPS)
+	@$(DEPS) fuzz
 	@test -f $(FUZZ_BUILD)/build.ninja || CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLAPSEKEEPER_TESTS=OFF -DLAPSEKEEPER_FUZZ=ON -DLAPSEKEEPER_WERROR=ON
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	@for t in $(FUZZ_TARGETS); do \
@@ -106,21 +115,27 @@ bigendian:
 	cmake --build $(BUILD)-s390x -j $(JOBS)
 	ctest --test-dir $(BUILD)-s390x --output-on-failure -j $(JOBS)
 
-# The programs and their manual pages under $(PREFIX) (and $(DESTDIR), when set). The build
-# directory's install_manifest.txt lists what the last install put in place; uninstall removes
-# exactly that.
-install: configure
+# The programs, the nightly job and the manual pages under $(PREFIX) (and $(DESTDIR), when set).
+# The build directory's install_manifest.txt lists what the last install put in place, and
+# install_dirs.txt the directories it made; uninstall removes exactly those files, then those
+# directories that are empty, deepest first.
+install:
+	@$(DEPS) build
+	@$(CONFIGURE)
 	cmake --build $(BUILD) --target shipped -j $(JOBS)
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 uninstall:
 	@test -f $(BUILD)/install_manifest.txt || { echo "make uninstall: nothing installed from $(BUILD)" >&2; exit 1; }
 	@while IFS= read -r file || [ -n "$$file" ]; do rm -fv "$$file" || exit 1; done < $(BUILD)/install_manifest.txt
-	@rm -f $(BUILD)/install_manifest.txt
+	@if [ -f $(BUILD)/install_dirs.txt ]; then \
+	  sort -ru $(BUILD)/install_dirs.txt | while IFS= read -r dir; do \
+	    rmdir "$$dir" 2>/dev/null && echo "removed directory '$$dir'"; done; true; fi
+	@rm -f $(BUILD)/install_manifest.txt $(BUILD)/install_dirs.txt
 
 # A Debian package of the same files, in $(BUILD)/packages.
 package:
-	@$(DEPS)
+	@$(DEPS) package
 	@$(CONFIGURE)
 	cmake --build $(BUILD) --target shipped -j $(JOBS)
 	sh scripts/make-package.sh $(BUILD)

@@ -33,6 +33,7 @@ timed() {
   dir=$2
   shift 2
   sync
+  # shellcheck disable=SC2046  # the seconds, the KiB and the status, one word each
   set -- $("$bin/time_run" "$dir" "$@")
   if [ "$3" != 0 ]; then
     echo "bench: $name ended with status $3" >&2
@@ -57,6 +58,7 @@ for mix in $mixes; do
     # A reference run gives the floor its plan and leaves the previous night's notices.
     rm -rf "$work/previous"
     cp -r "$board" "$work/previous"
+    # shellcheck disable=SC2086  # the command and its arguments, split on purpose
     "$bin/time_run" "$work/previous" $program >/dev/null
     (cd "$work/previous" && "$bin/plan_floor" "$size" >"$work/plan")
     sum=$(cd "$work/previous" && cat LKUSERS.DAT NEWS/* | sha256sum | cut -c1-16)
@@ -75,6 +77,7 @@ for mix in $mixes; do
           else
             cp "$board/LKUSERS.DAT" "$work/run/LKUSERS.DAT"
           fi
+          # shellcheck disable=SC2086  # the commands and their arguments, split on purpose
           case $who in
             program) timed "$key.program$suffix" "$work/run" $program ;;
             floor) timed "$key.floor$suffix" "$work/run" $floor ;;
@@ -108,8 +111,8 @@ for size in $sizes; do
 done
 
 # A board of one record has no previous night to time: growth is taken from the next size up.
-small=$(echo $sizes | tr ' ' '\n' | awk '$1 > 1' | head -n 1)
-large=$(echo $sizes | awk '{ print $NF }')
+small=$(echo "$sizes" | tr ' ' '\n' | awk '$1 > 1' | head -n 1)
+large=$(echo "$sizes" | awk '{ print $NF }')
 if [ "$small" != "$large" ]; then
   echo
   echo "growth from $small to $large records: program / floor (budget 1.1)"

@@ -1,37 +1,62 @@
 #!/bin/sh
 # Installs the build directory $1 into a temporary prefix, runs the installed programs there on
-# a copy of the sample board, and uninstalls them again: what `make install` gives an operator
-# must work on its own, without the build tree.
+# a copy of the sample board, the nightly job among them, and uninstalls them again: what `make
+# install` gives an operator must work on its own, without the build tree, and an uninstall
+# must leave nothing behind, no directory it made either.
 set -eu
 build=$(cd "${1:-build}" && pwd)
 here=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
+# A directory that was there before the install, as /usr/local/bin is, stays after the uninstall.
+mkdir -p "$prefix/bin"
 # The manifest of an install of the operator's own is put back at the end.
 [ ! -f "$build/install_manifest.txt" ] || cp "$build/install_manifest.txt" "$work/manifest"
 
 make -C "$here" --no-print-directory install BUILD="$build" PREFIX="$prefix" >/dev/null
 echo "Installed:"
 (cd "$prefix" && find . -type f | sort)
-[ -x "$prefix/bin/lapsekeeper" ]
-[ -f "$prefix/share/man/man1/lapsekeeper.1" ]
+[ -x "$prefix/bin/lapsekeeper" ] && [ -x "$prefix/bin/lapsekeeper-nightly" ]
+for page in lapsekeeper lkusers lapsekeeper-nightly; do
+  gzip -t "$prefix/share/man/man1/$page.1.gz"
+done
 "$prefix/bin/lapsekeeper" --version
+# The units and the examples name the nightly job where this install put it.
+grep -q "^ExecStart=$prefix/bin/lapsekeeper-nightly %f$" "$prefix/lib/systemd/system/lapsekeeper-nightly@.service"
+grep -q " $prefix/bin/lapsekeeper-nightly /srv/bbs$" "$prefix/share/doc/lapsekeeper/examples/lapsekeeper-nightly.cron"
+# The units as systemd reads them, their manual pages found, and their confinement rated "OK" or
+# better (an exposure of 3.0 at most), where systemd's analyzer is at hand.
+units=$prefix/lib/systemd/system
+if command -v systemd-analyze >/dev/null 2>&1; then
+  MANPATH=$prefix/share/man systemd-analyze verify "$units/lapsekeeper-nightly@.service" \
+    "$units/lapsekeeper-nightly@.timer"
+  rating=$(systemd-analyze security --offline=true --threshold=30 "$units/lapsekeeper-nightly@.service") ||
+    { echo "$rating"; exit 1; }
+  echo "$rating" | tail -n 1
+else
+  echo "systemd-analyze is missing: the units were not checked"
+fi
 
 board=$work/board
 mkdir -p "$board/NEWS"
 cp "$here/examples/board/LKEEP.CFG" "$board/"
-[ -x "$prefix/bin/lkusers" ] && [ -f "$prefix/share/man/man1/lkusers.1" ]
 "$prefix/bin/lkusers" --import "$here/examples/board/members.csv" "$board/LKUSERS.DAT"
 cp "$board/LKUSERS.DAT" "$work/before.dat"
 (cd "$board" && "$prefix/bin/lapsekeeper" 2>"$work/screen")
 cmp -s "$board/LKUSERS.DAT" "$work/before.dat" && { echo "the installed program changed no record"; exit 1; }
 [ -s "$board/NEWS/SUBSLOG.CLR" ] || { echo "the installed program wrote no report"; exit 1; }
-echo "The installed program ran on the sample board: $(ls "$board/NEWS" | wc -l) files written"
+echo "The installed program ran on the sample board: $(find "$board/NEWS" -type f | wc -l) files written"
 "$prefix/bin/lkusers" "$board/LKUSERS.DAT"
 
+# The installed nightly job finds the installed program beside it, with no PATH to it.
+cp "$work/before.dat" "$board/LKUSERS.DAT"
+MAX_LAPSES='' PATH=/usr/bin:/bin "$prefix/bin/lapsekeeper-nightly" "$board"
+[ -f "$board/lapsekeeper.log" ] && [ -n "$(ls "$board/backups")" ]
+echo "The installed nightly job ran on the sample board"
+
 make -C "$here" --no-print-directory uninstall BUILD="$build" >/dev/null
-left=$(find "$prefix" -type f)
-[ -z "$left" ] || { echo "make uninstall left: $left"; exit 1; }
-echo "make uninstall removed every installed file"
+left=$(cd "$prefix" && find . ! -name . | sort)
+[ "$left" = ./bin ] || { echo "make uninstall left, besides bin: $left"; exit 1; }
+echo "make uninstall removed every installed file and every directory the install made"
 [ ! -f "$work/manifest" ] || cp "$work/manifest" "$build/install_manifest.txt"

@@ -59,8 +59,16 @@ void AppendUtf8(char32_t c, std::string& out) {
   }
 }
 
-// Decodes the character at `text[*at]` and moves past it; nullopt for a sequence that is not
-// UTF-8 (overlong forms and surrogates included), leaving `*at` where it was.
+std::optional<char> ByteOf(char32_t c) {
+  if (c < 0x80) return static_cast<char>(c);
+  for (size_t byte = 0; byte < 256; ++byte) {
+    if (kGlyphs[byte] == c) return static_cast<char>(byte);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<char32_t> NextUtf8(std::string_view text, size_t* at) {
   const auto lead = static_cast<uint8_t>(text[*at]);
   size_t length = 0;
@@ -88,16 +96,6 @@ std::optional<char32_t> NextUtf8(std::string_view text, size_t* at) {
   *at += length;
   return c;
 }
-
-std::optional<char> ByteOf(char32_t c) {
-  if (c < 0x80) return static_cast<char>(c);
-  for (size_t byte = 0; byte < 256; ++byte) {
-    if (kGlyphs[byte] == c) return static_cast<char>(byte);
-  }
-  return std::nullopt;
-}
-
-}  // namespace
 
 std::string NameForTerminal(std::string_view cp437) {
   std::string out;

@@ -3,6 +3,7 @@
 // to a terminal and every shown name can be turned back into the bytes it came from.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,5 +20,9 @@ std::string NameForTerminal(std::string_view cp437);
 // has not; `*bad` then receives the offending character as given (an invalid sequence as its
 // first byte).
 std::optional<std::string> NameFromTerminal(std::string_view utf8, std::string* bad);
+
+// Decodes the UTF-8 character at `text[*at]` and moves past it; nullopt for a sequence that is
+// not UTF-8 (overlong forms and surrogates included), leaving `*at` where it was.
+std::optional<char32_t> NextUtf8(std::string_view text, size_t* at);
 
 }  // namespace input

@@ -1,6 +1,26 @@
 #include "lkusers/csv.h"
 
 namespace lkusers {
+namespace {
+
+bool AtLineEnd(std::string_view text, size_t at) {
+  return at < text.size() && (text[at] == '\r' || text[at] == '\n');
+}
+
+// Moves `*at` past the line end there (CR LF, LF or CR) and counts it.
+void PassLineEnd(std::string_view text, size_t* at, size_t* line) {
+  if (text[*at] == '\r' && *at + 1 < text.size() && text[*at + 1] == '\n') ++*at;
+  ++*at;
+  ++*line;
+}
+
+// Moves `*at` to the next line, for a row that cannot be read.
+void SkipLine(std::string_view text, size_t* at, size_t* line) {
+  while (*at < text.size() && !AtLineEnd(text, *at)) ++*at;
+  if (*at < text.size()) PassLineEnd(text, at, line);
+}
+
+}  // namespace
 
 std::string CsvRow(const std::vector<std::string>& fields) {
   std::string row;
@@ -22,7 +42,8 @@ std::string CsvRow(const std::vector<std::string>& fields) {
   return row;
 }
 
-bool ReadCsv(std::string_view text, std::vector<CsvRecord>* rows, size_t* error_line) {
+std::vector<CsvRecord> ReadCsv(std::string_view text) {
+  std::vector<CsvRecord> rows;
   size_t line = 1;
   size_t at = 0;
   while (at < text.size()) {
@@ -35,11 +56,12 @@ bool ReadCsv(std::string_view text, std::vector<CsvRecord>* rows, size_t* error_
         ++at;
         for (;;) {
           if (at >= text.size()) {
-            *error_line = row.line;
-            return false;
+            row.error = "a quoted field is never closed";
+            rows.push_back(std::move(row));
+            return rows;
           }
-          char c = text[at++];
-          if (c == '"') {
+          if (text[at] == '"') {
+            ++at;
             if (at < text.size() && text[at] == '"') {
               field += '"';
               ++at;
@@ -47,42 +69,47 @@ bool ReadCsv(std::string_view text, std::vector<CsvRecord>* rows, size_t* error_
             }
             break;
           }
-          if (c == '\n') ++line;
-          field += c;
+          // A line end inside the field is kept as it stands, and counted.
+          if (AtLineEnd(text, at)) {
+            const size_t start = at;
+            PassLineEnd(text, &at, &line);
+            field.append(text.substr(start, at - start));
+            continue;
+          }
+          field += text[at++];
+        }
+        if (at < text.size() && text[at] != ',' && !AtLineEnd(text, at)) {
+          row.error = "text after the closing quote of field " + std::to_string(row.fields.size() + 1);
         }
       } else {
-        while (at < text.size() && text[at] != ',' && text[at] != '\r' && text[at] != '\n') {
+        while (at < text.size() && text[at] != ',' && !AtLineEnd(text, at)) {
           if (text[at] == '"') {
-            *error_line = line;
-            return false;
+            row.error = "a quote inside field " + std::to_string(row.fields.size() + 1) +
+                        ", which does not start with one (quote the whole field and double "
+                        "its quotes)";
+            break;
           }
           field += text[at++];
         }
       }
+      if (!row.error.empty()) {
+        SkipLine(text, &at, &line);
+        break;
+      }
       row.fields.push_back(std::move(field));
-      // After a field: a comma, a line end or the end of the text; anything else follows a
-      // closing quote, which RFC 4180 does not allow.
       if (at >= text.size()) {
         row_ended = true;
       } else if (text[at] == ',') {
         ++at;
-      } else if (text[at] == '\n' ||
-                 (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n')) {
-        at += text[at] == '\r' ? size_t{2} : size_t{1};
-        ++line;
-        row_ended = true;
-      } else if (text[at] == '\r' && at + 1 == text.size()) {
-        ++at;
-        row_ended = true;
       } else {
-        *error_line = line;
-        return false;
+        PassLineEnd(text, &at, &line);
+        row_ended = true;
       }
     }
-    const bool empty_line = row.fields.size() == 1 && row.fields[0].empty();
-    if (!empty_line) rows->push_back(std::move(row));
+    const bool empty_line = row.error.empty() && row.fields.size() == 1 && row.fields[0].empty();
+    if (!empty_line) rows.push_back(std::move(row));
   }
-  return true;
+  return rows;
 }
 
 }  // namespace lkusers

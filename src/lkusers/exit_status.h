@@ -4,7 +4,9 @@
 namespace lkusers {
 
 constexpr int kExitSuccess = 0;
-constexpr int kExitFailure = 1;  // a file that cannot be read or made, a row that cannot be read
-constexpr int kExitUsage = 64;   // EX_USAGE: the arguments are wrong
+// A file that cannot be read or written, a row or a value refused, no such member.
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 64;  // EX_USAGE: the arguments are wrong
+constexpr int kExitInUse = 75;  // EX_TEMPFAIL: a run or another change holds the member file
 
 }  // namespace lkusers

@@ -1,22 +1,18 @@
 #include "lkusers/member_import.h"
 
-#include <charconv>
+#include <cstdint>
 #include <optional>
 
 #include "input/cp437.h"
-#include "lkusers/civil_date.h"
 #include "lkusers/csv.h"
-#include "rules/calendar.h"
+#include "lkusers/end_date.h"
+#include "lkusers/shown_text.h"
+#include "lkusers/whole_number.h"
 
 namespace lkusers {
 namespace {
 
-// The years a DOS packed date holds.
-constexpr int32_t kFirstYear = 1980;
-constexpr int32_t kLastYear = 2107;
-
-// Relative end dates are kept within reach of the packed dates' years.
-constexpr int32_t kMostDaysAway = 999999;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 struct Columns {
   size_t name = 0;
@@ -27,15 +23,8 @@ struct Columns {
 
 constexpr size_t kNoColumn = static_cast<size_t>(-1);
 
-std::string LineError(size_t line, const std::string& what) {
-  return "LINE " + std::to_string(line) + ": " + what;
-}
-
-std::string Quoted(std::string_view text) {
-  std::string quoted = "\"";
-  quoted.append(text);
-  quoted += '"';
-  return quoted;
+std::string Counted(size_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
 // Reads a header row into `*columns`; returns "" or what is wrong with it.
@@ -52,128 +41,104 @@ std::string ReadHeader(const CsvRecord& row, Columns* columns) {
     } else if (title == "end") {
       slot = &columns->end;
     } else if (title != "record" && title != "time" && title != "days_left") {
-      return LineError(row.line, "unknown column " + Quoted(title) +
-                                     " in the header (name, level, end, and the ignored "
-                                     "record, time and days_left)");
+      return "unknown column " + Quoted(title) +
+             " in the header (name, level, end, and the ignored record, time and days_left)";
     }
     if (slot != nullptr) {
-      if (*slot != kNoColumn) return LineError(row.line, "column " + Quoted(title) + " twice");
+      if (*slot != kNoColumn) return "column " + Quoted(title) + " twice";
       *slot = i;
     }
   }
   for (auto [slot, title] : {std::pair{columns->name, "name"}, std::pair{columns->level, "level"},
                              std::pair{columns->end, "end"}}) {
-    if (slot == kNoColumn)
-      return LineError(row.line, "the header has no " + Quoted(title) + " column");
+    if (slot == kNoColumn) return std::string("the header has no \"") + title + "\" column";
   }
   return "";
 }
 
-template <typename Number>
-bool ParseNumber(std::string_view text, Number* value) {
-  if (!text.empty() && text[0] == '+') text.remove_prefix(1);
-  if (text.empty() || text[0] == '+') return false;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), *value);
-  return error == std::errc() && end == text.data() + text.size();
-}
-
-bool AllDigits(std::string_view text) {
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
+std::string NameError(std::string_view bad) {
+  // NameFromTerminal gives a character that is UTF-8 whole, and a byte that is not alone.
+  if (bad.size() == 1) {
+    constexpr char kHex[] = "0123456789ABCDEF";
+    const auto byte = static_cast<uint8_t>(bad[0]);
+    return std::string("the name holds the byte 0x") + kHex[byte >> 4] + kHex[byte & 0xF] +
+           ", which is not UTF-8 (save the CSV as UTF-8)";
   }
-  return !text.empty();
-}
-
-// The packed end date of `text`, or nullopt when it is none of the accepted forms.
-std::optional<uint32_t> ParseEnd(std::string_view text, const platform::DateReading& today) {
-  if (text.empty() || text == "none") return 0;
-  CivilDate date;
-  if (text[0] == '+' || text[0] == '-') {
-    int32_t days = 0;
-    if (!AllDigits(text.substr(1)) || !ParseNumber(text, &days) || days > kMostDaysAway ||
-        days < -kMostDaysAway) {
-      return std::nullopt;
-    }
-    date = AddDays({today.year, today.month, today.day}, days);
-  } else {
-    if (text.size() != 10 || text[4] != '-' || text[7] != '-' || !AllDigits(text.substr(0, 4)) ||
-        !AllDigits(text.substr(5, 2)) || !AllDigits(text.substr(8, 2))) {
-      return std::nullopt;
-    }
-    ParseNumber(text.substr(0, 4), &date.year);
-    ParseNumber(text.substr(5, 2), &date.month);
-    ParseNumber(text.substr(8, 2), &date.day);
-    if (!IsRealDate(date)) return std::nullopt;
-  }
-  if (date.year < kFirstYear || date.year > kLastYear) return std::nullopt;
-  rules::DateRecord packed;
-  packed.year = static_cast<uint16_t>(date.year);
-  packed.month = static_cast<uint16_t>(date.month);
-  packed.day = static_cast<uint16_t>(date.day);
-  return rules::PackDateTime(packed);
+  return "the name holds " + Quoted(bad) + ", which cannot be written in code page 437";
 }
 
 // Fills `*record` from one data row; returns "" or what is wrong with the row.
 std::string ReadMember(const CsvRecord& row, const Columns& columns,
                        const platform::DateReading& today, input::MemberRecord* record) {
   if (row.fields.size() != columns.count) {
-    return LineError(row.line, std::to_string(row.fields.size()) + " fields where " +
-                                   std::to_string(columns.count) + " were expected");
+    return Counted(row.fields.size(), "field", "fields") + " where " +
+           std::to_string(columns.count) + " were expected";
   }
   std::string bad;
   std::optional<std::string> name = input::NameFromTerminal(row.fields[columns.name], &bad);
-  if (!name) {
-    return LineError(
-        row.line, "the name holds " + Quoted(bad) + ", which is not UTF-8 or not in code page 437");
-  }
+  if (!name) return NameError(bad);
   if (name->size() > kLongestName) {
-    return LineError(row.line, "the name has " + std::to_string(name->size()) +
-                                   " characters; a record holds at most " +
-                                   std::to_string(kLongestName));
+    return "the name has " + Counted(name->size(), "character", "characters") +
+           "; a record holds at most " + std::to_string(kLongestName);
   }
-  int16_t level = 0;
-  if (!ParseNumber(row.fields[columns.level], &level)) {
-    return LineError(row.line, "level " + Quoted(row.fields[columns.level]) +
-                                   " is not a whole number from -32768 to 32767");
+  int32_t level = 0;
+  if (!ParseWholeNumber(row.fields[columns.level], INT16_MIN, INT16_MAX, &level)) {
+    return "level " + Quoted(row.fields[columns.level]) +
+           " is not a whole number from -32768 to 32767";
   }
-  std::optional<uint32_t> end = ParseEnd(row.fields[columns.end], today);
+  const std::string& end_text = row.fields[columns.end];
+  std::optional<uint32_t> end = end_text.empty() ? 0 : ParseEndDate(end_text, today);
   if (!end) {
-    return LineError(row.line, "end date " + Quoted(row.fields[columns.end]) +
-                                   " is not a date from 1980-01-01 to 2107-12-31 as YYYY-MM-DD, "
-                                   "+N or -N days from today, or empty for none");
+    return "end date " + Quoted(end_text) + " is not " + kEndDateForms + " (or empty)";
   }
   *record = input::MemberRecord{};
   record->bytes[0] = static_cast<uint8_t>(name->size());
   for (size_t i = 0; i < name->size(); ++i) record->bytes[1 + i] = static_cast<uint8_t>((*name)[i]);
-  input::SetSecurityLevel(*record, level);
+  input::SetSecurityLevel(*record, static_cast<int16_t>(level));
   input::SetExpiry(*record, *end);
   return "";
 }
 
 }  // namespace
 
-std::string ImportMembers(std::string_view csv, const platform::DateReading& today,
-                          std::vector<input::MemberRecord>* records) {
-  std::vector<CsvRecord> rows;
-  size_t error_line = 0;
-  if (!ReadCsv(csv, &rows, &error_line)) {
-    return LineError(error_line, "a quote out of place, or a quoted field not closed");
+std::vector<RowError> ImportMembers(std::string_view csv, const platform::DateReading& today,
+                                    std::vector<input::MemberRecord>* records) {
+  if (csv.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+    csv.remove_prefix(kByteOrderMark.size());
   }
+  const std::vector<CsvRecord> rows = ReadCsv(csv);
+  std::vector<RowError> errors;
   Columns columns;
   size_t first = 0;
-  if (!rows.empty() && (rows[0].fields[0] == "record" || rows[0].fields[0] == "name")) {
-    if (std::string error = ReadHeader(rows[0], &columns); !error.empty()) return error;
+  if (!rows.empty() && rows[0].error.empty() &&
+      (rows[0].fields[0] == "record" || rows[0].fields[0] == "name")) {
     first = 1;
+    if (std::string error = ReadHeader(rows[0], &columns); !error.empty()) {
+      // Without its columns no row can be read.
+      errors.push_back({rows[0].line, error});
+      return errors;
+    }
   }
   records->clear();
   for (size_t i = first; i < rows.size(); ++i) {
+    if (records->size() == static_cast<size_t>(input::kMaxRecords)) {
+      errors.push_back({rows[i].line,
+                        "a member beyond the 32,767 that a member file holds, and so are the "
+                        "rows after it"});
+      break;
+    }
+    if (!rows[i].error.empty()) {
+      errors.push_back({rows[i].line, rows[i].error});
+      records->emplace_back();
+      continue;
+    }
     input::MemberRecord record;
     if (std::string error = ReadMember(rows[i], columns, today, &record); !error.empty()) {
-      return error;
+      errors.push_back({rows[i].line, error});
     }
     records->push_back(record);
   }
-  return "";
+  return errors;
 }
 
 }  // namespace lkusers

@@ -1,7 +1,6 @@
 #include "lkusers/member_listing.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "input/cp437.h"
 #include "lkusers/csv.h"
@@ -10,6 +9,10 @@ namespace lkusers {
 namespace {
 
 constexpr char kNone[] = "none";
+
+// The date and time columns are as wide as a stored date and time.
+constexpr size_t kEndsWidth = 10;
+constexpr size_t kTimeWidth = 8;
 
 enum class Align { kLeft, kRight };
 
@@ -20,14 +23,26 @@ std::string Pad(const std::string& text, size_t columns, size_t width, Align ali
   return align == Align::kLeft ? text + blanks : blanks + text;
 }
 
-std::string TrimRight(std::string line) {
+std::string Padded(const std::string& text, size_t width, Align align) {
+  return Pad(text, text.size(), width, align);
+}
+
+std::string Line(const std::string& number, const std::string& name, size_t name_columns,
+                 const std::string& level, const std::string& ends, const std::string& time,
+                 const std::string& days_left, const TableWidths& widths) {
+  std::string line = Padded(number, widths.number, Align::kRight) + "  " +
+                     Pad(name, name_columns, widths.name, Align::kLeft) + "  " +
+                     Padded(level, widths.level, Align::kRight) + "  " +
+                     Padded(ends, kEndsWidth, Align::kLeft) + "  " +
+                     Padded(time, kTimeWidth, Align::kLeft) + "  " +
+                     Padded(days_left, widths.days_left, Align::kRight);
   line.erase(line.find_last_not_of(' ') + 1);
-  return line;
+  return line + "\n";
 }
 
 }  // namespace
 
-ListedMember ListMember(const input::MemberRecord& record, uint32_t number,
+ListedMember ListMember(const input::MemberRecord& record, uint64_t number,
                         const rules::Calendar& calendar) {
   ListedMember member;
   member.number = number;
@@ -38,60 +53,44 @@ ListedMember ListMember(const input::MemberRecord& record, uint32_t number,
   return member;
 }
 
+void Widen(TableWidths* widths, const ListedMember& member) {
+  widths->number = std::max(widths->number, std::to_string(member.number).size());
+  widths->name = std::max(widths->name, member.name.size());
+  widths->level = std::max(widths->level, std::to_string(member.level).size());
+  if (member.expiry != 0) {
+    widths->days_left = std::max(widths->days_left, std::to_string(member.days_left).size());
+  }
+}
+
+std::string TableHeading(const TableWidths& widths) {
+  return Line("#", "Name", 4, "Level", "Ends", "Time", "Days left", widths);
+}
+
+std::string TableLine(const ListedMember& member, const TableWidths& widths) {
+  const bool has_end = member.expiry != 0;
+  return Line(std::to_string(member.number), input::NameForTerminal(member.name),
+              member.name.size(), std::to_string(member.level),
+              has_end ? rules::DateText(member.expiry) : kNone,
+              has_end ? rules::TimeText(member.expiry) : "",
+              has_end ? std::to_string(member.days_left) : "", widths);
+}
+
 std::string FormatTable(const std::vector<ListedMember>& members) {
-  struct Cells {
-    std::string number, name, level, ends, time, days_left;
-    size_t name_columns;
-  };
-  std::vector<Cells> rows;
-  rows.push_back({"#", "Name", "Level", "Ends", "Time", "Days left", 4});
-  for (const ListedMember& member : members) {
-    Cells cells{std::to_string(member.number),
-                input::NameForTerminal(member.name),
-                std::to_string(member.level),
-                kNone,
-                "",
-                "",
-                member.name.size()};
-    if (member.expiry != 0) {
-      cells.ends = rules::DateText(member.expiry);
-      cells.time = rules::TimeText(member.expiry);
-      cells.days_left = std::to_string(member.days_left);
-    }
-    rows.push_back(std::move(cells));
-  }
-  size_t number_width = 0, name_width = 0, level_width = 0, days_width = 0;
-  for (const Cells& cells : rows) {
-    number_width = std::max(number_width, cells.number.size());
-    name_width = std::max(name_width, cells.name_columns);
-    level_width = std::max(level_width, cells.level.size());
-    days_width = std::max(days_width, cells.days_left.size());
-  }
-  // The date and time columns are as wide as their header or a stored date and time.
-  constexpr size_t kEndsWidth = 10, kTimeWidth = 8;
-  std::string table;
-  for (const Cells& cells : rows) {
-    std::string line = Pad(cells.number, cells.number.size(), number_width, Align::kRight) + "  " +
-                       Pad(cells.name, cells.name_columns, name_width, Align::kLeft) + "  " +
-                       Pad(cells.level, cells.level.size(), level_width, Align::kRight) + "  " +
-                       Pad(cells.ends, cells.ends.size(), kEndsWidth, Align::kLeft) + "  " +
-                       Pad(cells.time, cells.time.size(), kTimeWidth, Align::kLeft) + "  " +
-                       Pad(cells.days_left, cells.days_left.size(), days_width, Align::kRight);
-    table += TrimRight(std::move(line)) + "\n";
-  }
+  TableWidths widths;
+  for (const ListedMember& member : members) Widen(&widths, member);
+  std::string table = TableHeading(widths);
+  for (const ListedMember& member : members) table += TableLine(member, widths);
   return table;
 }
 
-std::string FormatCsv(const std::vector<ListedMember>& members) {
-  std::string csv = CsvRow({"record", "name", "level", "end", "time", "days_left"});
-  for (const ListedMember& member : members) {
-    const bool has_end = member.expiry != 0;
-    csv += CsvRow({std::to_string(member.number), input::NameForTerminal(member.name),
-                   std::to_string(member.level), has_end ? rules::DateText(member.expiry) : "",
-                   has_end ? rules::TimeText(member.expiry) : "",
-                   has_end ? std::to_string(member.days_left) : ""});
-  }
-  return csv;
+std::string CsvHeading() { return CsvRow({"record", "name", "level", "end", "time", "days_left"}); }
+
+std::string CsvLine(const ListedMember& member) {
+  const bool has_end = member.expiry != 0;
+  return CsvRow({std::to_string(member.number), input::NameForTerminal(member.name),
+                 std::to_string(member.level), has_end ? rules::DateText(member.expiry) : "",
+                 has_end ? rules::TimeText(member.expiry) : "",
+                 has_end ? std::to_string(member.days_left) : ""});
 }
 
 }  // namespace lkusers

@@ -1,216 +1,182 @@
 #include "lkusers/tool.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "input/member_file.h"
-#include "input/member_record.h"
+#include "input/cp437.h"
+#include "lkusers/change_member.h"
+#include "lkusers/command_line.h"
+#include "lkusers/end_date.h"
 #include "lkusers/exit_status.h"
-#include "lkusers/member_import.h"
-#include "lkusers/member_listing.h"
+#include "lkusers/import_file.h"
+#include "lkusers/list_members.h"
+#include "lkusers/member_match.h"
+#include "lkusers/messages.h"
+#include "lkusers/shown_text.h"
+#include "lkusers/whole_number.h"
 #include "platform/clock.h"
-#include "platform/dos_error.h"
-#include "platform/file.h"
 #include "platform/process.h"
-#include "rules/calendar.h"
 
 namespace lkusers {
 namespace {
 
-constexpr char kUsageLine[] =
-    "usage: lkusers [--csv] [FILE] | lkusers --import CSV NEWFILE | lkusers --help | --version";
+constexpr char kUsage[] =
+    "usage: lkusers [--csv] [--expiring DAYS] [--level N] [--name TEXT] [FILE]\n"
+    "       lkusers --import CSV NEWFILE\n"
+    "       lkusers --set MEMBER [--level N] [--end DATE] [--clear-block] [--dry-run] [FILE]\n"
+    "       lkusers --renew MEMBER DAYS [--dry-run] [FILE]\n"
+    "       lkusers --help | --version\n";
 
 constexpr char kHelp[] =
-    "Usage: lkusers [--csv] [FILE]\n"
-    "       lkusers --import CSV NEWFILE\n"
-    "       lkusers --help | --version\n"
+    "Shows a Lapsekeeper member file, makes a new one, or changes one member in\n"
+    "place. FILE defaults to LKUSERS.DAT, found as lapsekeeper finds it: \\ and /\n"
+    "both separate directories, and letter case does not matter.\n"
     "\n"
-    "Shows a Lapsekeeper member file, or makes a new one. FILE defaults to\n"
-    "LKUSERS.DAT, found as lapsekeeper finds it: \\ and / both separate\n"
-    "directories, and letter case does not matter. lkusers never writes to a\n"
-    "file it reads.\n"
+    "Listing (no --import, --set or --renew):\n"
+    "  (no option)      a table of every whole record: record number, name, level,\n"
+    "                   end date and time as stored (\"none\" for no end date), and\n"
+    "                   the days left as a run today counts them. Names are code\n"
+    "                   page 437 shown as UTF-8, control characters as their glyphs.\n"
+    "  --csv            the same as CSV (RFC 4180) with the header row\n"
+    "                   record,name,level,end,time,days_left; end, time and\n"
+    "                   days_left are empty for no end date.\n"
+    "  --expiring DAYS  only members with an end date at most DAYS days left (0 to\n"
+    "                   32767), past ones included, sorted by end date.\n"
+    "  --level N        only members of level N.\n"
+    "  --name TEXT      only members whose name contains TEXT, in any letter case.\n"
+    "                   The filters combine.\n"
     "\n"
-    "  (no option)  a table of every whole record: record number, name, level,\n"
-    "               end date and time as stored (\"none\" for no end date), and\n"
-    "               the days left as a run today counts them. Names are code\n"
-    "               page 437 shown as UTF-8, control characters as their glyphs.\n"
-    "  --csv        the same as CSV (RFC 4180) with the header row\n"
-    "               record,name,level,end,time,days_left; end, time and\n"
-    "               days_left are empty for no end date.\n"
-    "  --import     makes NEWFILE, which must not exist in any letter case, from\n"
-    "               rows of name, level and end date: YYYY-MM-DD, +N or -N days\n"
-    "               from today (true calendar days), or empty for none. A first\n"
-    "               row starting with \"record\" or \"name\" is a header naming\n"
-    "               the columns, so --csv output imports as it is (its record,\n"
-    "               time and days_left are ignored). Names are UTF-8, turned\n"
-    "               back into code page 437; every other byte is 0 and the end\n"
-    "               time 00:00:00. A row that cannot be read is named by its\n"
-    "               line, and then nothing is written.\n"
+    "Making a member file:\n"
+    "  --import CSV NEWFILE\n"
+    "                   makes NEWFILE, which must not exist in any letter case, from\n"
+    "                   rows of name, level and end date, read to the end of CSV (\"-\"\n"
+    "                   for standard input). A first row starting with \"record\" or\n"
+    "                   \"name\" is a header naming the columns, so --csv output\n"
+    "                   imports as it is. Names are UTF-8, turned back into code page\n"
+    "                   437; every other byte is 0. Every row that cannot be taken\n"
+    "                   is named as CSV:LINE, and then nothing is written. The file is\n"
+    "                   written under a temporary name beside NEWFILE and takes its\n"
+    "                   name only when whole.\n"
+    "\n"
+    "Changing one member (under the lock a run takes; nothing else is written):\n"
+    "  --set MEMBER     sets what the options below give. MEMBER is a record\n"
+    "                   number, or a whole name in any letter case.\n"
+    "    --level N      the security level, -32768 to 32767.\n"
+    "    --end DATE     the end date: YYYY-MM-DD, +N or -N calendar days from today,\n"
+    "                   or none; its time 00:00:00.\n"
+    "    --clear-block  the 8 bytes of the lapse block set to 0.\n"
+    "  --renew MEMBER DAYS\n"
+    "                   the end date DAYS calendar days (1 to 32767) after the later\n"
+    "                   of today and the member's end date; refused for a member\n"
+    "                   with none or with a date that is not on the calendar.\n"
+    "  --dry-run        shows the change without making it.\n"
+    "Both show the member's table line before and after the change. Dates are\n"
+    "1980-01-01 to 2107-12-31, as a member record holds them.\n"
     "\n"
     "A partial record at the end of FILE is not shown; standard error gives its\n"
-    "size. Exit status: 0 done; 1 a file could not be read or made, or a row was\n"
-    "refused; 64 wrong arguments.\n";
+    "size. A file shorter than one record lists no members, as a run finds none.\n"
+    "Exit status: 0 done; 1 a file could not be read or written, a row or a value\n"
+    "was refused, or no such member; 64 wrong arguments; 75 the member file is in\n"
+    "use by a run or another change.\n";
 
 constexpr char kVersionText[] = "lkusers " LKUSERS_VERSION "\n";
 
-void Complain(const std::string& text) { platform::WriteStandardError("lkusers: " + text + "\n"); }
-
 int UsageError(const std::string& text) {
   Complain(text);
-  platform::WriteStandardError(std::string(kUsageLine) + "\n");
+  platform::WriteStandardError(kUsage);
   return kExitUsage;
 }
 
-std::string DescribeDosError(uint16_t error) {
-  std::string what;
-  switch (error) {
-    case platform::kFileNotFound:
-      what = "no such file";
-      break;
-    case platform::kPathNotFound:
-      what = "no such directory";
-      break;
-    case platform::kTooManyOpenFiles:
-      what = "too many open files";
-      break;
-    case platform::kAccessDenied:
-      what = "access denied";
-      break;
-    case platform::kFileExists:
-      what = "the file exists; lkusers never replaces a file";
-      break;
-    case platform::kDiskReadError:
-      what = "the file ended early";
-      break;
-    case platform::kDiskWriteError:
-      what = "the disk is full";
-      break;
-    case platform::kWriteProtected:
-      what = "the disk is read-only";
-      break;
-    default:
-      what = "input/output error";
-      break;
-  }
-  return what + " (DOS error " + std::to_string(error) + ")";
-}
-
-int FileError(std::string_view name, std::string_view doing, uint16_t error) {
-  Complain(std::string(name) + ": " + std::string(doing) + ": " + DescribeDosError(error));
+int RefusedValue(std::string_view option, std::string_view value, const std::string& wanted) {
+  Complain(std::string(option) + " " + Quoted(value) + " is not " + wanted);
   return kExitFailure;
 }
 
-// Reads the whole of `name`, opened for reading only.
-uint16_t ReadWholeFile(std::string_view name, std::string* text) {
-  platform::Disk disk;
-  platform::File file;
-  if (uint16_t err = platform::OpenExisting(disk, name, platform::Access::kRead, &file); err != 0) {
-    return err;
-  }
-  uint32_t length = 0;
-  if (uint16_t err = platform::Length(file, &length); err != 0) return err;
-  text->resize(length);
-  if (uint16_t err = platform::ReadBytes(file, text->data(), length); err != 0) return err;
-  return platform::Close(file);
-}
+constexpr char kLevels[] = "a whole number from -32768 to 32767";
 
-int List(std::string_view name, bool csv) {
-  platform::Disk disk;
-  platform::File file;
-  if (uint16_t err = platform::OpenExisting(disk, name, platform::Access::kRead, &file); err != 0) {
-    return FileError(name, "cannot open", err);
-  }
-  uint32_t length = 0;
-  if (uint16_t err = platform::Length(file, &length); err != 0) {
-    return FileError(name, "cannot read", err);
-  }
-  const uint32_t whole = length / input::kRecordSize;
-  const uint32_t rest = length % input::kRecordSize;
-  if (whole == 0 && rest != 0) {
-    Complain(std::string(name) + ": " + std::to_string(rest) +
-             " bytes, shorter than one member record of " + std::to_string(input::kRecordSize) +
-             "; not a member file");
-    return kExitFailure;
-  }
-  const rules::Calendar calendar = rules::TakeToday(platform::ReadDate());
-  std::vector<ListedMember> members;
-  members.reserve(whole);
-  for (uint32_t i = 0; i < whole; ++i) {
-    input::MemberRecord record;
-    if (uint16_t err = platform::ReadBytes(file, record.bytes.data(), input::kRecordSize);
-        err != 0) {
-      return FileError(name, "cannot read", err);
+int List(const Request& request) {
+  MemberFilter filter;
+  int32_t number = 0;
+  if (request.expiring) {
+    if (!ParseWholeNumber(*request.expiring, 0, INT16_MAX, &number)) {
+      return RefusedValue("--expiring", *request.expiring, "a whole number of days from 0 to 32767");
     }
-    members.push_back(ListMember(record, i + 1, calendar));
+    filter.expiring_within = number;
   }
-  platform::Close(file);
-  platform::WriteStandardOutput(csv ? FormatCsv(members) : FormatTable(members));
-  if (rest != 0) {
-    Complain(std::string(name) + ": the last " + std::to_string(rest) +
-             " bytes are a partial record, not shown");
+  if (request.level) {
+    if (!ParseWholeNumber(*request.level, INT16_MIN, INT16_MAX, &number)) {
+      return RefusedValue("--level", *request.level, kLevels);
+    }
+    filter.level = static_cast<int16_t>(number);
   }
-  return kExitSuccess;
+  if (request.name_part) {
+    std::string bad;
+    std::optional<std::string> part = input::NameFromTerminal(*request.name_part, &bad);
+    if (!part) {
+      return RefusedValue("--name", *request.name_part,
+                          "text that a member's name can hold (UTF-8, in code page 437)");
+    }
+    filter.folded_name_part = FoldName(*part);
+  }
+  return ListMembers(request.file, request.csv, filter);
 }
 
-int Import(std::string_view csv_name, std::string_view new_name) {
-  std::string csv;
-  if (uint16_t err = ReadWholeFile(csv_name, &csv); err != 0) {
-    return FileError(csv_name, "cannot read", err);
+int Change(const Request& request) {
+  MemberChange change;
+  int32_t number = 0;
+  if (request.level) {
+    if (!ParseWholeNumber(*request.level, INT16_MIN, INT16_MAX, &number)) {
+      return RefusedValue("--level", *request.level, kLevels);
+    }
+    change.level = static_cast<int16_t>(number);
   }
-  std::vector<input::MemberRecord> records;
-  if (std::string error = ImportMembers(csv, platform::ReadDate(), &records); !error.empty()) {
-    Complain(error);
-    return kExitFailure;
+  if (request.end) {
+    change.end = ParseEndDate(*request.end, platform::ReadDate());
+    if (!change.end) return RefusedValue("--end", *request.end, kEndDateForms);
   }
-  std::string bytes;
-  bytes.reserve(records.size() * input::kRecordSize);
-  for (const input::MemberRecord& record : records) {
-    bytes.append(reinterpret_cast<const char*>(record.bytes.data()), record.bytes.size());
+  if (request.task == Task::kRenew) {
+    if (!ParseWholeNumber(request.days, 1, INT16_MAX, &number)) {
+      return RefusedValue("--renew", request.days, "a whole number of days from 1 to 32767");
+    }
+    change.renew_days = number;
   }
-  platform::Disk disk;
-  platform::File file;
-  if (uint16_t err = platform::CreateNew(disk, new_name, &file); err != 0) {
-    return FileError(new_name, "cannot create", err);
-  }
-  uint16_t err = platform::WriteBytes(file, bytes.data(), static_cast<uint32_t>(bytes.size()));
-  const uint16_t close_err = platform::Close(file);
-  if (err == 0) err = close_err;
-  if (err != 0) return FileError(new_name, "cannot write, left incomplete", err);
-  return kExitSuccess;
+  change.clear_block = request.clear_block;
+  return ChangeMember(request.file, request.member, change, request.dry_run);
 }
 
 }  // namespace
 
 int ToolMain(int argc, char** argv) {
-  platform::PrepareProcess();
-  std::vector<std::string_view> args(argv + 1, argv + argc);
-  if (args.size() == 1 && args[0] == "--help") {
-    platform::WriteStandardOutput(kHelp);
-    return kExitSuccess;
+  if (!platform::PrepareProcess()) {
+    platform::WriteStandardError(
+        "lkusers: a standard stream is closed and /dev/null cannot take its place; nothing was "
+        "done\n");
+    return kExitFailure;
   }
-  if (args.size() == 1 && args[0] == "--version") {
-    platform::WriteStandardOutput(kVersionText);
-    return kExitSuccess;
+  const std::vector<std::string_view> args(argv + 1, argv + argc);
+  Request request;
+  if (std::string error = ParseCommandLine(args, &request); !error.empty()) {
+    return UsageError(error);
   }
-  if (!args.empty() && args[0] == "--import") {
-    if (args.size() != 3) return UsageError("--import takes a CSV file and a new member file");
-    return Import(args[1], args[2]);
+  switch (request.task) {
+    case Task::kHelp:
+      return platform::WriteStandardOutput(std::string(kUsage) + "\n" + kHelp) == 0
+                 ? kExitSuccess
+                 : kExitFailure;
+    case Task::kVersion:
+      return platform::WriteStandardOutput(kVersionText) == 0 ? kExitSuccess : kExitFailure;
+    case Task::kImport:
+      return ImportFile(request.csv_file, request.new_file);
+    case Task::kSet:
+    case Task::kRenew:
+      return Change(request);
+    case Task::kList:
+      break;
   }
-  bool csv = false;
-  size_t at = 0;
-  if (at < args.size() && args[at] == "--csv") {
-    csv = true;
-    ++at;
-  }
-  if (at < args.size() && args[at] == "--") {
-    ++at;
-  } else if (at < args.size() && args[at].size() > 1 && args[at][0] == '-') {
-    return UsageError("unknown option '" + std::string(args[at]) + "'");
-  }
-  if (args.size() - at > 1) return UsageError("one member file at a time");
-  const std::string_view name = at < args.size() ? args[at] : input::kMemberFileName;
-  return List(name, csv);
+  return List(request);
 }
 
 }  // namespace lkusers

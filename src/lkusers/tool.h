@@ -1,5 +1,6 @@
-// lkusers, the member file tool, from its arguments to its exit status: lists a member file as
-// a table or as CSV, or makes a new member file from CSV. It never writes to a file it reads.
+// lkusers, the member file tool, from its arguments to its exit status: lists a member file as a
+// table or as CSV, all of it or the members a filter selects; makes a new member file from CSV;
+// changes one member's level, end date or lapse block in place.
 #pragma once
 
 namespace lkusers {

@@ -1,5 +1,6 @@
-// The system clock: the local date and the time of day. The shipped program reads the real clock
-// (clock_posix.cc); tests link a clock of their own choosing in its place.
+// The system clock: the local date and the time of day, and a clock that only goes forward for
+// timing within the run. The shipped program reads the real clocks (clock_posix.cc,
+// clock_steady_posix.cc); tests link clocks of their own choosing in their place.
 #pragma once
 
 #include <cstdint>
@@ -21,5 +22,9 @@ struct TimeReading {
 
 DateReading ReadDate();
 TimeReading ReadTime();
+
+// Microseconds since some moment of the clock's own; never less than an earlier reading, and
+// unmoved by changes to the date and time of day.
+int64_t SteadyMicroseconds();
 
 }  // namespace platform

@@ -1,17 +1,45 @@
 #include "platform/console.h"
 
+#include <charconv>
+#include <cstring>
 #include <string>
 
+#include "platform/clock.h"
 #include "platform/console_device.h"
 #include "platform/dos_error.h"
+#include "platform/process.h"
 
 namespace platform::console {
 namespace {
 
+// While the counters run, the terminal is sent at most one frame in this time: nobody reads a
+// countdown faster, and a board of 32,767 records would otherwise send as many frames.
+constexpr int64_t kFrameMicroseconds = 1000000 / 30;
+
+// The terminal's colour before anything set one: neither a PC colour nor the default.
+constexpr uint8_t kColourNotKnown = 0xFE;
+
+using Cells = std::array<Cell, kColumns * kRows>;
+
+// What the terminal shows, as the frames sent so far left it.
+struct Terminal {
+  Cells cells{};
+  int column = 0;  // its cursor; 0 when not known
+  int row = 0;
+  uint8_t colour = kColourNotKnown;  // the colour it writes the next character in
+  bool cleared = false;               // the grid was cleared since the last frame
+  uint8_t cleared_colour = kDefaultColour;
+  int bells = 0;  // bells rung since the last frame
+  bool framed = false;  // a frame was made since Start, at `last_frame`
+  int64_t last_frame = 0;
+  std::string frame;  // the frame being made; its storage is kept for the next one
+};
+
 Screen g_screen;
 bool g_live = false;
 bool g_quiet = false;
-std::string g_to_terminal;  // what the operations since the last Flush drew
+bool g_colours = true;  // false when the environment asks for a screen without colours
+Terminal g_terminal;
 // What a write noticed (kInterrupted for Ctrl-Break, which showed "^C", or a signal's request to
 // end), or 0: the run is over, so the rest of the operation draws nothing, and the next Flush
 // reports it.
@@ -21,9 +49,27 @@ uint16_t g_break = 0;
 constexpr int kAnsiForeground[16] = {30, 34, 32, 36, 31, 35, 33, 37,
                                      90, 94, 92, 96, 91, 95, 93, 97};
 
-std::string ColourSequence(uint8_t colour) {
-  if (colour == kDefaultColour) return "\x1b[0m";
-  return "\x1b[" + std::to_string(kAnsiForeground[colour & 0x0F]) + "m";
+void AppendNumber(std::string& out, int value) {
+  char digits[12];
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}
+
+void AppendColour(std::string& out, uint8_t colour) {
+  if (colour == kDefaultColour) {
+    out += "\x1b[0m";
+    return;
+  }
+  out += "\x1b[";
+  AppendNumber(out, kAnsiForeground[colour & 0x0F]);
+  out += 'm';
+}
+
+void AppendMove(std::string& out, int column, int row) {
+  out += "\x1b[";
+  AppendNumber(out, row);
+  out += ';';
+  AppendNumber(out, column);
+  out += 'H';
 }
 
 Cell& CellAt(int column, int row) {
@@ -42,9 +88,9 @@ int NextRow(int row) {
   return kRows;
 }
 
-// Puts `text` into the grid at the cursor and queues it for the terminal. The cursor is kept in
-// locals while the cells are written: a cell is bytes, and a store to it would otherwise make
-// the compiler read the cursor again for every character.
+// Puts `text` into the grid at the cursor. The cursor is kept in locals while the cells are
+// written: a cell is bytes, and a store to it would otherwise make the compiler read the cursor
+// again for every character.
 void Draw(std::string_view text) {
   int column = g_screen.column;
   int row = g_screen.row;
@@ -56,6 +102,7 @@ void Draw(std::string_view text) {
       row = NextRow(row);
     } else if (c == '\a') {
       // The bell is heard, not shown: it takes no cell.
+      ++g_terminal.bells;
     } else {
       CellAt(column, row) = {static_cast<uint8_t>(c), colour};
       if (++column > kColumns) {
@@ -66,7 +113,6 @@ void Draw(std::string_view text) {
   }
   g_screen.column = column;
   g_screen.row = row;
-  if (g_live) g_to_terminal.append(text);
 }
 
 // Ctrl-Break takes effect at the end of a console write, as on the PC: "^C" and a line end at the
@@ -89,8 +135,102 @@ int LowestUsedRow() {
   return 0;
 }
 
-std::string CursorTo(int column, int row) {
-  return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+// Brings the terminal's cursor to `column`, `row` (the row's cells from `first` on): over a few
+// cells of the same row that the terminal shows in the colour it writes in, by writing them again
+// (shorter than a move, and the text reads as text); otherwise by a move.
+void ReachCell(std::string& out, size_t first, int column, int row) {
+  constexpr int kShortGap = 6;
+  Terminal& t = g_terminal;
+  bool write_over = t.row == row && t.column != 0 && column > t.column &&
+                    column - t.column <= kShortGap;
+  for (int at = t.column; write_over && at < column; ++at) {
+    write_over = !g_colours || t.cells[first + static_cast<size_t>(at - 1)].colour == t.colour;
+  }
+  if (!write_over) {
+    AppendMove(out, column, row);
+    return;
+  }
+  for (int at = t.column; at < column; ++at) {
+    out += static_cast<char>(t.cells[first + static_cast<size_t>(at - 1)].character);
+  }
+}
+
+// Makes the frame that brings the terminal from what it shows to the grid as it stands: the
+// clearing, if the grid was cleared, then every cell that differs, each after the colour it is
+// in, then the bells and the cursor.
+const std::string& MakeFrame() {
+  Terminal& t = g_terminal;
+  std::string& out = t.frame;
+  out.clear();
+  if (t.cleared) {
+    t.cleared = false;
+    if (g_colours) AppendColour(out, t.cleared_colour);
+    out += "\x1b[2J\x1b[H";
+    t.cells.fill({' ', t.cleared_colour});
+    t.colour = t.cleared_colour;
+    t.column = 1;
+    t.row = 1;
+  }
+  for (int row = 1; row <= kRows; ++row) {
+    const size_t first = static_cast<size_t>((row - 1) * kColumns);
+    if (std::memcmp(&g_screen.cells[first], &t.cells[first], kColumns * sizeof(Cell)) == 0) continue;
+    for (int column = 1; column <= kColumns; ++column) {
+      const Cell& want = g_screen.cells[first + static_cast<size_t>(column - 1)];
+      Cell& shown = t.cells[first + static_cast<size_t>(column - 1)];
+      if (want.character == shown.character && want.colour == shown.colour) continue;
+      if (t.column != column || t.row != row) ReachCell(out, first, column, row);
+      if (g_colours && want.colour != t.colour) {
+        AppendColour(out, want.colour);
+        t.colour = want.colour;
+      }
+      out += static_cast<char>(want.character);
+      shown = want;
+      // After the last column a terminal's cursor waits to wrap with the next character, which
+      // could scroll the screen: the next cell is reached by a move.
+      t.column = column < kColumns ? column + 1 : 0;
+      t.row = row;
+    }
+  }
+  out.append(static_cast<size_t>(t.bells), '\a');
+  t.bells = 0;
+  if (t.column != g_screen.column || t.row != g_screen.row) {
+    AppendMove(out, g_screen.column, g_screen.row);
+    t.column = g_screen.column;
+    t.row = g_screen.row;
+  }
+  return out;
+}
+
+// Sends the terminal a frame made at `now`, in one write. A frame whose write fails is not sent
+// again, as an operation's failed write was not: the run ends at the operation that made it.
+// Ctrl-Break that cuts the write short takes effect at its end as at any console write's, with
+// "^C" at the cursor; what of the frame did not get out is not known, so the frame at the end
+// draws the whole screen anew.
+uint16_t SendFrame(int64_t now) {
+  Terminal& t = g_terminal;
+  t.framed = true;
+  t.last_frame = now;
+  const std::string& frame = MakeFrame();
+  const uint16_t err = frame.empty() ? 0 : device::Write(frame);
+  if (err == kInterrupted) {
+    Draw("^C\r\n");
+    t.cleared = true;
+    t.cleared_colour = kDefaultColour;
+    t.colour = kColourNotKnown;
+    t.column = 0;
+  }
+  return err;
+}
+
+// The end of an operation: reports its write's failure, or what a write noticed during it. A
+// failed write is the run's error even with Ctrl-Break noticed; but a signal's request to end
+// comes first: after SIGHUP the terminal is gone, and the write that fails on it is not the run's
+// failure.
+uint16_t EndOperation(uint16_t err) {
+  const uint16_t noticed = g_break;
+  g_break = 0;
+  if (IsEndRequest(noticed)) return noticed;
+  return err != 0 ? err : noticed;
 }
 
 std::string PlainText() {
@@ -116,10 +256,13 @@ std::string PlainText() {
 
 void Start(bool quiet) {
   g_screen = Screen{};
-  g_to_terminal.clear();
+  g_terminal = Terminal{};
   g_break = 0;
   g_quiet = quiet;
   g_live = device::Open() && !quiet;
+  // Anyone who sets NO_COLOR to anything asks for no colour at all.
+  const char* no_colour = EnvironmentValue("NO_COLOR");
+  g_colours = no_colour == nullptr || *no_colour == '\0';
 }
 
 void Clear() {
@@ -127,27 +270,20 @@ void Clear() {
   for (Cell& cell : g_screen.cells) cell = {' ', g_screen.colour};
   g_screen.column = 1;
   g_screen.row = 1;
-  if (g_live) g_to_terminal += ColourSequence(g_screen.colour) + "\x1b[2J\x1b[H";
+  g_terminal.cleared = true;
+  g_terminal.cleared_colour = g_screen.colour;
   NoticeBreak();
 }
 
 void SetColour(uint8_t colour) {
   if (g_break != 0) return;
   g_screen.colour = static_cast<uint8_t>(colour & 0x0F);
-  if (g_live) g_to_terminal += ColourSequence(g_screen.colour);
 }
 
 void MoveTo(int column, int row) {
   if (g_break != 0) return;
   g_screen.column = column;
   g_screen.row = row;
-  if (g_live) {
-    g_to_terminal += "\x1b[";
-    g_to_terminal += std::to_string(row);
-    g_to_terminal += ';';
-    g_to_terminal += std::to_string(column);
-    g_to_terminal += 'H';
-  }
 }
 
 void Put(std::string_view text) {
@@ -156,18 +292,13 @@ void Put(std::string_view text) {
   NoticeBreak();
 }
 
-uint16_t Flush() {
-  const uint16_t noticed = g_break;
-  g_break = 0;
-  uint16_t err = 0;
-  if (g_live && !g_to_terminal.empty()) err = device::Write(g_to_terminal);
-  // Emptied, not given away: the next operation draws into the same storage.
-  g_to_terminal.clear();
-  // A failed write is the run's error even with Ctrl-Break noticed; but a signal's request to end
-  // comes first: after SIGHUP the terminal is gone, and the write that fails on it is not the
-  // run's failure.
-  if (IsEndRequest(noticed)) return noticed;
-  return err != 0 ? err : noticed;
+uint16_t Flush() { return EndOperation(g_live ? SendFrame(SteadyMicroseconds()) : 0); }
+
+uint16_t FlushWhenDue() {
+  if (!g_live || g_break != 0) return Flush();
+  const int64_t now = SteadyMicroseconds();
+  if (g_terminal.framed && now - g_terminal.last_frame < kFrameMicroseconds) return 0;
+  return EndOperation(SendFrame(now));
 }
 
 uint16_t Finish(bool completed) {
@@ -175,25 +306,28 @@ uint16_t Finish(bool completed) {
   if (g_quiet) {
     device::Close();
   } else if (g_live) {
-    // Give the shell back its own colours. Not a write of the run's: each of those was sent and
-    // tested by its own Flush. A completed run leaves the cursor where it put it; any other
-    // ending, at the start of the row below the lowest the screen used, so that the lines
-    // after it overwrite nothing (a line end there scrolls a full screen up).
-    g_to_terminal += "\x1b[0m";
+    // Whatever the run did not send yet, then the shell's own colours back. Not a write of the
+    // run's: each of those was tested by its own Flush, and after the last one the run is over. A
+    // completed run leaves the cursor where it put it; any other ending, at the start of the row
+    // below the lowest the screen used, so that the lines after it overwrite nothing (a line end
+    // there scrolls a full screen up).
+    std::string& frame = g_terminal.frame;
+    MakeFrame();
+    if (g_colours) frame += "\x1b[0m";
     const int lowest = LowestUsedRow();
     if (completed) {
-      g_to_terminal += CursorTo(g_screen.column, g_screen.row);
+      AppendMove(frame, g_screen.column, g_screen.row);
     } else if (lowest == 0) {
-      g_to_terminal += CursorTo(1, 1);
+      AppendMove(frame, 1, 1);
     } else {
-      g_to_terminal += CursorTo(1, lowest) + "\r\n";
+      AppendMove(frame, 1, lowest);
+      frame += "\r\n";
     }
-    device::Write(g_to_terminal);
+    device::Write(frame);
     device::Close();
   } else {
     err = device::Write(PlainText());
   }
-  g_to_terminal.clear();
   return err;
 }
 

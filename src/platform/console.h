@@ -1,6 +1,7 @@
 // The text console of the platform layer: an 80 x 25 grid of cells, each a character and a PC
-// colour, with a cursor, on the standard error stream. On a terminal the grid is drawn live; on
-// anything else it is written once, as plain text, when the program ends.
+// colour, with a cursor, on the standard error stream. On a terminal the grid is drawn live, in
+// frames that bring the terminal to the grid as it stands; on anything else it is written once,
+// as plain text, when the program ends.
 #pragma once
 
 #include <array>
@@ -28,11 +29,12 @@ struct Screen {
 };
 
 // Sets the console up at program start: a fresh grid, live drawing when standard error is a
-// terminal, Ctrl-Break (SIGINT), and on POSIX SIGTERM and SIGHUP, noticed at the end of the next
-// write (Clear or Put). On a terminal it also stops the terminal echoing a "^C" of its own and
-// dropping output on Ctrl-C; Finish puts its modes back (and SIGQUIT does, before it ends the
-// process). A `quiet` console draws nothing and writes nothing at the end: the grid is kept, and
-// Ctrl-Break noticed, all the same.
+// terminal that can place the cursor (on POSIX, TERM set and not "dumb"), Ctrl-Break (SIGINT),
+// and on POSIX SIGTERM and SIGHUP, noticed at the end of the next write (Clear or Put). A
+// NO_COLOR of any value but empty draws the live screen without colours. On a terminal it also
+// stops the terminal echoing a "^C" of its own and dropping output on Ctrl-C; Finish puts its
+// modes back (and SIGQUIT does, before it ends the process). A `quiet` console draws nothing and
+// writes nothing at the end: the grid is kept, and Ctrl-Break noticed, all the same.
 void Start(bool quiet = false);
 
 // Blanks every cell in the current colour and homes the cursor.
@@ -53,16 +55,24 @@ void MoveTo(int column, int row);
 // the write that noticed it.
 void Put(std::string_view text);
 
-// Sends what the operations since the last Flush drew to the terminal in one write, "^C"
-// included. Returns 0, the DOS error number of that write, or, before any error, kInterrupted
-// when a write noticed Ctrl-Break and EndRequest(signal) when it noticed SIGTERM or SIGHUP.
+// Ends an operation: sends the terminal a frame, in one write, that brings it to the grid as it
+// stands ("^C" included): the cells that changed since the last frame, each with its colour, the
+// bells rung, the cursor. Returns 0, the DOS error number of that write, or, before any error,
+// kInterrupted when a write noticed Ctrl-Break and EndRequest(signal) when it noticed SIGTERM or
+// SIGHUP.
 uint16_t Flush();
 
-// At program end, however it ends: on a terminal, restores its attributes and modes and leaves
-// the cursor where the grid has it after a `completed` run, else at column 1 below the lowest row
-// in use; otherwise writes the grid to standard error as plain text. Returns the DOS error number
-// of that plain text's write, or 0 (always 0 on a terminal, whose drawing Flush has already
-// tested).
+// Ends an operation whose drawing may wait, such as a counter that changes with every record:
+// as Flush, but when the last frame went out less than a frame's time (1/30 s) ago, sends
+// nothing and returns 0; a later frame then brings the terminal to the grid. Ctrl-Break or a
+// signal noticed during the operation is sent and reported at once.
+uint16_t FlushWhenDue();
+
+// At program end, however it ends: on a terminal, sends whatever the grid has that the terminal
+// does not show yet, restores its attributes and modes and leaves the cursor where the grid has
+// it after a `completed` run, else at column 1 below the lowest row in use; otherwise writes the
+// grid to standard error as plain text. Returns the DOS error number of that plain text's write,
+// or 0 (always 0 on a terminal: the run's drawing was tested by its Flushes, and the run is over).
 uint16_t Finish(bool completed);
 
 // The grid as it stands, for tests.

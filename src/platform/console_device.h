@@ -9,7 +9,7 @@
 namespace platform::console::device {
 
 // Sets the device up at program start: true when standard error is a terminal (a console that
-// takes ANSI sequences) the grid is drawn on live. Ctrl-Break, and on POSIX SIGTERM and SIGHUP,
+// takes ANSI sequences and can place the cursor) the grid is drawn on live. Ctrl-Break, and on POSIX SIGTERM and SIGHUP,
 // are noticed from here on; SIGQUIT puts the terminal back before it ends the process.
 bool Open();
 

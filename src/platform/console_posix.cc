@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "platform/console_device.h"
 #include "platform/dos_error.h"
+#include "platform/process.h"
 #include "platform/syscalls.h"
 
 namespace platform::console::device {
@@ -75,6 +77,19 @@ void QuietenTerminalBreak() {
   g_modes_changed = tcsetattr(kConsoleFd, TCSANOW, &quiet) == 0;
 }
 
+// True when a write to the live terminal failed because the terminal has gone: it was hung up
+// (its window closed, the line dropped). SIGHUP is then on its way, from the system or from the
+// shell passing it on, and may come after the write fails: the failure is taken as its arrival.
+// A run started with SIGHUP ignored gets a failed write.
+bool HungUp(int write_error) {
+  if (g_live == 0 || write_error != EIO) return false;
+  struct sigaction hup {};
+  sigaction(SIGHUP, nullptr, &hup);
+  if (hup.sa_handler != NoteEnd) return false;
+  pollfd console{kConsoleFd, POLLOUT, 0};
+  return poll(&console, 1, 0) > 0 && (console.revents & POLLHUP) != 0;
+}
+
 // True when the console takes bytes now or soon; always true before the run is asked to end.
 bool Writable() {
   if (!g_ending) return true;
@@ -86,10 +101,17 @@ bool Writable() {
   return ready > 0 && (console.revents & POLLOUT) != 0;
 }
 
+// A terminal that cannot place the cursor (TERM unset, or "dumb" as an editor's shell buffer has
+// it) gets the plain log, as a file does.
+bool CanPlaceTheCursor() {
+  const char* term = EnvironmentValue("TERM");
+  return term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
+}
+
 }  // namespace
 
 bool Open() {
-  const bool live = isatty(kConsoleFd) == 1;
+  const bool live = isatty(kConsoleFd) == 1 && CanPlaceTheCursor();
   g_end_signal = 0;
   g_ending = false;
   g_live = live;
@@ -120,6 +142,10 @@ uint16_t Write(const std::string& bytes) {
       // up: the run ends as the signal asks, not as at a failed write.
       if (g_end_signal != 0 && (err == EINTR || g_end_signal != SIGINT)) return TakeBreak();
       if (err == EINTR) continue;
+      if (HungUp(err)) {
+        g_ending = true;
+        return EndRequest(SIGHUP);
+      }
       return DosErrorFromErrno(err, Op::kWrite);
     }
     // A write that stores nothing more is a short write.

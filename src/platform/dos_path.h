@@ -1,6 +1,7 @@
-// DOS names on the file system, for the POSIX file layer (dos_path_posix.cc): "\" and "/" both
-// separate the parts of a name, a leading separator starts at the root, and each part is found
-// on disk without regard to case. Windows takes DOS names as they are and needs none of this.
+// DOS names on the file system. On POSIX (dos_path_posix.cc) "\" and "/" both separate the parts
+// of a name, a leading separator starts at the root, and each part is found on disk without
+// regard to case. Windows takes DOS names as they are (dos_path_win32.cc): there only
+// OtherSpellings is needed, and the look-ups and the memory below are the POSIX file layer's.
 #pragma once
 
 #include <sys/stat.h>
@@ -65,5 +66,12 @@ struct RememberedNames {
 // another program creates in the directory while the run goes on is not seen.
 uint16_t ResolveNewName(RememberedNames& remembered, std::string_view name, std::string* host_path,
                         struct stat* info, bool* unseen);
+
+// The spellings of the existing file `name` in its directory, when there is more than one (as
+// "LKUSERS.DAT" and "lkusers.dat" beside it, which DOS would take for one name): `*used` is the
+// entry an open of `name` finds (the exact spelling when it is there) and `*others` the rest, in
+// byte order. `*others` is left empty when there is one spelling, or the directory cannot be read,
+// and always on Windows, whose names have no second spelling.
+void OtherSpellings(std::string_view name, std::string* used, std::vector<std::string>* others);
 
 }  // namespace platform

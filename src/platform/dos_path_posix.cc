@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 #include <vector>
@@ -249,6 +250,24 @@ uint16_t ResolveNewName(RememberedNames& remembered, std::string_view name, std:
   DropCurrentDirectory(absolute, &found);
   *host_path = std::move(found);
   return 0;
+}
+
+void OtherSpellings(std::string_view name, std::string* used, std::vector<std::string>* others) {
+  used->clear();
+  others->clear();
+  std::string host_path;
+  if (ResolveDosPath(name, false, &host_path) != 0) return;
+  const size_t slash = host_path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : host_path.substr(0, slash + 1);
+  *used = slash == std::string::npos ? host_path : host_path.substr(slash + 1);
+  DIR* listing = sys::OpenDir(dir.c_str());
+  if (listing == nullptr) return;
+  while (struct dirent* entry = sys::ReadDir(listing)) {
+    const std::string_view candidate(entry->d_name);
+    if (candidate != *used && SameDosName(candidate, *used)) others->emplace_back(candidate);
+  }
+  sys::CloseDir(listing);
+  std::sort(others->begin(), others->end());
 }
 
 }  // namespace platform

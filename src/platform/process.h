@@ -1,4 +1,5 @@
-// The process around the run: its start and the two standard streams beside the console.
+// The process around the run: its start, its environment, its working directory and the two
+// standard streams beside the console.
 #pragma once
 
 #include <cstdint>
@@ -24,8 +25,15 @@ uint16_t WriteStandardOutput(std::string_view text);
 // (a stopped terminal, a pipe nobody reads) is given up.
 void WriteStandardError(std::string_view text);
 
+// Reads up to `size` bytes of standard input into `data`, setting `*got`; 0 bytes at its end.
+// Returns 0 or the DOS error of the read.
+uint16_t ReadStandardInput(void* data, uint32_t size, uint32_t* got);
+
 // The name of signal `signal` as the system calls it ("SIGTERM"), for the closing line.
 const char* SignalName(int signal);
+
+// The value of the environment variable `name`, or nullptr when it is not set.
+const char* EnvironmentValue(const char* name);
 
 // The directory the program runs in, as the system names it; "" when the system cannot tell.
 std::string WorkingDirectory();

@@ -3,9 +3,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 
 #include "platform/console_device.h"
+#include "platform/dos_error.h"
 #include "platform/process.h"
 #include "platform/syscalls.h"
 #include "platform/write_all.h"
@@ -48,6 +50,8 @@ const char* SignalName(int signal) {
   }
 }
 
+const char* EnvironmentValue(const char* name) { return std::getenv(name); }
+
 std::string WorkingDirectory() {
   std::string path(256, '\0');
   while (getcwd(path.data(), path.size()) == nullptr) {
@@ -56,6 +60,16 @@ std::string WorkingDirectory() {
   }
   path.resize(path.find('\0'));
   return path;
+}
+
+uint16_t ReadStandardInput(void* data, uint32_t size, uint32_t* got) {
+  ssize_t read;
+  do {
+    read = sys::Read(0, data, size);
+  } while (read < 0 && errno == EINTR);
+  if (read < 0) return DosErrorFromErrno(errno, Op::kRead);
+  *got = static_cast<uint32_t>(read);
+  return 0;
 }
 
 }  // namespace platform

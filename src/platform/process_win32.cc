@@ -1,5 +1,9 @@
 #include <windows.h>
 
+#include <cstdlib>
+#include <string>
+
+#include "platform/dos_error.h"
 #include "platform/process.h"
 #include "platform/write_all.h"
 
@@ -24,16 +28,36 @@ bool PrepareProcess() {
 uint16_t WriteStandardOutput(std::string_view text) { return WriteHandle(STD_OUTPUT_HANDLE, text); }
 void WriteStandardError(std::string_view text) { WriteHandle(STD_ERROR_HANDLE, text); }
 
+uint16_t ReadStandardInput(void* data, uint32_t size, uint32_t* got) {
+  DWORD read = 0;
+  if (!ReadFile(GetStdHandle(STD_INPUT_HANDLE), data, size, &read, nullptr)) {
+    // A pipe whose writer has closed it is at its end.
+    if (GetLastError() != ERROR_BROKEN_PIPE) return DosErrorFromWindows(GetLastError(), Op::kRead);
+    read = 0;
+  }
+  *got = read;
+  return 0;
+}
+
 // Windows ends a run with console events, not signals; only Ctrl-Break reaches the run.
 const char* SignalName(int) { return "a signal"; }
 
+const char* EnvironmentValue(const char* name) { return std::getenv(name); }
+
+// In code page 437, as the run's own names are: a letter that page lacks shows as "?".
 std::string WorkingDirectory() {
-  const DWORD size = GetCurrentDirectoryA(0, nullptr);
+  const DWORD size = GetCurrentDirectoryW(0, nullptr);
   if (size == 0) return "";
-  std::string path(size, '\0');
-  const DWORD got = GetCurrentDirectoryA(size, path.data());
+  std::wstring wide(size, L'\0');
+  const DWORD got = GetCurrentDirectoryW(size, wide.data());
   if (got == 0 || got >= size) return "";
-  path.resize(got);
+  constexpr UINT kCodePage437 = 437;
+  const int length = static_cast<int>(got);
+  const int bytes =
+      WideCharToMultiByte(kCodePage437, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
+  if (bytes <= 0) return "";
+  std::string path(static_cast<size_t>(bytes), '\0');
+  WideCharToMultiByte(kCodePage437, 0, wide.data(), length, path.data(), bytes, nullptr, nullptr);
   return path;
 }
 

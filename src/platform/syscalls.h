@@ -23,6 +23,10 @@ int Truncate(int fd, off_t length);
 // fcntl with a record lock command: F_SETLK or F_GETLK.
 int Lock(int fd, int command, struct flock* lock);
 int Close(int fd);
+// rename(2) that refuses to replace `to` (renameat2 with RENAME_NOREPLACE); link(2); unlink(2).
+int RenameNoReplace(const char* from, const char* to);
+int Link(const char* from, const char* to);
+int Unlink(const char* path);
 DIR* OpenDir(const char* path);
 struct dirent* ReadDir(DIR* dir);
 int CloseDir(DIR* dir);

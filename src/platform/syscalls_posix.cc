@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include "platform/syscalls.h"
@@ -21,6 +22,11 @@ int Lstat(const char* path, struct stat* info) { return ::lstat(path, info); }
 int Truncate(int fd, off_t length) { return ::ftruncate(fd, length); }
 int Lock(int fd, int command, struct flock* lock) { return ::fcntl(fd, command, lock); }
 int Close(int fd) { return ::close(fd); }
+int RenameNoReplace(const char* from, const char* to) {
+  return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+}
+int Link(const char* from, const char* to) { return ::link(from, to); }
+int Unlink(const char* path) { return ::unlink(path); }
 DIR* OpenDir(const char* path) { return ::opendir(path); }
 struct dirent* ReadDir(DIR* dir) {
   return ::readdir(dir);

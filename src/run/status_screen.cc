@@ -70,7 +70,7 @@ base::Status ShowUsersToGo(platform::Disk& disk, int16_t users_to_go) {
   Put(disk, "      \r\n");
   console::MoveTo(15, 4);
   Put(disk, CounterLine(users_to_go));
-  return base::ErrorTest(disk, console::Flush(), base::Where::kUsersToGo);
+  return base::ErrorTest(disk, console::FlushWhenDue(), base::Where::kUsersToGo);
 }
 
 base::Status ShowFreeGiven(platform::Disk& disk, int16_t free_given) {
@@ -79,7 +79,7 @@ base::Status ShowFreeGiven(platform::Disk& disk, int16_t free_given) {
   Put(disk, "   \r\n");
   console::MoveTo(28, 5);
   Put(disk, CounterLine(free_given));
-  return base::ErrorTest(disk, console::Flush(), base::Where::kFreeGiven);
+  return base::ErrorTest(disk, console::FlushWhenDue(), base::Where::kFreeGiven);
 }
 
 base::Status ShowExpiredCount(platform::Disk& disk, int16_t expired_count) {
@@ -88,7 +88,7 @@ base::Status ShowExpiredCount(platform::Disk& disk, int16_t expired_count) {
   Put(disk, "   \r\n");
   console::MoveTo(25, 6);
   Put(disk, CounterLine(expired_count));
-  return base::ErrorTest(disk, console::Flush(), base::Where::kExpiredCount);
+  return base::ErrorTest(disk, console::FlushWhenDue(), base::Where::kExpiredCount);
 }
 
 base::Status ShowElapsed(platform::Disk& disk, int32_t seconds) {

@@ -1,7 +1,9 @@
 // The console status screen: the banner, the three live counters and the elapsed time, each
-// operation sent to the console in one write and guarded like a file operation. Its lines are
-// text writes: skipped while a closing failure is pending on the run's disk. Each Put is one
-// write of the operation's steps: Ctrl-Break ends the operation at the first one that notices it.
+// operation guarded like a file operation. Its lines are text writes: skipped while a closing
+// failure is pending on the run's disk. Each Put is one write of the operation's steps:
+// Ctrl-Break ends the operation at the first one that notices it. Every operation but a counter
+// update sends the terminal its frame at once; the counters, which change with every record, go
+// out at the terminal's frame rate, and the next frame shows them as they stand.
 #pragma once
 
 #include <cstdint>

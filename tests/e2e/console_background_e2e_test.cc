@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "support/board.h"
+#include "support/terminal_run.h"
 
 namespace {
 
@@ -86,6 +87,7 @@ Watched RunWatched(Place place, const std::vector<std::string>& args) {
       dup2(slave, 1);
       dup2(slave, 2);
       close_range(3, ~0u, 0);
+      testing_support::UseTerminalEnvironment();
       std::vector<char*> argv = {const_cast<char*>(LAPSEKEEPER_VARIANT)};
       for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
       argv.push_back(nullptr);

@@ -16,6 +16,8 @@
 
 #include "support/board.h"
 #include "support/process.h"
+#include "support/terminal_model.h"
+#include "support/terminal_run.h"
 
 namespace {
 
@@ -90,7 +92,7 @@ class Terminal {
   // notes the terminal's modes before and after the run; then it prints "AFTER" wherever the
   // program left the cursor.
   bool Launch(const std::vector<std::string>& args) {
-    std::string command = "trap : INT; cd ";
+    std::string command = "trap : INT; unset NO_COLOR; cd ";
     command += Quoted(dir_);
     command += " && stty -a >modes_before.txt; ";
     command += Quoted(kVariant);
@@ -337,6 +339,90 @@ TEST_F(ConsoleOnTerminal, CtrlCTypedDuringARunShowsOneCaretCAndLeavesTheTerminal
   EXPECT_EQ(ReadFile("modes_after.txt"), ReadFile("modes_before.txt"));
 }
 
+// The screen a run leaves on the terminal, above the row where the program's own line begins, cell
+// by cell: each row's 80 characters on one line, then their foregrounds on the next, one letter a
+// cell ('.' the terminal's own, 0 to F the PC colour of the ANSI foreground).
+std::string ScreenAboveTheLogLine(const std::vector<std::vector<Shown>>& screen) {
+  std::string text;
+  for (const auto& row : screen) {
+    if (Text(row).rfind("lapsekeeper: ", 0) == 0) return text;
+    std::string colours;
+    for (const Shown& cell : row) {
+      text += cell.character;
+      const int f = cell.foreground;
+      colours += f == 0                ? '.'
+                 : f >= 30 && f <= 37 ? "01234567"[f - 30]
+                 : f >= 90 && f <= 97 ? "89ABCDEF"[f - 90]
+                                      : '?';
+    }
+    text += "\n" + colours + "\n";
+  }
+  return "no line of the program's own on the screen\n" + text;
+}
+
+input::MemberRecord Warned(int n) {
+  return MakeMember("Warned " + std::to_string(n), 51, PackedDate(2026, 12, 26));
+}
+
+// Six hundred records, enough for the countdown to change many times within a frame's time.
+Bytes QuietMembers() {
+  std::vector<input::MemberRecord> records;
+  for (int i = 0; i < 600; ++i) records.push_back(Plain(i));
+  return MemberFileBytes(records);
+}
+
+// A few per cent granted, lapsed and warned among six hundred.
+Bytes TypicalMembers() {
+  std::vector<input::MemberRecord> records;
+  for (int i = 0; i < 600; ++i) {
+    records.push_back(i % 29 == 3 ? Granted(i) : i % 31 == 7 ? Lapses(i) : i % 37 == 11 ? Warned(i)
+                                                                                         : Plain(i));
+  }
+  return MemberFileBytes(records);
+}
+
+struct FinalScreenCase {
+  const char* name;  // also the golden file's, in tests/e2e/golden/screens
+  Bytes (*members)();
+  const char* fault;  // for --fault=, or ""
+  int exit_status;
+};
+void PrintTo(const FinalScreenCase& c, std::ostream* out) { *out << c.name; }
+
+const FinalScreenCase kFinalScreens[] = {
+    {"quiet", QuietMembers, "", 0},
+    {"typical", TypicalMembers, "", 0},
+    // The notice of the lapse of record 256 cannot be created: the run ends in the middle of the
+    // board, with every counter moved.
+    {"failing", TypicalMembers, "create:notice:31:EIO", 162},
+};
+
+class FinalScreen : public ::testing::TestWithParam<FinalScreenCase> {};
+
+TEST_P(FinalScreen, TerminalShowsTheScreenCellForCellAsKept) {
+  if (!Terminal::Usable()) GTEST_SKIP() << "tmux is not available";
+  const FinalScreenCase& c = GetParam();
+  if (*c.fault != '\0' && testing_support::kUnderWine) {
+    GTEST_SKIP() << "a Windows build has no fault switch";
+  }
+  TempBoard board;
+  Terminal terminal{board.path};
+  WriteFile("LKUSERS.DAT", c.members());
+  WriteFile("LKEEP.CFG", StandardConfig());
+  std::vector<std::string> args = kClock;
+  if (*c.fault != '\0') args.push_back(std::string("--fault=") + c.fault);
+  ASSERT_EQ(terminal.Run(args), c.exit_status);
+
+  const std::string golden = std::string(LAPSEKEEPER_SOURCE_DIR) +
+                             "/tests/e2e/golden/screens/" + c.name + ".txt";
+  EXPECT_EQ(ScreenAboveTheLogLine(terminal.Screen()), ReadFile(golden));
+}
+
+std::string FinalScreenName(const testing::TestParamInfo<FinalScreenCase>& info) {
+  return info.param.name;
+}
+INSTANTIATE_TEST_SUITE_P(Boards, FinalScreen, testing::ValuesIn(kFinalScreens), FinalScreenName);
+
 // Ctrl-Break pressed while the run is held in the open of a chosen file: it takes effect at the
 // end of the next console write, and the operation of that write goes no further.
 struct BreakCase {
@@ -480,6 +566,91 @@ TEST(ConsolePlainLog, NonTerminalGetsTheFinalGridAsPlainText) {
             "Took 15 secs.\n"
             "lapsekeeper: 2026-12-22 10:00:50 completed: 12 records, 1 granted, 2 lapsed, "
             "0 warned, 15 s\n");
+}
+
+// Standard error on a pseudo-terminal: what the terminal receives, fed to a model terminal.
+// Those CR LF line ends the terminal makes of the program's own LF are its own doing.
+std::string WithTerminalLineEnds(const std::string& text) {
+  std::string converted;
+  for (char c : text) {
+    if (c == '\n') converted += '\r';
+    converted += c;
+  }
+  return converted;
+}
+
+// The plain log of the busy board, as a run with standard error on a file writes it.
+const char kBusyLog[] =
+    "                Lapsekeeper Version 1.2\n"
+    "\n"
+    "\n"
+    "Users To Go:  0\n"
+    "Free Subscriptions Given:  1\n"
+    "Expired Subscriptions:  2\n"
+    "Took 15 secs.\n"
+    "lapsekeeper: 2026-12-22 10:00:50 completed: 12 records, 1 granted, 2 lapsed, 0 warned, 15 s\n";
+
+TEST(ConsoleTerminalConventions, TerminalThatCannotPlaceTheCursorGetsThePlainLog) {
+  if (testing_support::kUnderWine) GTEST_SKIP() << "a Windows console has no TERM";
+  for (const char* term : {static_cast<const char*>(nullptr), "dumb"}) {
+    SCOPED_TRACE(term == nullptr ? "TERM unset" : term);
+    TempBoard board;
+    WriteFile("LKUSERS.DAT", BusyMembers());
+    WriteFile("LKEEP.CFG", StandardConfig());
+    testing_support::ProcessResult result =
+        testing_support::RunOnTerminal(kVariant, kClock, {{"TERM", term}});
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.err, WithTerminalLineEnds(kBusyLog));
+  }
+}
+
+TEST(ConsoleTerminalConventions, NoColourDrawsTheLiveScreenWithoutColours) {
+  if (testing_support::kUnderWine) GTEST_SKIP() << "wine's console draws in colours of its own";
+  struct Case {
+    const char* no_colour;
+    bool colours;
+  };
+  const Case kCases[] = {{"1", false}, {"", true}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string("NO_COLOR=") + c.no_colour);
+    TempBoard board;
+    WriteFile("LKUSERS.DAT", BusyMembers());
+    WriteFile("LKEEP.CFG", StandardConfig());
+    testing_support::ProcessResult result =
+        testing_support::RunOnTerminal(kVariant, kClock, {{"NO_COLOR", c.no_colour}});
+    EXPECT_EQ(result.exit_status, 0);
+    testing_support::ModelTerminal shown;
+    ASSERT_TRUE(shown.Take(result.err)) << shown.fault;
+    EXPECT_EQ(shown.colour_sequences > 0, c.colours);
+    // The live screen, not the plain log: the same rows, and the program's own line at row 10.
+    EXPECT_EQ(shown.RowText(4), "Users To Go:  0");
+    EXPECT_EQ(shown.RowText(6), "Expired Subscriptions:  2");
+    EXPECT_EQ(shown.RowText(7), "Took 15 secs.");
+    EXPECT_EQ(shown.RowText(8), "");
+    EXPECT_EQ(shown.RowText(10).rfind("lapsekeeper: ", 0), 0u);
+  }
+}
+
+// The countdown of a large quiet board goes out at the terminal's frame rate, not once a record,
+// and the terminal ends with the whole screen. The shipped program, on the real clock.
+TEST(ConsoleFrames, LargeQuietBoardSendsTheTerminalLittle) {
+  if (testing_support::kUnderWine) GTEST_SKIP() << "wine's console draws in its own way";
+  TempBoard board;
+  std::vector<input::MemberRecord> records;
+  for (int i = 0; i < 32767; ++i) records.push_back(Plain(i));
+  WriteFile("LKUSERS.DAT", MemberFileBytes(records));
+  WriteFile("LKEEP.CFG", StandardConfig());
+  testing_support::ProcessResult result = testing_support::RunOnTerminal(LAPSEKEEPER_PROGRAM, {});
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_LT(result.err.size(), size_t{64 * 1024});
+  testing_support::ModelTerminal shown;
+  ASSERT_TRUE(shown.Take(result.err)) << shown.fault;
+  EXPECT_EQ(shown.RowText(1), "                Lapsekeeper Version 1.2");
+  EXPECT_EQ(shown.RowText(4), "Users To Go:  0");
+  EXPECT_EQ(shown.RowText(5), "Free Subscriptions Given:");
+  EXPECT_EQ(shown.RowText(6), "Expired Subscriptions:");
+  EXPECT_EQ(shown.RowText(7).rfind("Took ", 0), 0u) << shown.RowText(7);
+  EXPECT_EQ(shown.RowText(10).rfind("lapsekeeper: ", 0), 0u) << shown.RowText(10);
 }
 
 // Every member record is either as it was or as a whole run leaves it, and those a run would

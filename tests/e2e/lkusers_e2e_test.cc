@@ -1,18 +1,23 @@
 // lkusers run as a process on a board in a temporary directory: the table and the CSV byte for
-// byte, the import and its round trip through an export, and every refusal with its status.
+// byte, a file beyond 4 GiB, the import and its round trip through an export, an import from a
+// pipe and one that fails half way, and every refusal with its status.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "support/board.h"
 #include "support/process.h"
+#include "support/process.h"
 
 namespace {
 
 using testing_support::Bytes;
 using testing_support::FileExists;
+using testing_support::kUnderWine;
 using testing_support::ListDir;
 using testing_support::MakeMember;
 using testing_support::MemberFileBytes;
@@ -93,13 +98,55 @@ TEST(LkusersEndToEnd, ListsEveryWholeRecordAsATableAndAsCsv) {
   EXPECT_EQ(ListDir(), std::vector<std::string>{"lkusers.dat"});
 }
 
-TEST(LkusersEndToEnd, AnEmptyMemberFileIsAnEmptyList) {
+TEST(LkusersEndToEnd, AFileShorterThanOneRecordListsNoMembersAsARunFindsNone) {
   TempBoard board;
   WriteFile("LKUSERS.DAT", "");
+  WriteFile("SHORT.DAT", Bytes(314, 'x'));
   ProcessResult result = RunToday({"--csv"});
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.out, "record,name,level,end,time,days_left\r\n");
   EXPECT_EQ(result.err, "");
+  result = RunToday({"short.dat"});
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.out, "#  Name  Level  Ends        Time      Days left\n");
+  EXPECT_EQ(result.err,
+            "lkusers: short.dat: 314 bytes, shorter than one member record of 315: no members (a "
+            "run finds none and leaves the bytes as they are)\n");
+  EXPECT_EQ(ReadFile("SHORT.DAT"), Bytes(314, 'x'));
+}
+
+TEST(LkusersEndToEnd, AFileBeyondFourGigabytesIsReadToItsEnd) {
+  TempBoard board;
+  // Holes read fast only from memory: the file goes into a directory of its own on tmpfs.
+  std::string dir = "/dev/shm/lkusers-XXXXXX";
+  if (access("/dev/shm", W_OK) != 0 || mkdtemp(dir.data()) == nullptr) {
+    GTEST_SKIP() << "no tmpfs at /dev/shm for a sparse file of 4 GiB";
+  }
+  const std::string path = dir + "/BIG.DAT";
+  // Sparse: two members at the start, one at the end, and a part-record after it; the rest
+  // empty records. A length counted in 32 bits would lose the end.
+  constexpr uint64_t kRecords = (uint64_t{1} << 32) / 315 + 3;
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  const Bytes start = MemberFileBytes({MakeMember("Anna Zed", 20, PackedDate(2027, 1, 5)),
+                                       MakeMember("Bo", 30, 0)});
+  const Bytes end = MemberFileBytes({MakeMember("Cy Zed", 40, PackedDate(2026, 12, 20))}) +
+                    Bytes(100, 'x');
+  const bool written =
+      pwrite(fd, start.data(), start.size(), 0) == static_cast<ssize_t>(start.size()) &&
+      pwrite(fd, end.data(), end.size(), static_cast<off_t>((kRecords - 1) * 315)) ==
+          static_cast<ssize_t>(end.size());
+  close(fd);
+  ProcessResult result;
+  if (written) result = RunToday({"--name", "zed", "--csv", path});
+  unlink(path.c_str());
+  rmdir(dir.c_str());
+  ASSERT_TRUE(written);
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(result.out, "record,name,level,end,time,days_left\r\n"
+                        "1,Anna Zed,20,2027-01-05,00:00:00,18\r\n" +
+                            std::to_string(kRecords) + ",Cy Zed,40,2026-12-20,00:00:00,-2\r\n");
+  EXPECT_EQ(result.err, "lkusers: " + path + ": the last 100 bytes are a partial record, not shown\n");
 }
 
 TEST(LkusersEndToEnd, ImportRoundTripsAnExport) {
@@ -151,15 +198,104 @@ TEST(LkusersEndToEnd, ImportCountsDaysFromTodayOnTheTrueCalendar) {
             "3,Cy,60,,,\r\n");
 }
 
-TEST(LkusersEndToEnd, ImportRefusesABadRowAndWritesNothing) {
+TEST(LkusersEndToEnd, ImportNamesEveryBadRowAndWritesNothing) {
   TempBoard board;
-  WriteFile("members.csv", "name,level,end\r\nAnna,20,\r\nBo,high,+5\r\n");
+  WriteFile("members.csv",
+            "name,level,end\r\nAnna,20,\r\nBo,high,+5\r\nCy,+-5,\r\n\xE6\x9D\x8E,1,\r\n"
+            "Di,1,2026-02-30\r\n");
   ProcessResult result = RunToday({"--import", "members.csv", "LKUSERS.DAT"});
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err,
-            "lkusers: LINE 3: level \"high\" is not a whole number from -32768 to 32767\n");
+            "members.csv:3: level \"high\" is not a whole number from -32768 to 32767\n"
+            "members.csv:4: level \"+-5\" is not a whole number from -32768 to 32767\n"
+            "members.csv:5: the name holds \"\xE6\x9D\x8E\", which cannot be written in code page "
+            "437\n"
+            "members.csv:6: end date \"2026-02-30\" is not a date from 1980-01-01 to 2107-12-31 as "
+            "YYYY-MM-DD, +N or -N days from today, or none (or empty)\n"
+            "lkusers: members.csv: 4 rows refused; nothing was written\n");
   EXPECT_EQ(ListDir(), std::vector<std::string>{"members.csv"});
+
+  // Twenty are shown, and the rest counted.
+  std::string csv;
+  for (int i = 0; i < 25; ++i) csv += "M,x,\n";
+  WriteFile("many.csv", csv);
+  result = RunToday({"--import", "many.csv", "LKUSERS.DAT"});
+  EXPECT_EQ(result.exit_status, 1);
+  std::string shown;
+  for (int line = 1; line <= 20; ++line) {
+    shown += "many.csv:" + std::to_string(line) +
+             ": level \"x\" is not a whole number from -32768 to 32767\n";
+  }
+  EXPECT_EQ(result.err,
+            shown + "lkusers: many.csv: 25 rows refused (the first 20 shown); nothing was written\n");
+  EXPECT_EQ(ListDir(), (std::vector<std::string>{"many.csv", "members.csv"}));
+}
+
+TEST(LkusersEndToEnd, ImportReadsAPipeToItsEnd) {
+  TempBoard board;
+  // More than one read's worth, so that a pipe hands it over in pieces.
+  std::string csv = "\xEF\xBB\xBFname,level,end\r\n";
+  for (int i = 0; i < 5000; ++i) csv += "Member number " + std::to_string(i) + ",20,+30\r\n";
+  WriteFile("members.csv", csv);
+  for (const char* source : {"-", "/dev/stdin"}) {
+    SCOPED_TRACE(source);
+    ProcessResult result =
+        RunProcess("/bin/sh", {"-c", "cat members.csv | " + kVariant +
+                                         " --date=2026-12-22 --import " + source + " NEW.DAT"});
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    const Bytes made = ReadFile("NEW.DAT");
+    ASSERT_EQ(made.size(), 5000u * 315u);
+    EXPECT_EQ(made.substr(4999 * 315, 19), "\x12Member number 4999");
+    ASSERT_EQ(unlink("NEW.DAT"), 0);
+  }
+  // A bad row from standard input is named as such.
+  ProcessResult result = RunProcess(
+      "/bin/sh", {"-c", "printf 'A,1,\\nB,x,\\n' | " + kVariant + " --import - NEW.DAT"});
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.err,
+            "(standard input):2: level \"x\" is not a whole number from -32768 to 32767\n"
+            "lkusers: (standard input): 1 row refused; nothing was written\n");
+  EXPECT_EQ(ListDir(), std::vector<std::string>{"members.csv"});
+}
+
+TEST(LkusersEndToEnd, ImportLeavesNoPartMadeFile) {
+  if (kUnderWine) GTEST_SKIP() << "the fault switch is POSIX's";
+  TempBoard board;
+  std::string csv;
+  for (int i = 0; i < 100; ++i) csv += "M,1,\r\n";
+  WriteFile("members.csv", csv);
+  struct Case {
+    const char* fault;
+    const char* err;
+  };
+  const Case cases[] = {
+      {"--fault=write:any:1:ENOSPC",
+       "lkusers: NEW.DAT: cannot write, so it was not made: the disk is full (DOS error 101)\n"},
+      {"--fault=write:any:1:full:100",
+       "lkusers: NEW.DAT: cannot write, so it was not made: the disk is full (DOS error 101)\n"},
+      // The second close: the CSV's is the first.
+      {"--fault=close:any:2:EIO",
+       "lkusers: NEW.DAT: cannot write, so it was not made: input/output error (DOS error "
+       "160)\n"},
+      {"--fault=create:any:1:EACCES",
+       "lkusers: NEW.DAT: cannot create: access denied (DOS error 5)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    ProcessResult result =
+        RunProcess(kVariant, {"--date=2026-12-22", c.fault, "--import", "members.csv", "NEW.DAT"});
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(ListDir(), std::vector<std::string>{"members.csv"});
+  }
+  // A temporary name that is taken is passed over, and left as it was.
+  WriteFile("new.dat.TMP", "someone else's");
+  ProcessResult result = RunToday({"--import", "members.csv", "NEW.DAT"});
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(ReadFile("NEW.DAT").size(), 100u * 315u);
+  EXPECT_EQ(ReadFile("new.dat.TMP"), "someone else's");
+  EXPECT_EQ(ListDir(), (std::vector<std::string>{"NEW.DAT", "members.csv", "new.dat.TMP"}));
 }
 
 TEST(LkusersEndToEnd, ImportNeverReplacesAFile) {
@@ -190,8 +326,6 @@ TEST(LkusersEndToEnd, FilesItCannotReadEndWithStatusOne) {
       {{}, "lkusers: LKUSERS.DAT: cannot open: no such file (DOS error 2)\n"},
       {{"--csv", "NODIR/LKUSERS.DAT"},
        "lkusers: NODIR/LKUSERS.DAT: cannot open: no such directory (DOS error 3)\n"},
-      {{"short.dat"},
-       "lkusers: short.dat: 314 bytes, shorter than one member record of 315; not a member file\n"},
       {{"--import", "missing.csv", "NEW.DAT"},
        "lkusers: missing.csv: cannot read: no such file (DOS error 2)\n"},
   };
@@ -205,6 +339,18 @@ TEST(LkusersEndToEnd, FilesItCannotReadEndWithStatusOne) {
   EXPECT_EQ(ListDir(), std::vector<std::string>{"SHORT.DAT"});
 }
 
+TEST(LkusersEndToEnd, AListingThatCannotBeWrittenFails) {
+  TempBoard board;
+  WriteFile("LKUSERS.DAT", FixtureMembers());
+  for (const char* options : {"", "--csv", "--expiring 30"}) {
+    SCOPED_TRACE(options);
+    ProcessResult result = RunProcess(
+        "/bin/sh", {"-c", kVariant + " --date=2026-12-22 " + options + " >/dev/full"});
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.err, "lkusers: standard output: cannot write: the disk is full (DOS error 101)\n");
+  }
+}
+
 TEST(LkusersEndToEnd, WrongArgumentsEndWithStatus64) {
   TempBoard board;
   WriteFile("LKUSERS.DAT", FixtureMembers());
@@ -215,15 +361,29 @@ TEST(LkusersEndToEnd, WrongArgumentsEndWithStatus64) {
       {"--import", "a.csv"},
       {"--import", "a.csv", "b.dat", "c"},
       {"--help", "x"},
+      {"--version", "--csv"},
+      {"--import", "a.csv", "b.dat", "--csv"},
+      {"--set", "1"},
+      {"--set", "1", "--csv", "--level", "5"},
+      {"--set", "1", "--level"},
+      {"--renew", "1"},
+      {"--renew", "1", "30", "--level", "5"},
+      {"--set", "1", "--renew", "1", "30"},
+      {"--dry-run"},
+      {"--end", "none"},
+      {"--clear-block", "LKUSERS.DAT"},
+      {"--csv=yes"},
   };
   for (const std::vector<std::string>& args : cases) {
     SCOPED_TRACE(args[0] + " " + (args.size() > 1 ? args[1] : ""));
     ProcessResult result = RunToday(args);
     EXPECT_EQ(result.exit_status, 64);
     EXPECT_EQ(result.out, "");
-    EXPECT_NE(result.err.find("\nusage: lkusers [--csv] [FILE] | lkusers --import CSV NEWFILE"),
+    EXPECT_NE(result.err.find("\nusage: lkusers [--csv] [--expiring DAYS] [--level N] [--name "
+                              "TEXT] [FILE]\n"),
               std::string::npos)
         << result.err;
+    EXPECT_EQ(result.err.rfind("lkusers: ", 0), 0u) << result.err;
   }
 }
 
@@ -231,7 +391,7 @@ TEST(LkusersEndToEnd, HelpAndVersionOnlyPrint) {
   TempBoard board;
   ProcessResult help = RunProcess(kTool, {"--help"});
   EXPECT_EQ(help.exit_status, 0);
-  EXPECT_EQ(help.out.rfind("Usage: lkusers [--csv] [FILE]\n", 0), 0u) << help.out;
+  EXPECT_EQ(help.out.rfind("usage: lkusers [--csv] [--expiring DAYS]", 0), 0u) << help.out;
   EXPECT_EQ(help.err, "");
   ProcessResult version = RunProcess(kTool, {"--version"});
   EXPECT_EQ(version.exit_status, 0);

@@ -1,9 +1,12 @@
 // The preview run as a process: it names the same events and totals that a real run on the same
 // board and date makes, and leaves every file of the board exactly as it was.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -186,6 +189,63 @@ TEST(PreviewEndToEnd, LapseShowsTheLevelItGivesAndWhetherItRaisesIt) {
                                      "record 2 Low Member: lapsed, level 5 -> 10 (raised)",
                                      "record 3 High Member: lapsed, level 60 -> 10",
                                  }));
+}
+
+}  // namespace
+
+namespace {
+
+// Runs the preview with standard output on `out`, a descriptor the test made, and waits.
+ProcessResult PreviewInto(int out) {
+  int err_pipe[2];
+  if (pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    testing_support::ExecWithStreams(
+        kVariant, {"--date=2026-12-22", "--times=02:00:00", "--dry-run"},
+        open("/dev/null", O_RDONLY), out, err_pipe[1]);
+  }
+  close(err_pipe[1]);
+  ProcessResult result;
+  testing_support::ReadToEnds(open("/dev/null", O_RDONLY), err_pipe[0], &result);
+  result.exit_status = testing_support::WaitProcess(pid);
+  return result;
+}
+
+// The preview is all the preview makes: a standard output that takes nothing fails it.
+TEST(PreviewEndToEnd, StandardOutputThatCannotBeWrittenFailsThePreview) {
+  if (testing_support::kUnderWine) GTEST_SKIP() << "wine's own standard streams stand between";
+  struct Case {
+    const char* name;
+    const char* line;
+  };
+  const Case kCases[] = {
+      {"/dev/full",
+       "lapsekeeper: error 101 (disk write error) writing the preview to standard output\n"},
+      {"a closed pipe",
+       "lapsekeeper: error 162 (general failure) writing the preview to standard output\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TempBoard board;
+    WriteEveryRuleBoard();
+    const auto before = FilesUnder();
+    int out = -1;
+    if (std::string(c.name) == "/dev/full") {
+      out = open("/dev/full", O_WRONLY);
+    } else {
+      int ends[2];
+      ASSERT_EQ(pipe(ends), 0);
+      close(ends[0]);
+      out = ends[1];
+    }
+    const ProcessResult result = PreviewInto(out);
+    close(out);
+    EXPECT_EQ(result.exit_status, 74);
+    EXPECT_EQ(result.err, c.line);
+    EXPECT_EQ(FilesUnder(), before);
+  }
 }
 
 }  // namespace

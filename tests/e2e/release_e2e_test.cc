@@ -19,8 +19,6 @@ using testing_support::ReadFile;
 using testing_support::TempBoard;
 using testing_support::WriteFile;
 
-constexpr char kFaketime[] = "/usr/bin/faketime";
-
 // Grants across a month end and a year end, lapses, warnings and a partial record.
 Bytes Board() {
   return testing_support::MemberFileBytes({
@@ -48,15 +46,14 @@ std::map<std::string, Bytes> RunBoard(const std::string& program,
 }
 
 TEST(ReleaseEndToEnd, ShippedBinaryAtAFixedDateWritesWhatTheTestBuildWrites) {
-  if (!testing_support::FileExists(kFaketime)) GTEST_SKIP() << "faketime is not installed";
-  // 29 December: a 30-day grant ends in the next year, on 28 January.
+  if (!testing_support::FakeTimeUsable()) GTEST_SKIP() << "libfaketime is not installed";
+  // 29 December: a 30-day grant ends in the next year, on 28 January. The clock is libfaketime's,
+  // preloaded as it stands: its wrapper program names a semaphore after its own process id and
+  // cannot start while one of that name is left over from a wrapper that was killed.
+  std::vector<std::string> args = testing_support::FakeTimeEnvironment("2026-12-29 10:00:00");
+  args.push_back(LAPSEKEEPER_PROGRAM);
   int shipped_status = -1, variant_status = -1;
-  const auto shipped = RunBoard("/usr/bin/env",
-                                {// A sanitizer build's runtime asks to be loaded first; the clock's
-                                 // preload goes first here, and the runtime works all the same.
-                                 "ASAN_OPTIONS=verify_asan_link_order=0", kFaketime, "-f",
-                                 "@2026-12-29 10:00:00", LAPSEKEEPER_PROGRAM},
-                                &shipped_status);
+  const auto shipped = RunBoard("/usr/bin/env", args, &shipped_status);
   const auto variant =
       RunBoard(LAPSEKEEPER_VARIANT, {"--date=2026-12-29", "--times=10:00:00"}, &variant_status);
   EXPECT_EQ(shipped_status, 0);

@@ -2,7 +2,9 @@
 // of the next console write, with no "^C" and the status 128 plus the signal; SIGQUIT ends it at
 // once with its default action. Whatever the ending, the terminal gets its modes and colours back,
 // and a terminal stopped with Ctrl-S cannot hold the ending.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -190,6 +192,109 @@ TEST(SignalOnStoppedTerminal, SigtermEndsARunHeldByAStoppedTerminal) {
   EXPECT_EQ(ended, 143) << "the run must end while the terminal is stopped";
   EXPECT_EQ(modes_after, run.modes_before);
   EXPECT_EQ(result.err.find("Took"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// However a run on a terminal ends, the terminal has its own modes and colours back after it.
+TEST(TerminalAfterTheRun, EveryEndingPutsTheModesAndColoursBack) {
+  if (testing_support::kUnderWine) GTEST_SKIP() << "a Windows build has no fault switch";
+  struct Case {
+    const char* name;
+    bool settings;      // a settings file is there
+    const char* fault;  // for --fault=, or ""
+    int exit_status;
+  };
+  const Case kCases[] = {
+      {"completed", true, "", 0},
+      {"a stop", false, "", 2},
+      {"a run-time error", true, "create:report:1:EACCES", 5},
+      {"Ctrl-Break", true, "create:notice:2:SIGINT", 255},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TempBoard board;
+    WriteFile("LKUSERS.DAT", ThreeMembers());
+    if (c.settings) WriteFile("LKEEP.CFG", StandardConfig());
+    std::vector<std::string> args = kClock;
+    if (*c.fault != '\0') args.push_back(std::string("--fault=") + c.fault);
+    testing_support::TerminalRun run = testing_support::StartOnTerminal(kVariant, args);
+    const testing_support::ProcessResult result = testing_support::FinishOnTerminal(run);
+    const std::string modes_after = testing_support::TerminalModes(run);
+    close(run.master);
+
+    EXPECT_EQ(result.exit_status, c.exit_status);
+    EXPECT_EQ(modes_after, run.modes_before);
+    EXPECT_EQ(LastColour(result.err), "\x1b[0m");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The member file after a run that was ended part way: every record as read or as a whole run
+// leaves it, those a run changes changed in file order up to some record and none after it.
+// Returns "" or what is wrong.
+std::string EndedPartWay(const Bytes& now, const Bytes& before, const Bytes& after) {
+  if (now.size() != before.size()) return "the member file changed length";
+  bool left_as_read = false;
+  for (size_t at = 0; at < now.size(); at += kRecordSize) {
+    const Bytes record = now.substr(at, kRecordSize);
+    const Bytes was = before.substr(at, kRecordSize);
+    const Bytes will_be = after.substr(at, kRecordSize);
+    const std::string which = "record " + std::to_string(at / kRecordSize + 1);
+    if (was == will_be) {
+      if (record != was) return which + " changed, though a run leaves it as it is";
+    } else if (record == will_be) {
+      if (left_as_read) return which + " changed after one left as read";
+    } else if (record == was) {
+      left_as_read = true;
+    } else {
+      return which + " half written";
+    }
+  }
+  return "";
+}
+
+// The terminal hangs up in the middle of a run (its window closed): the run ends as SIGHUP asks,
+// whether the signal or a failed write on the gone terminal comes first, never with a run-time
+// error.
+TEST(SignalOnTerminal, TerminalHangingUpMidRunEndsItAsSighup) {
+  if (testing_support::kUnderWine) GTEST_SKIP() << "wine's console stands between";
+  std::vector<input::MemberRecord> records;
+  for (int i = 0; i < 30000; ++i) records.push_back(i % 10 == 0 ? Lapses(i) : Plain(i));
+  const Bytes before = MemberFileBytes(records);
+  Bytes after;
+  {
+    TempBoard whole_run;
+    WriteFile("LKUSERS.DAT", before);
+    WriteFile("LKEEP.CFG", StandardConfig());
+    ASSERT_EQ(testing_support::RunProcess(kVariant, kClock).exit_status, 0);
+    after = ReadFile("LKUSERS.DAT");
+  }
+  TempBoard board;
+  WriteFile("LKUSERS.DAT", before);
+  WriteFile("LKEEP.CFG", StandardConfig());
+  testing_support::TerminalRun run = testing_support::StartOnTerminal(kVariant, kClock);
+  // What the run draws is read until the loop is under way, so that no write waits on a full
+  // terminal; then the terminal's other side is closed.
+  for (int tries = 0; tries < 20000 && !FileExists("1.BBS"); ++tries) {
+    char drawn[4096];
+    pollfd ready{run.master, POLLIN, 0};
+    if (poll(&ready, 1, 1) > 0 && read(run.master, drawn, sizeof drawn) <= 0) break;
+  }
+  close(run.master);
+  testing_support::ProcessResult result;
+  testing_support::ReadToEnds(run.out, open("/dev/null", O_RDONLY), &result);
+  result.exit_status = testing_support::WaitProcess(run.pid);
+
+  EXPECT_EQ(result.exit_status, 129);
+  EXPECT_EQ(result.out, "") << "no run-time error report";
+  EXPECT_EQ(EndedPartWay(ReadFile("LKUSERS.DAT"), before, after), "");
+  EXPECT_NE(ReadFile("LKUSERS.DAT"), after) << "the run was cut short";
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Member records from CSV rows: the three columns, a header that names them, end dates in each
-// form, and the row that cannot be read, named by its line.
+// form, and every row that cannot be read, named by its line.
 #include "lkusers/member_import.h"
 
 #include <gtest/gtest.h>
@@ -19,9 +19,19 @@ const platform::DateReading kToday{2026, 12, 22};
 
 std::vector<input::MemberRecord> Import(const std::string& csv) {
   std::vector<input::MemberRecord> records;
-  std::string error = ImportMembers(csv, kToday, &records);
-  EXPECT_EQ(error, "");
+  const std::vector<RowError> errors = ImportMembers(csv, kToday, &records);
+  EXPECT_TRUE(errors.empty()) << errors[0].line << ": " << errors[0].message;
   return records;
+}
+
+// The errors as "LINE: message" lines.
+std::string ErrorsOf(const std::string& csv) {
+  std::vector<input::MemberRecord> records;
+  std::string lines;
+  for (const RowError& error : ImportMembers(csv, kToday, &records)) {
+    lines += std::to_string(error.line) + ": " + error.message + "\n";
+  }
+  return lines;
 }
 
 TEST(MemberImportTest, MakesRecordsWithEveryOtherByteZero) {
@@ -87,50 +97,86 @@ TEST(MemberImportTest, AHeaderNamesTheColumns) {
 
   EXPECT_TRUE(Import("name,level,end\r\n").empty());
   EXPECT_TRUE(Import("").empty());
+
+  // A byte-order mark, as spreadsheets save UTF-8, before a header and before a first name.
+  records = Import("\xEF\xBB\xBFname,level,end\rBo,5,\r");
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(input::Name(records[0]), "Bo");
+  records = Import("\xEF\xBB\xBF\xC3\x89va,5,\n");
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(input::Name(records[0]), "\x90va");
 }
 
-TEST(MemberImportTest, NamesTheLineItCannotRead) {
+TEST(MemberImportTest, NamesEachLineItCannotRead) {
   struct Case {
     std::string csv;
-    std::string error;
+    std::string errors;
   };
   const std::string kEndForms =
       " is not a date from 1980-01-01 to 2107-12-31 as YYYY-MM-DD, +N or -N days from today, or "
-      "empty for none";
-  const std::string kLevelRange = " is not a whole number from -32768 to 32767";
+      "none (or empty)\n";
+  const std::string kLevelRange = " is not a whole number from -32768 to 32767\n";
   const Case cases[] = {
-      {"A,1,\r\nB,2\r\n", "LINE 2: 2 fields where 3 were expected"},
-      {"A,1,,x\r\n", "LINE 1: 4 fields where 3 were expected"},
-      {"A,1,\r\nB,abc,\r\n", "LINE 2: level \"abc\"" + kLevelRange},
-      {"A,32768,\r\n", "LINE 1: level \"32768\"" + kLevelRange},
-      {"A,,\r\n", "LINE 1: level \"\"" + kLevelRange},
-      {"A, 5,\r\n", "LINE 1: level \" 5\"" + kLevelRange},
-      {"A,1,2026-02-29\r\n", "LINE 1: end date \"2026-02-29\"" + kEndForms},
-      {"A,1,2026-13-01\r\n", "LINE 1: end date \"2026-13-01\"" + kEndForms},
-      {"A,1,2026-00-10\r\n", "LINE 1: end date \"2026-00-10\"" + kEndForms},
-      {"A,1,1979-12-31\r\n", "LINE 1: end date \"1979-12-31\"" + kEndForms},
-      {"A,1,2108-01-01\r\n", "LINE 1: end date \"2108-01-01\"" + kEndForms},
-      {"A,1,2026-1-5\r\n", "LINE 1: end date \"2026-1-5\"" + kEndForms},
-      {"A,1,-17500\r\n", "LINE 1: end date \"-17500\"" + kEndForms},
-      {"A,1,+3x\r\n", "LINE 1: end date \"+3x\"" + kEndForms},
-      {"A,1,+\r\n", "LINE 1: end date \"+\"" + kEndForms},
-      {"A,1,\r\nPrice \xE2\x82\xAC,1,\r\n",
-       "LINE 2: the name holds \"\xE2\x82\xAC\", which is not UTF-8 or not in code page 437"},
+      {"A,1,\r\nB,2\r\n", "2: 2 fields where 3 were expected\n"},
+      {"A,1,,x\r\nB\r\n", "1: 4 fields where 3 were expected\n2: 1 field where 3 were expected\n"},
+      {"A,1,\r\nB,abc,\r\n", "2: level \"abc\"" + kLevelRange},
+      {"A,32768,\r\n", "1: level \"32768\"" + kLevelRange},
+      {"A,,\r\n", "1: level \"\"" + kLevelRange},
+      {"A, 5,\r\n", "1: level \" 5\"" + kLevelRange},
+      {"A,+-5,\r\nB,-+5,\r\nC,--5,\r\nD,++5,\r\n",
+       "1: level \"+-5\"" + kLevelRange + "2: level \"-+5\"" + kLevelRange + "3: level \"--5\"" +
+           kLevelRange + "4: level \"++5\"" + kLevelRange},
+      {"A,1,2026-02-29\r\n", "1: end date \"2026-02-29\"" + kEndForms},
+      {"A,1,2026-13-01\r\n", "1: end date \"2026-13-01\"" + kEndForms},
+      {"A,1,2026-00-10\r\n", "1: end date \"2026-00-10\"" + kEndForms},
+      {"A,1,1979-12-31\r\n", "1: end date \"1979-12-31\"" + kEndForms},
+      {"A,1,2108-01-01\r\n", "1: end date \"2108-01-01\"" + kEndForms},
+      {"A,1,2026-1-5\r\n", "1: end date \"2026-1-5\"" + kEndForms},
+      {"A,1,-17500\r\n", "1: end date \"-17500\"" + kEndForms},
+      {"A,1,+3x\r\n", "1: end date \"+3x\"" + kEndForms},
+      {"A,1,+-3\r\n", "1: end date \"+-3\"" + kEndForms},
+      {"A,1,+\r\n", "1: end date \"+\"" + kEndForms},
+      // Control bytes and C1 characters of the CSV are never sent to the terminal.
+      {"A,\x1B[2J\x07,\r\nB,1,\xC2\x9B" "1m\r\n",
+       "1: level \"?[2J?\"" + kLevelRange + "2: end date \"?1m\"" + kEndForms},
+      {"A,1,\r\nPrice \xE2\x82\xAC,1,\r\n\xE6\x9D\x8E,1,\r\n",
+       "2: the name holds \"\xE2\x82\xAC\", which cannot be written in code page 437\n"
+       "3: the name holds \"\xE6\x9D\x8E\", which cannot be written in code page 437\n"},
+      {"Ren\xE9" "e,1,\r\n",
+       "1: the name holds the byte 0xE9, which is not UTF-8 (save the CSV as UTF-8)\n"},
       {std::string(114, 'x') + ",1,\r\n",
-       "LINE 1: the name has 114 characters; a record holds at most 113"},
-      {"A,1,\r\n\r\nB\"C,1,\r\n", "LINE 3: a quote out of place, or a quoted field not closed"},
-      {"name,level\r\nA,1\r\n", "LINE 1: the header has no \"end\" column"},
-      {"name,level,end,level\r\n", "LINE 1: column \"level\" twice"},
+       "1: the name has 114 characters; a record holds at most 113\n"},
+      {"A,1,\r\n\r\nB\"C,1,\r\nD,x,\r\n",
+       "3: a quote inside field 1, which does not start with one (quote the whole field and "
+       "double its quotes)\n4: level \"x\"" + kLevelRange},
+      {"A,1,\r\n\"B,1,\r\nC,1,\r\n", "2: a quoted field is never closed\n"},
+      {"name,level\r\nA,1\r\n", "1: the header has no \"end\" column\n"},
+      {"name,level,end,level\r\n", "1: column \"level\" twice\n"},
       {"name,level,ends\r\n",
-       "LINE 1: unknown column \"ends\" in the header (name, level, end, and the ignored record, "
-       "time and days_left)"},
-      {"name,level,end\r\nA,1,,\r\n", "LINE 2: 4 fields where 3 were expected"},
+       "1: unknown column \"ends\" in the header (name, level, end, and the ignored record, "
+       "time and days_left)\n"},
+      {"name,level,end\r\nA,1,,\r\n", "2: 4 fields where 3 were expected\n"},
+      // Every bad row, not only the first, CR line ends counted like the others.
+      {"A,x,\rB,1,\rC,y,\rD,1,+z\r",
+       "1: level \"x\"" + kLevelRange + "3: level \"y\"" + kLevelRange + "4: end date \"+z\"" +
+           kEndForms},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.csv);
-    std::vector<input::MemberRecord> records;
-    EXPECT_EQ(ImportMembers(c.csv, kToday, &records), c.error);
+    EXPECT_EQ(ErrorsOf(c.csv), c.errors);
   }
+}
+
+TEST(MemberImportTest, TakesAsManyMembersAsAFileHoldsAndNoMore) {
+  std::string csv = "name,level,end\r\n";
+  for (int i = 0; i < input::kMaxRecords; ++i) csv += "M,1,\r\n";
+  std::vector<input::MemberRecord> records;
+  EXPECT_TRUE(ImportMembers(csv, kToday, &records).empty());
+  EXPECT_EQ(records.size(), 32767u);
+  csv += "\r\nOne more,1,\r\nAnd another,1,\r\n";
+  EXPECT_EQ(ErrorsOf(csv),
+            "32770: a member beyond the 32,767 that a member file holds, and so are the rows after "
+            "it\n");
 }
 
 }  // namespace

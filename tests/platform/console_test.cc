@@ -10,15 +10,18 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "platform/dos_error.h"
 #include "platform/file.h"
 #include "support/board.h"
+#include "support/fake_steady_clock.h"
 #include "support/faulty_syscalls.h"
 #include "support/process.h"
 #include "support/screen.h"
+#include "support/terminal_model.h"
 
 namespace {
 
@@ -270,11 +273,62 @@ struct PseudoTerminal {
   int slave = -1;
 };
 
-// Standard error is a terminal: every flush sends the operations' drawing.
+// A variable of this process's environment for the length of a test, put back after it.
+class EnvironmentVariable {
+ public:
+  explicit EnvironmentVariable(const char* name) : name_(name) {
+    const char* value = getenv(name);
+    had_ = value != nullptr;
+    if (had_) before_ = value;
+  }
+  ~EnvironmentVariable() { Set(had_ ? before_.c_str() : nullptr); }
+  EnvironmentVariable(const EnvironmentVariable&) = delete;
+  EnvironmentVariable& operator=(const EnvironmentVariable&) = delete;
+
+  // Sets the variable to `value`, or unsets it when `value` is null.
+  void Set(const char* value) {
+    if (value == nullptr) {
+      unsetenv(name_);
+    } else {
+      setenv(name_, value, 1);
+    }
+  }
+
+ private:
+  const char* name_;
+  bool had_ = false;
+  std::string before_;
+};
+
+// The writes to the console so far, as the fault switch has seen them.
+size_t ConsoleWrites() {
+  const std::string& trace = testing_support::CallTrace();
+  size_t count = 0;
+  for (size_t at = trace.find("write console\n"); at != std::string::npos;
+       at = trace.find("write console\n", at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// The countdown as the status screen draws it: blanks, then the number, in light cyan.
+void DrawCountdown(int value) {
+  console::SetColour(11);
+  console::MoveTo(14, 4);
+  console::Put("      \r\n");
+  console::MoveTo(15, 4);
+  console::Put(std::to_string(value) + "\r\n");
+}
+
+// Standard error is a terminal that can place the cursor, and colours are wanted: the grid is
+// drawn live, each frame in one write.
 class ConsoleTerminal : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_GE(terminal.slave, 0) << "no pseudo-terminal";
+    term.Set("xterm");
+    no_colour.Set(nullptr);
+    testing_support::SetFakeSteadyStep(1000);
     console::Start();
   }
   void TearDown() override {
@@ -282,8 +336,31 @@ class ConsoleTerminal : public ::testing::Test {
     testing_support::DisarmFaults();
   }
 
+  // Feeds what the terminal was sent since the last look to the model terminal, and checks that
+  // it shows the grid: every character, the colour of every one that is not blank, the cursor.
+  void ExpectTerminalShowsTheGrid() {
+    ASSERT_TRUE(shown.Take(terminal.Take())) << shown.fault;
+    for (int row = 1; row <= console::kRows; ++row) {
+      for (int column = 1; column <= console::kColumns; ++column) {
+        const console::Cell& want = CellAt(column, row);
+        const testing_support::ModelTerminal::Cell& got = shown.At(column, row);
+        ASSERT_EQ(got.character, static_cast<char>(want.character))
+            << "column " << column << ", row " << row;
+        if (want.character != ' ') {
+          ASSERT_EQ(got.foreground, testing_support::AnsiForeground(want.colour))
+              << "column " << column << ", row " << row;
+        }
+      }
+    }
+    EXPECT_EQ(shown.column, console::View().column);
+    EXPECT_EQ(shown.row, console::View().row);
+  }
+
+  EnvironmentVariable term{"TERM"};
+  EnvironmentVariable no_colour{"NO_COLOR"};
   PseudoTerminal terminal;
   testing_support::StderrTo to_terminal{terminal.slave};
+  testing_support::ModelTerminal shown;
 };
 
 TEST_F(ConsoleTerminal, ClearClearsInTheTerminalsOwnColourAndHomes) {
@@ -297,32 +374,166 @@ TEST_F(ConsoleTerminal, PcColoursMapOntoAnsiForegrounds) {
   const int kAnsi[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97};
   for (uint8_t colour = 0; colour < 16; ++colour) {
     console::SetColour(colour);
+    console::MoveTo(colour + 1, 1);
+    console::Put("x");
     ASSERT_EQ(console::Flush(), 0);
-    EXPECT_EQ(terminal.Take(), "\x1b[" + std::to_string(kAnsi[colour]) + "m")
+    const std::string sent = terminal.Take();
+    const std::string drawn = "\x1b[" + std::to_string(kAnsi[colour]) + "mx";
+    EXPECT_EQ(sent.substr(sent.size() - std::min(sent.size(), drawn.size())), drawn)
         << "PC colour " << int{colour};
   }
 }
 
-TEST_F(ConsoleTerminal, MovesAreAbsoluteAndTextGoesAsItStands) {
-  console::MoveTo(15, 4);
-  console::Put("12\r\nHalting!!!\a\r\n");
+// A frame sends the cells that differ from what the terminal shows, and nothing else: here the
+// digits of 999 over those of 1000 and a blank over the last 0, then the cursor where the grid
+// has it.
+TEST_F(ConsoleTerminal, FrameSendsOnlyTheCellsThatChanged) {
+  DrawCountdown(1000);
   ASSERT_EQ(console::Flush(), 0);
-  EXPECT_EQ(terminal.Take(), "\x1b[4;15H12\r\nHalting!!!\a\r\n");
+  ExpectTerminalShowsTheGrid();
+  DrawCountdown(999);
+  ASSERT_EQ(console::Flush(), 0);
+  EXPECT_EQ(terminal.Take(), "\x1b[4;15H999 \x1b[5;1H");
 }
 
-TEST_F(ConsoleTerminal, EachFlushIsOneWriteAndAFailedOneIsAnError) {
-  // Only the second write to the console fails: the first flush must have been a single write.
+// Line ends, the bell, colours, the wrap after the last column and the scroll past the last row,
+// a frame after each step.
+TEST_F(ConsoleTerminal, EachFrameBringsTheTerminalToTheGrid) {
+  console::Clear();
+  ASSERT_EQ(console::Flush(), 0);
+  ExpectTerminalShowsTheGrid();
+
+  console::SetColour(8);
+  console::Put("                Lapsekeeper Version 1.2\r\n\r\n\r\n");
+  console::SetColour(7);
+  console::Put("Users To Go:  \r\nFree\r\n");
+  ASSERT_EQ(console::Flush(), 0);
+  ExpectTerminalShowsTheGrid();
+
+  console::SetColour(4);
+  console::MoveTo(78, 3);
+  console::Put("wrap");
+  console::MoveTo(1, 7);
+  console::Put("Halting!!!\a\r\n");
+  ASSERT_EQ(console::Flush(), 0);
+  ExpectTerminalShowsTheGrid();
+  EXPECT_EQ(shown.bells, 1);
+
+  console::SetColour(14);
+  console::MoveTo(1, 25);
+  console::Put("bottom\r\nbelow\r\n");
+  ASSERT_EQ(console::Flush(), 0);
+  ExpectTerminalShowsTheGrid();
+  EXPECT_EQ(shown.RowText(23), "bottom");
+  EXPECT_EQ(shown.RowText(24), "below");
+}
+
+// Any drawing, flushed at any moment: whatever frames went out and whichever were left unsent,
+// the terminal shows the grid after the next frame, looked at every so often, and after Finish.
+TEST_F(ConsoleTerminal, RandomDrawingEndsAsTheGrid) {
+  uint32_t state = 12345;
+  auto below = [&state](uint32_t n) {
+    state = state * 1103515245u + 12345u;
+    return (state >> 16) % n;
+  };
+  console::Clear();
+  ASSERT_EQ(console::Flush(), 0);
+  for (int step = 0; step < 3000; ++step) {
+    switch (below(5)) {
+      case 0:
+        console::SetColour(static_cast<uint8_t>(below(16)));
+        break;
+      case 1:
+        console::MoveTo(static_cast<int>(below(80)) + 1, static_cast<int>(below(25)) + 1);
+        break;
+      case 2: {
+        std::string text;
+        for (uint32_t n = below(12); n > 0; --n) text += " AZ09\r\n\a"[below(8)];
+        console::Put(text);
+        break;
+      }
+      case 3:
+        DrawCountdown(static_cast<int>(below(40000)));
+        ASSERT_EQ(console::FlushWhenDue(), 0);
+        break;
+      default:
+        ASSERT_EQ(console::Flush(), 0);
+        if (step % 150 < 5) {
+          ExpectTerminalShowsTheGrid();
+          if (HasFatalFailure()) return;
+        }
+    }
+  }
+  console::Finish(true);
+  ExpectTerminalShowsTheGrid();
+}
+
+TEST_F(ConsoleTerminal, CountersGoOutAtTheFrameRateAndTheNextFrameShowsThemAsTheyStand) {
+  struct Case {
+    const char* name;
+    int64_t step;                 // the steady clock's, between readings
+    std::vector<int> sent_after;  // the updates after which a frame went out
+  };
+  // A frame's time is 1/30 s; the clock moves on by `step` at each update and at each Flush.
+  const Case kCases[] = {
+      {"fast records", 1000, {34}},
+      {"records slower than the frames", 40000, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+      {"records at about the frame rate", 12000, {3, 6, 9}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    testing_support::SetFakeSteadyStep(c.step);
+    console::Start();
+    console::Clear();
+    ASSERT_EQ(console::Flush(), 0);
+    terminal.Take();
+    shown = {};
+    ASSERT_TRUE(shown.Take("\x1b[2J"));
+    std::vector<int> sent_after;
+    const int updates = c.step == 1000 ? 40 : 10;
+    for (int update = 1; update <= updates; ++update) {
+      const size_t writes = ConsoleWrites();
+      DrawCountdown(32767 - update);
+      ASSERT_EQ(console::FlushWhenDue(), 0);
+      if (ConsoleWrites() != writes) {
+        sent_after.push_back(update);
+        ExpectTerminalShowsTheGrid();
+      }
+    }
+    EXPECT_EQ(sent_after, c.sent_after);
+    // The operation after the last counter sends its frame at once, the counter as it stands.
+    console::MoveTo(1, 7);
+    console::Put("Took 0 secs.");
+    ASSERT_EQ(console::Flush(), 0);
+    ExpectTerminalShowsTheGrid();
+    EXPECT_EQ(shown.RowText(4), std::string(14, ' ') + std::to_string(32767 - updates));
+  }
+}
+
+TEST_F(ConsoleTerminal, FinishSendsWhatTheCountersLeftUnsent) {
+  console::Clear();
+  ASSERT_EQ(console::Flush(), 0);
+  for (int update = 1; update <= 5; ++update) {
+    DrawCountdown(100 - update);
+    ASSERT_EQ(console::FlushWhenDue(), 0);
+  }
+  EXPECT_EQ(terminal.Take(), "\x1b[0m\x1b[2J\x1b[H") << "the counters wait for a frame's time";
+  ASSERT_TRUE(shown.Take("\x1b[0m\x1b[2J\x1b[H"));
+  console::Finish(true);
+  ExpectTerminalShowsTheGrid();
+  EXPECT_EQ(shown.RowText(4), std::string(14, ' ') + "95");
+  EXPECT_EQ(shown.foreground, 0) << "the terminal's own colours are given back";
+}
+
+TEST_F(ConsoleTerminal, EachFrameIsOneWriteAndAFailedOneIsAnError) {
+  // Only the second write to the console fails: the first frame must have been a single write.
   testing_support::ArmFault({.call = testing_support::Call::kWrite,
                              .nth = 2,
                              .error = EIO,
                              .role = testing_support::Role::kConsole});
-  console::SetColour(11);
-  console::MoveTo(14, 4);
-  console::Put("      \r\n");
-  console::MoveTo(15, 4);
-  console::Put("41\r\n");
+  DrawCountdown(41);
   EXPECT_EQ(console::Flush(), 0);
-  EXPECT_EQ(terminal.Take(), "\x1b[96m\x1b[4;14H      \r\n\x1b[4;15H41\r\n");
+  ExpectTerminalShowsTheGrid();
 
   console::Put("40");
   EXPECT_EQ(console::Flush(), platform::kWriteFault);
@@ -350,17 +561,16 @@ TEST_F(ConsoleTerminal, SignalAskingTheRunToEndIsNoticedAtTheNextWriteAndShowsNo
     int signal;
     int write_error;  // the flush's write fails with this, or 0
     uint16_t flushed;
-    const char* sent;
   };
-  const char kBlanked[] = "\x1b[96m\x1b[4;14H      \r\n";
   const Case kCases[] = {
-      {"SIGTERM", SIGTERM, 0, platform::EndRequest(SIGTERM), kBlanked},
-      {"SIGHUP", SIGHUP, 0, platform::EndRequest(SIGHUP), kBlanked},
-      {"SIGHUP, the terminal gone", SIGHUP, EIO, platform::EndRequest(SIGHUP), ""},
+      {"SIGTERM", SIGTERM, 0, platform::EndRequest(SIGTERM)},
+      {"SIGHUP", SIGHUP, 0, platform::EndRequest(SIGHUP)},
+      {"SIGHUP, the terminal gone", SIGHUP, EIO, platform::EndRequest(SIGHUP)},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     console::Start();
+    shown = {};
     console::SetColour(11);
     console::MoveTo(14, 4);
     ASSERT_EQ(raise(c.signal), 0);
@@ -373,12 +583,27 @@ TEST_F(ConsoleTerminal, SignalAskingTheRunToEndIsNoticedAtTheNextWriteAndShowsNo
                                  .error = c.write_error,
                                  .role = testing_support::Role::kConsole});
     }
-    EXPECT_EQ(console::Flush(), c.flushed);
-    EXPECT_EQ(terminal.Take(), c.sent);
-    EXPECT_EQ(RowText(5), "") << "nothing shown, nothing more drawn";
-    ExpectCursor(1, 5);
-    EXPECT_EQ(console::Flush(), 0) << "noticed once";
-    testing_support::DisarmFaults();
+    for (const bool may_wait : {false, true}) {
+      if (may_wait) {
+        // A counter update that notices it sends its frame and reports it at once too.
+        console::Start();
+        ASSERT_EQ(raise(c.signal), 0);
+        console::Put("      \r\n");
+        EXPECT_EQ(console::FlushWhenDue(), c.flushed);
+        terminal.Take();
+        continue;
+      }
+      EXPECT_EQ(console::Flush(), c.flushed);
+      if (c.write_error == 0) {
+        ExpectTerminalShowsTheGrid();
+      } else {
+        EXPECT_EQ(terminal.Take(), "");
+      }
+      EXPECT_EQ(RowText(5), "") << "nothing shown, nothing more drawn";
+      ExpectCursor(1, 5);
+      EXPECT_EQ(console::Flush(), 0) << "noticed once";
+      testing_support::DisarmFaults();
+    }
   }
 }
 
@@ -401,6 +626,26 @@ TEST_F(ConsoleTerminal, WriteHeldUpEndsWhenASignalAsksTheRunToEnd) {
   console::Put("34");
   EXPECT_EQ(console::Flush(), 0);
   EXPECT_EQ(terminal.Take(), "34");
+}
+
+// Ctrl-Break that cuts a frame's write short (the terminal slow to take it) shows "^C" at the end
+// of that write, and the end of the run draws the whole screen.
+TEST_F(ConsoleTerminal, CtrlBreakDuringAFramesWriteShowsCaretCAtTheEnd) {
+  console::Clear();
+  ASSERT_EQ(console::Flush(), 0);
+  console::SetColour(4);
+  console::Put("12");
+  testing_support::ArmFault({.call = testing_support::Call::kWrite,
+                             .nth = 1,
+                             .error = EINTR,
+                             .role = testing_support::Role::kConsole,
+                             .signal = SIGINT});
+  EXPECT_EQ(console::Flush(), platform::kInterrupted);
+  EXPECT_EQ(RowText(1), "12^C");
+  EXPECT_EQ(CellAt(3, 1).colour, 4);
+  ExpectCursor(1, 2);
+  console::Finish(false);
+  ExpectTerminalShowsTheGrid();
 }
 
 TEST_F(ConsoleTerminal, FinishRestoresTheAttributesAndLeavesTheCursorWhereTheGridHasIt) {
@@ -458,22 +703,74 @@ TEST_F(ConsoleTerminal, TerminalLeavesCtrlBreakToTheRunUntilFinish) {
   EXPECT_EQ(after.c_lflag & NOFLSH, 0u);
 }
 
+// Ctrl-Break goes out with the drawing of the operation that noticed it, in one write, also from
+// a counter update that would otherwise have waited for its frame.
 TEST_F(ConsoleTerminal, CtrlBreakIsSentWithTheOperationsDrawingInOneWrite) {
-  // A second write to the console would fail.
-  testing_support::ArmFault({.call = testing_support::Call::kWrite,
-                             .nth = 2,
-                             .error = EIO,
-                             .role = testing_support::Role::kConsole});
-  console::SetColour(11);
-  console::MoveTo(14, 4);
-  raise(SIGINT);
-  console::Put("      \r\n");
-  console::MoveTo(15, 4);
-  console::Put("7\r\n");
-  EXPECT_EQ(console::Flush(), platform::kInterrupted);
-  EXPECT_EQ(terminal.Take(), "\x1b[96m\x1b[4;14H      \r\n^C\r\n");
-  EXPECT_EQ(RowText(4), "");
-  EXPECT_EQ(RowText(5), "^C");
+  for (const bool may_wait : {false, true}) {
+    SCOPED_TRACE(may_wait ? "counter update" : "other operation");
+    console::Start();
+    shown = {};
+    // A write after the clearing's and the break's would fail.
+    testing_support::ArmFault({.call = testing_support::Call::kWrite,
+                               .nth = 3,
+                               .error = EIO,
+                               .role = testing_support::Role::kConsole});
+    console::Clear();
+    ASSERT_EQ(console::Flush(), 0);
+    console::SetColour(11);
+    console::MoveTo(14, 4);
+    raise(SIGINT);
+    console::Put("      \r\n");
+    console::MoveTo(15, 4);
+    console::Put("7\r\n");
+    EXPECT_EQ(may_wait ? console::FlushWhenDue() : console::Flush(), platform::kInterrupted);
+    ExpectTerminalShowsTheGrid();
+    EXPECT_EQ(shown.RowText(4), "");
+    EXPECT_EQ(shown.RowText(5), "^C");
+    EXPECT_EQ(shown.At(1, 5).foreground, 96);
+  }
+}
+
+// NO_COLOR set to anything asks for no colour; set empty, it asks for nothing.
+TEST_F(ConsoleTerminal, NoColourDrawsTheScreenWithoutColourSequences) {
+  struct Case {
+    const char* no_colour;
+    bool colours;
+  };
+  const Case kCases[] = {{"1", false}, {"yes", false}, {"", true}, {nullptr, true}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.no_colour == nullptr ? "unset" : c.no_colour);
+    no_colour.Set(c.no_colour);
+    console::Start();
+    shown = {};
+    console::Clear();
+    console::SetColour(8);
+    console::Put("banner\r\n");
+    console::SetColour(4);
+    console::Put("2");
+    ASSERT_EQ(console::Flush(), 0);
+    console::Finish(true);
+    ASSERT_TRUE(shown.Take(terminal.Take())) << shown.fault;
+    EXPECT_EQ(shown.RowText(1), "banner");
+    EXPECT_EQ(shown.RowText(2), "2");
+    EXPECT_EQ(shown.colour_sequences > 0, c.colours);
+  }
+}
+
+// A terminal that cannot place the cursor gets the plain log at the end, as a file does.
+TEST_F(ConsoleTerminal, TerminalThatCannotPlaceTheCursorGetsThePlainLog) {
+  for (const char* name : {static_cast<const char*>(nullptr), "dumb", ""}) {
+    SCOPED_TRACE(name == nullptr ? "TERM unset" : name);
+    term.Set(name);
+    console::Start();
+    console::Clear();
+    console::SetColour(8);
+    console::Put("banner\r\n");
+    ASSERT_EQ(console::Flush(), 0);
+    EXPECT_EQ(terminal.Take(), "");
+    EXPECT_EQ(console::Finish(true), 0);
+    EXPECT_EQ(terminal.Take(), "banner\n");
+  }
 }
 
 }  // namespace

@@ -190,7 +190,7 @@ TEST_F(FileTest, CreateTextMakesANewFileUnderTheNameGiven) {
 
 TEST_F(FileTest, CreateNewNeverReplacesAFile) {
   WriteFile("sub/members.dat", "old");
-  symlink("nowhere", "dangling.dat");
+  ASSERT_EQ(symlink("nowhere", "dangling.dat"), 0);
   const CreateCase cases[] = {
       {"LKUSERS.DAT", kFileExists},   {"lkusers.dat", kFileExists},
       {"Sub/Members.Dat", kFileExists}, {"READONLY.DAT", kFileExists},

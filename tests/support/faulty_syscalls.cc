@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include <array>
@@ -302,6 +303,12 @@ int Close(int fd) {
   }
   return ::close(fd);
 }
+
+int RenameNoReplace(const char* from, const char* to) {
+  return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+}
+int Link(const char* from, const char* to) { return ::link(from, to); }
+int Unlink(const char* path) { return ::unlink(path); }
 
 DIR* OpenDir(const char* path) { return ::opendir(path); }
 struct dirent* ReadDir(DIR* dir) {

@@ -1,6 +1,7 @@
 #include "support/process.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -8,6 +9,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <stdexcept>
 
 #include "support/board.h"
@@ -66,6 +68,75 @@ void ReadToEnds(int out_fd, int err_fd, ProcessResult* result) {
   }
 }
 
+namespace {
+
+struct KeptError {
+  std::string program;
+  Bytes err;
+};
+std::vector<KeptError> g_kept_errors;
+// The processes StartProcess started and not yet waited for: the program and its error file.
+std::map<int, KeptError> g_started;
+
+constexpr size_t kKeptPrograms = 8;
+constexpr size_t kKeptBytes = 2048;
+
+// The program and its arguments, as a test's failure shows them.
+std::string ProgramNamed(const std::string& program, const std::vector<std::string>& args) {
+  std::string named = program;
+  for (const std::string& arg : args) named += " " + arg;
+  return named;
+}
+
+// `bytes` with control bytes but LF shown as \xNN, so that a terminal's drawing prints plainly.
+std::string Printable(const Bytes& bytes) {
+  std::string shown;
+  for (char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\n' || (byte >= 0x20 && byte < 0x7F)) {
+      shown += c;
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+      shown += hex;
+    }
+  }
+  return shown;
+}
+
+// Prints the kept standard errors of a test that failed; forgets them at every test's start.
+class ProgramErrorPrinter : public ::testing::EmptyTestEventListener {
+  void OnTestStart(const ::testing::TestInfo&) override {
+    g_kept_errors.clear();
+    g_started.clear();
+  }
+  void OnTestEnd(const ::testing::TestInfo& info) override {
+    if (info.result() != nullptr && info.result()->Failed()) {
+      for (const KeptError& kept : g_kept_errors) {
+        const bool cut = kept.err.size() > kKeptBytes;
+        std::printf("[ stderr   ] %s%s:\n%s\n", kept.program.c_str(),
+                    cut ? " (its last 2 KiB)" : "",
+                    Printable(cut ? kept.err.substr(kept.err.size() - kKeptBytes) : kept.err)
+                        .c_str());
+      }
+    }
+    g_kept_errors.clear();
+  }
+};
+
+// Every test binary that links the support gets the printer, with no main of its own.
+const bool g_printer_added = [] {
+  ::testing::UnitTest::GetInstance()->listeners().Append(new ProgramErrorPrinter);
+  return true;
+}();
+
+}  // namespace
+
+void KeepProgramError(const std::string& program, const Bytes& err) {
+  if (g_kept_errors.size() == kKeptPrograms) g_kept_errors.erase(g_kept_errors.begin());
+  g_kept_errors.push_back({program, err});
+}
+
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args) {
   int out_pipe[2];
   int err_pipe[2];
@@ -80,6 +151,7 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
   ProcessResult result;
   ReadToEnds(out_pipe[0], err_pipe[0], &result);
   result.exit_status = WaitProcess(pid);
+  KeepProgramError(ProgramNamed(program, args), result.err);
   return result;
 }
 
@@ -92,12 +164,20 @@ int StartProcess(const std::string& program, const std::vector<std::string>& arg
                     open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
                     open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644));
   }
+  // Kept by path: the test may move on to another directory before it waits.
+  g_started[pid] = {ProgramNamed(program, args),
+                    (std::filesystem::current_path() / err_path).string()};
   return pid;
 }
 
 int WaitProcess(int pid) {
   int status = 0;
   if (waitpid(pid, &status, 0) != pid) throw std::runtime_error("waitpid failed");
+  if (auto started = g_started.find(pid); started != g_started.end()) {
+    const std::string& err_path = started->second.err;
+    KeepProgramError(started->second.program, FileExists(err_path) ? ReadFile(err_path) : "");
+    g_started.erase(started);
+  }
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
@@ -130,6 +210,7 @@ Ending RunToEnd(const std::string& program, const std::vector<std::string>& args
   if (WIFEXITED(status)) ending.status = WEXITSTATUS(status);
   ending.out = ReadFile("out.txt");
   ending.err = ReadFile("err.txt");
+  KeepProgramError(program, ending.err);
   std::remove("out.txt");
   std::remove("err.txt");
   return ending;

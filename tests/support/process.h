@@ -31,6 +31,11 @@ struct ProcessResult {
 // error counts as an end: a terminal reports one once its other side is closed.
 void ReadToEnds(int out_fd, int err_fd, ProcessResult* result);
 
+// Keeps what `program` wrote to its standard error until the test ends: a test that fails then
+// prints it (the last part of each, for the last few programs), so that a failing end-to-end test
+// shows what the program said. The runs below keep it themselves.
+void KeepProgramError(const std::string& program, const Bytes& err);
+
 // Runs `program` with `args` in the current directory, standard input empty, and waits.
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args);
 
@@ -40,7 +45,9 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
 int StartProcess(const std::string& program, const std::vector<std::string>& args,
                  const std::string& out_path, const std::string& err_path);
 
-// Waits for a process from StartProcess; returns its exit status, or 128 + signal.
+// Waits for a process from StartProcess (or any child); returns its exit status, or 128 + signal.
+// For a process from StartProcess its standard error file, if still there, is kept
+// (KeepProgramError).
 int WaitProcess(int pid);
 
 // Points this process's standard error at descriptor `fd` for the object's lifetime, so that an

@@ -8,7 +8,20 @@
 
 namespace testing_support {
 
-TerminalRun StartOnTerminal(const std::string& program, const std::vector<std::string>& args) {
+void UseTerminalEnvironment(const std::vector<EnvironmentChange>& changes) {
+  setenv("TERM", "xterm", 1);
+  unsetenv("NO_COLOR");
+  for (const EnvironmentChange& change : changes) {
+    if (change.value == nullptr) {
+      unsetenv(change.name);
+    } else {
+      setenv(change.name, change.value, 1);
+    }
+  }
+}
+
+TerminalRun StartOnTerminal(const std::string& program, const std::vector<std::string>& args,
+                            const std::vector<EnvironmentChange>& changes) {
   TerminalRun run;
   run.master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (run.master < 0 || grantpt(run.master) != 0 || unlockpt(run.master) != 0) {
@@ -25,6 +38,7 @@ TerminalRun StartOnTerminal(const std::string& program, const std::vector<std::s
     // The first terminal a session leader opens becomes its controlling terminal, and stays so
     // as standard error once that first descriptor is closed.
     int slave = open(slave_name.c_str(), O_RDWR);
+    UseTerminalEnvironment(changes);
     ExecWithStreams(program, args, open("/dev/null", O_RDONLY), out_pipe[1], slave);
   }
   close(out_pipe[1]);
@@ -37,6 +51,7 @@ ProcessResult FinishOnTerminal(TerminalRun& run) {
   // The master stays open for the modes after the run; a copy of it is read to the end.
   ReadToEnds(run.out, dup(run.master), &result);
   result.exit_status = WaitProcess(run.pid);
+  KeepProgramError("a run on a terminal", result.err);
   run.out = -1;
   return result;
 }
@@ -58,8 +73,9 @@ std::string TerminalModes(const TerminalRun& run) {
   return result.out;
 }
 
-ProcessResult RunOnTerminal(const std::string& program, const std::vector<std::string>& args) {
-  TerminalRun run = StartOnTerminal(program, args);
+ProcessResult RunOnTerminal(const std::string& program, const std::vector<std::string>& args,
+                            const std::vector<EnvironmentChange>& changes) {
+  TerminalRun run = StartOnTerminal(program, args, changes);
   ProcessResult result = FinishOnTerminal(run);
   close(run.master);
   return result;

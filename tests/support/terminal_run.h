@@ -9,10 +9,22 @@
 
 namespace testing_support {
 
+// A variable of the run's environment: set to `value`, or unset when `value` is null.
+struct EnvironmentChange {
+  const char* name;
+  const char* value;
+};
+
+// Gives this process the environment of an operator's terminal: TERM names one that can place
+// the cursor, and NO_COLOR is unset; then makes `changes`. For a child about to start a program.
+void UseTerminalEnvironment(const std::vector<EnvironmentChange>& changes = {});
+
 // Runs `program` with `args` in the current directory: standard input empty, standard output
-// captured, standard error a new pseudo-terminal that is the run's controlling terminal. `err`
-// of the result holds what the terminal received.
-ProcessResult RunOnTerminal(const std::string& program, const std::vector<std::string>& args);
+// captured, standard error a new pseudo-terminal that is the run's controlling terminal, the
+// environment a terminal's with `changes` made. `err` of the result holds what the terminal
+// received.
+ProcessResult RunOnTerminal(const std::string& program, const std::vector<std::string>& args,
+                            const std::vector<EnvironmentChange>& changes = {});
 
 // A run on a pseudo-terminal as RunOnTerminal makes it, started and left going, so that a test can
 // act on it: type at the terminal, send it a signal.
@@ -23,7 +35,8 @@ struct TerminalRun {
   // The terminal's modes as `stty -g` shows them, before the run started.
   std::string modes_before;
 };
-TerminalRun StartOnTerminal(const std::string& program, const std::vector<std::string>& args);
+TerminalRun StartOnTerminal(const std::string& program, const std::vector<std::string>& args,
+                            const std::vector<EnvironmentChange>& changes = {});
 
 // Reads the run's terminal and standard output to their ends, waits for it and closes both.
 ProcessResult FinishOnTerminal(TerminalRun& run);

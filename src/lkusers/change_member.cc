@@ -1,0 +1,215 @@
+#include "lkusers/change_member.h"
+
+#include <vector>
+
+#include "input/cp437.h"
+#include "input/member_file.h"
+#include "input/member_record.h"
+#include "lkusers/end_date.h"
+#include "lkusers/exit_status.h"
+#include "lkusers/member_listing.h"
+#include "lkusers/member_match.h"
+#include "lkusers/messages.h"
+#include "lkusers/record_reader.h"
+#include "lkusers/shown_text.h"
+#include "platform/clock.h"
+#include "platform/dos_error.h"
+#include "platform/file.h"
+#include "platform/process.h"
+#include "rules/calendar.h"
+
+namespace lkusers {
+namespace {
+
+struct Found {
+  uint64_t number = 0;
+  input::MemberRecord record;
+};
+
+bool AllDigits(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+// The record number `text` gives, or 0 (no record) for one too long to be any.
+uint64_t RecordNumber(std::string_view text) {
+  uint64_t number = 0;
+  for (char c : text) {
+    number = number * 10 + static_cast<uint64_t>(c - '0');
+    if (number > (uint64_t{1} << 40)) return 0;
+  }
+  return number;
+}
+
+// The records `member` names, read under the lock; `*records` is the count of whole records.
+uint16_t FindMember(platform::File& file, std::string_view member, const std::string& folded_name,
+                    std::vector<Found>* found, uint64_t* records) {
+  const bool by_number = AllDigits(member);
+  const uint64_t wanted = by_number ? RecordNumber(member) : 0;
+  RecordReader reader(file);
+  Found candidate;
+  for (;;) {
+    bool got = false;
+    if (uint16_t err = NextRecord(reader, &candidate.record, &got); err != 0) return err;
+    if (!got) break;
+    candidate.number = reader.records;
+    const bool match = by_number ? candidate.number == wanted
+                                 : FoldName(input::Name(candidate.record)) == folded_name;
+    if (match) found->push_back(candidate);
+  }
+  *records = reader.records;
+  return 0;
+}
+
+std::string MemberLabel(const Found& found) {
+  return "record " + std::to_string(found.number) + " (" +
+         Quoted(input::NameForTerminal(input::Name(found.record))) + ")";
+}
+
+// Writes the field of `after` at `offset`, `size` bytes, when it differs from `before`.
+uint16_t WriteField(platform::File& file, uint64_t number, const input::MemberRecord& before,
+                    const input::MemberRecord& after, size_t offset, size_t size, bool* wrote) {
+  bool differs = false;
+  for (size_t i = offset; i < offset + size; ++i) differs = differs || before.bytes[i] != after.bytes[i];
+  if (!differs) return 0;
+  const auto at = static_cast<uint32_t>((number - 1) * input::kRecordSize + offset);
+  if (uint16_t err = platform::Seek(file, at); err != 0) return err;
+  if (uint16_t err = platform::WriteBytes(file, after.bytes.data() + offset, static_cast<uint32_t>(size));
+      err != 0) {
+    return err;
+  }
+  *wrote = true;
+  return 0;
+}
+
+// Returns 0 or the DOS error of the write.
+uint16_t ShowBeforeAndAfter(const ListedMember& before, const ListedMember& after) {
+  TableWidths widths;
+  Widen(&widths, before);
+  Widen(&widths, after);
+  return platform::WriteStandardOutput("        " + TableHeading(widths) + "before  " +
+                                       TableLine(before, widths) + "after   " +
+                                       TableLine(after, widths));
+}
+
+}  // namespace
+
+int ChangeMember(std::string_view file_name, std::string_view member, const MemberChange& change,
+                 bool dry_run) {
+  const std::string shown_file = Shown(file_name);
+  std::string folded_name;
+  if (!AllDigits(member)) {
+    std::string bad;
+    std::optional<std::string> name = input::NameFromTerminal(member, &bad);
+    if (!name) {
+      Complain("the member's name " + Quoted(member) + " holds " + Quoted(bad) +
+               ", which no member file name can hold (not UTF-8, or not in code page 437)");
+      return kExitFailure;
+    }
+    folded_name = FoldName(*name);
+  }
+
+  platform::File file;
+  const platform::Access access = dry_run ? platform::Access::kRead : platform::Access::kReadWrite;
+  if (uint16_t err = platform::OpenExisting(file_name, access, &file); err != 0) {
+    return FileError(file_name, "cannot open", err);
+  }
+  // The run's own lock: a change never meets a run, nor another change, half way.
+  int64_t holder = 0;
+  const platform::Lock lock = dry_run ? platform::Lock::kShared : platform::Lock::kExclusive;
+  if (uint16_t err = platform::LockWhole(file, lock, &holder); err != 0) {
+    if (err != platform::kAccessDenied) return FileError(file_name, "cannot lock", err);
+    Complain(shown_file + ": in use by a run or another member file change" +
+             (holder > 0 ? " (process " + std::to_string(holder) + ")" : std::string()) +
+             "; nothing was written; try again when it has ended");
+    return kExitInUse;
+  }
+
+  std::vector<Found> found;
+  uint64_t records = 0;
+  if (uint16_t err = FindMember(file, member, folded_name, &found, &records); err != 0) {
+    return FileError(file_name, "cannot read", err);
+  }
+  if (records > static_cast<uint64_t>(input::kMaxRecords)) {
+    Complain(shown_file + ": " + std::to_string(records) +
+             " records, more than the 32,767 a run takes; lkusers changes only a file that a run "
+             "can take");
+    return kExitFailure;
+  }
+  if (found.empty()) {
+    Complain(shown_file + ": no member " +
+             (AllDigits(member) ? "with the record number " + std::string(member) + " (the file holds " +
+                                      std::to_string(records) + ")"
+                                : "named " + Quoted(member)));
+    return kExitFailure;
+  }
+  const rules::Calendar calendar = rules::TakeToday(platform::ReadDate());
+  if (found.size() > 1) {
+    std::vector<ListedMember> listed;
+    for (const Found& one : found) listed.push_back(ListMember(one.record, one.number, calendar));
+    Complain(shown_file + ": " + std::to_string(found.size()) + " members are named " +
+             Quoted(member) + "; give the record number of the one to change:");
+    platform::WriteStandardError(FormatTable(listed));
+    return kExitFailure;
+  }
+
+  const Found& target = found[0];
+  input::MemberRecord after = target.record;
+  if (change.level) input::SetSecurityLevel(after, *change.level);
+  if (change.end) input::SetExpiry(after, *change.end);
+  if (change.renew_days) {
+    std::string why;
+    std::optional<uint32_t> renewed =
+        RenewedEndDate(input::Expiry(target.record), *change.renew_days, platform::ReadDate(), &why);
+    if (!renewed) {
+      Complain(shown_file + ": " + MemberLabel(target) + " " + why + "; give the end date with --set " +
+               std::to_string(target.number) + " --end YYYY-MM-DD");
+      return kExitFailure;
+    }
+    input::SetExpiry(after, *renewed);
+  }
+  if (change.clear_block) input::ClearLapseBlock(after);
+  // A change that cannot be shown is not made: the operator would not know what was written.
+  if (uint16_t err = ShowBeforeAndAfter(ListMember(target.record, target.number, calendar),
+                                        ListMember(after, target.number, calendar));
+      err != 0) {
+    FileError("standard output", "cannot write", err);
+    Complain(shown_file + ": nothing was written");
+    return kExitFailure;
+  }
+  if (dry_run) {
+    Complain(shown_file + ": a dry run; nothing was written");
+    return kExitSuccess;
+  }
+
+  struct Field {
+    const char* what;
+    size_t offset;
+    size_t size;
+  };
+  const Field fields[] = {
+      {"the level", input::MemberRecord::kSecurityLevelOffset, 2},
+      {"the lapse block", input::MemberRecord::kLapseBlockOffset,
+       input::MemberRecord::kLapseBlockSize},
+      {"the end date", input::MemberRecord::kExpiryOffset, 4},
+  };
+  bool wrote = false;
+  for (const Field& field : fields) {
+    if (uint16_t err = WriteField(file, target.number, target.record, after, field.offset,
+                                  field.size, &wrote);
+        err != 0) {
+      return FileError(file_name,
+                       std::string("cannot write ") + field.what + " of " + MemberLabel(target), err);
+    }
+  }
+  if (uint16_t err = platform::Close(file); err != 0) {
+    return FileError(file_name, "cannot close after the change", err);
+  }
+  if (!wrote) Complain(shown_file + ": " + MemberLabel(target) + " holds these already; nothing was written");
+  return kExitSuccess;
+}
+
+}  // namespace lkusers

@@ -1,0 +1,15 @@
+// lkusers --import: a new member file from a CSV file, standard input ("-") or a pipe. The file
+// appears under its name only when it is whole, and never in place of a file of that name.
+#pragma once
+
+#include <string_view>
+
+namespace lkusers {
+
+// The most row errors shown; the rest are counted.
+constexpr size_t kRowErrorsShown = 20;
+
+// Makes `new_name` from the rows of `csv_name`; returns the exit status.
+int ImportFile(std::string_view csv_name, std::string_view new_name);
+
+}  // namespace lkusers

@@ -1,0 +1,10 @@
+#include "platform/dos_path.h"
+
+namespace platform {
+
+void OtherSpellings(std::string_view, std::string* used, std::vector<std::string>* others) {
+  used->clear();
+  others->clear();
+}
+
+}  // namespace platform
