@@ -5,6 +5,7 @@
 #include "bulletins/run_report.h"
 #include "input/member_file.h"
 #include "input/settings.h"
+#include "platform/dos_path.h"
 #include "platform/file.h"
 #include "platform/process.h"
 #include "rules/calendar.h"
