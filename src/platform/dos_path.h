@@ -22,25 +22,60 @@ namespace platform {
 uint16_t ResolveDosPath(std::string_view name, bool creating, std::string* host_path,
                         struct stat* info = nullptr);
 
-// The names of one directory as a set that may answer "perhaps" for a name it does not hold
-// (a Bloom filter of the case-folded names): a "perhaps" costs a look-up on disk, never a wrong
-// answer, and the memory stays the same however many names the directory holds (a board keeps
-// two notices a night per member warned or lapsed, and the run's memory may not grow with them).
+// A name's hash, its ASCII letters folded to one case or as spelled.
+uint64_t HashName(std::string_view name, bool fold);
+
+// A set of names, held as their hashes, that may answer "perhaps" for a name it does not hold (a
+// Bloom filter): a "perhaps" costs a look-up on disk, never a wrong answer, and the memory stays
+// the same however many names the directory holds.
+template <size_t kBits>
 struct NameSet {
-  static constexpr size_t kBits = size_t{1} << 20;
+  static constexpr int kProbes = 5;
   std::vector<uint64_t> words = std::vector<uint64_t>(kBits / 64);
 
-  void Add(std::string_view name);
-  // Whether the set may have held `name` before; it holds it afterwards.
-  bool MayHoldThenAdd(std::string_view name);
+  template <typename Visit>
+  static void Probe(uint64_t hash, Visit visit) {
+    uint64_t step = (hash ^ (hash >> 29)) * 0xBF58476D1CE4E5B9ull;
+    step = (step ^ (step >> 32)) | 1u;
+    for (int k = 0; k < kProbes; ++k) visit((hash + static_cast<uint64_t>(k) * step) % kBits);
+  }
+  void Add(uint64_t hash) {
+    Probe(hash, [this](uint64_t bit) { words[bit / 64] |= uint64_t{1} << (bit % 64); });
+  }
+  bool MayHold(uint64_t hash) const {
+    bool all = true;
+    Probe(hash, [&](uint64_t bit) { all = all && (words[bit / 64] & (uint64_t{1} << (bit % 64))); });
+    return all;
+  }
+  // Whether the set may have held `hash` before; it holds it afterwards.
+  bool MayHoldThenAdd(uint64_t hash) {
+    bool all = true;
+    Probe(hash, [&](uint64_t bit) {
+      const uint64_t mask = uint64_t{1} << (bit % 64);
+      all = all && (words[bit / 64] & mask) != 0;
+      words[bit / 64] |= mask;
+    });
+    return all;
+  }
 };
 
 // A directory a run creates files in, known by its device and inode whatever name leads to it.
+// Its names are held three ways: folded, to tell a name of which no case variant is there; as
+// spelled, to tell which spelling to look up; and the folded names that more than one entry
+// shares, for which the first in byte order must be searched for.
 struct KnownDirectory {
   dev_t device = 0;
   ino_t inode = 0;
   bool listed = false;  // false when it could not be read: every name is looked up on disk
-  NameSet names;
+  NameSet<size_t{1} << 20> folded;
+  NameSet<size_t{1} << 20> spelled;
+  NameSet<size_t{1} << 16> shared;
+
+  void Add(std::string_view name) {
+    const uint64_t hash = HashName(name, true);
+    if (folded.MayHoldThenAdd(hash)) shared.Add(hash);
+    spelled.Add(HashName(name, false));
+  }
 };
 
 // How the run named a directory: the DOS name up to the last separator, as given.

@@ -130,16 +130,20 @@ void DropCurrentDirectory(bool absolute, std::string* path) {
   if (!absolute && path->rfind("./", 0) == 0) path->erase(0, 2);
 }
 
-constexpr int kProbes = 5;
 
-// The bits of `name`'s case-folded form in a NameSet.
-template <typename Visit>
-void Probe(std::string_view name, Visit visit) {
-  uint64_t hash = 0xCBF29CE484222325ull;
-  for (char c : name) hash = (hash ^ static_cast<uint8_t>(FoldCase(c))) * 0x100000001B3ull;
-  uint64_t step = (hash ^ (hash >> 29)) * 0xBF58476D1CE4E5B9ull;
-  step = (step ^ (step >> 32)) | 1u;
-  for (int k = 0; k < kProbes; ++k) visit((hash + static_cast<uint64_t>(k) * step) % NameSet::kBits);
+
+// The spelling of `part` that the directory may hold: as given, in capitals, or in small letters;
+// "" for none of those.
+std::string OneSpelling(const KnownDirectory& directory, std::string_view part) {
+  std::string spelling(part);
+  if (directory.spelled.MayHold(HashName(spelling, false))) return spelling;
+  for (const bool capitals : {true, false}) {
+    for (char& c : spelling) {
+      c = capitals ? FoldCase(c) : (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    if (spelling != part && directory.spelled.MayHold(HashName(spelling, false))) return spelling;
+  }
+  return "";
 }
 
 // The directory that `prefix` names, read on its first use; nullptr when its status cannot be
@@ -151,7 +155,7 @@ const DirectoryName* KnowDirectory(RememberedNames& remembered, std::string_view
   if (!StatEntry(host_dir, &info)) return nullptr;
   size_t index = 0;
   while (index < directories.size() && (directories[index].device != info.st_dev ||
-                                        directories[index].inode != info.st_ino)) {
+                                          directories[index].inode != info.st_ino)) {
     ++index;
   }
   if (index == directories.size()) {
@@ -159,7 +163,7 @@ const DirectoryName* KnowDirectory(RememberedNames& remembered, std::string_view
     directory.device = info.st_dev;
     directory.inode = info.st_ino;
     if (DIR* listing = sys::OpenDir(host_dir.c_str())) {
-      while (struct dirent* entry = sys::ReadDir(listing)) directory.names.Add(entry->d_name);
+      while (struct dirent* entry = sys::ReadDir(listing)) directory.Add(entry->d_name);
       sys::CloseDir(listing);
       directory.listed = true;
     }
@@ -172,19 +176,11 @@ const DirectoryName* KnowDirectory(RememberedNames& remembered, std::string_view
 
 }  // namespace
 
-void NameSet::Add(std::string_view name) {
-  Probe(name, [this](uint64_t bit) { words[bit / 64] |= uint64_t{1} << (bit % 64); });
-}
-
-// One hashing of the name for the question and the addition.
-bool NameSet::MayHoldThenAdd(std::string_view name) {
-  bool all = true;
-  Probe(name, [&](uint64_t bit) {
-    const uint64_t mask = uint64_t{1} << (bit % 64);
-    all = all && (words[bit / 64] & mask) != 0;
-    words[bit / 64] |= mask;
-  });
-  return all;
+// A name's hash, its ASCII letters folded to one case or as spelled.
+uint64_t HashName(std::string_view name, bool fold) {
+  uint64_t hash = 0xCBF29CE484222325ull;
+  for (char c : name) hash = (hash ^ static_cast<uint8_t>(fold ? FoldCase(c) : c)) * 0x100000001B3ull;
+  return hash;
 }
 
 uint16_t ResolveDosPath(std::string_view name, bool creating, std::string* host_path,
@@ -238,16 +234,36 @@ uint16_t ResolveNewName(RememberedNames& remembered, std::string_view name, std:
   if (!directory.listed) return ResolveDosPath(name, true, host_path, info);
 
   *info = {};
-  if (!directory.names.MayHoldThenAdd(part)) {
+  const uint64_t folded = HashName(part, true);
+  if (!directory.folded.MayHoldThenAdd(folded)) {
+    directory.spelled.Add(HashName(part, false));
     *unseen = true;
     *host_path = known->host_prefix;
     *host_path += part;
     return 0;
   }
+  // One entry of this name in some case: its spelling is that of the name, or the name all in
+  // capitals or all in small letters, as other programs store names; looked up, it is the entry.
   std::string found;
-  if (uint16_t err = FindEntry(known->host_dir, part, &found, info, false); err != 0) return err;
-  if (found.empty()) found = Join(known->host_dir, part);
-  DropCurrentDirectory(absolute, &found);
+  if (!directory.shared.MayHold(folded)) {
+    const std::string spelling = OneSpelling(directory, part);
+    if (!spelling.empty()) {
+      found = known->host_prefix + spelling;
+      if (!StatEntry(found, info, false)) {
+        found.clear();
+        *info = {};
+      }
+    }
+  }
+  // Otherwise, or when the sets misled, the long way: as a name the run has not read.
+  if (found.empty()) {
+    if (uint16_t err = FindEntry(known->host_dir, part, &found, info, false); err != 0) return err;
+    if (found.empty()) {
+      found = Join(known->host_dir, part);
+      directory.spelled.Add(HashName(part, false));
+    }
+    DropCurrentDirectory(absolute, &found);
+  }
   *host_path = std::move(found);
   return 0;
 }
@@ -269,5 +285,6 @@ void OtherSpellings(std::string_view name, std::string* used, std::vector<std::s
   sys::CloseDir(listing);
   std::sort(others->begin(), others->end());
 }
+
 
 }  // namespace platform

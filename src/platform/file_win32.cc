@@ -110,7 +110,11 @@ uint16_t OpenHandle(std::string_view name, DWORD access, DWORD disposition, Op o
   const DWORD share = writing ? FILE_SHARE_READ : FILE_SHARE_READ | FILE_SHARE_WRITE;
   HANDLE handle = CreateFileW(path.c_str(), access, share, nullptr, disposition,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return LastError(op);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_SHARING_VIOLATION) file->refusal = "is in use by another program or run";
+    return DosErrorFromWindows(code, op);
+  }
   file->fd = HandleToLong(handle);
   return 0;
 }

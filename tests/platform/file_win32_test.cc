@@ -125,6 +125,39 @@ TEST_F(WindowsFileTest, CreateNeverEmptiesAFileInUse) {
   EXPECT_EQ(Take("LKUSERS.DAT"), "members");
 }
 
+TEST_F(WindowsFileTest, ASettingsFileReadAndClosedIsNeverReplaced) {
+  Put("LKEEP.CFG", "settings");
+  {
+    File settings;
+    ASSERT_EQ(OpenRegular("LKEEP.CFG", Access::kRead, &settings), 0);
+    RememberInput(settings);
+    ASSERT_EQ(Close(settings), 0);
+  }
+  File report;
+  EXPECT_EQ(CreateText("lkeep.cfg", &report), kAccessDenied);
+  EXPECT_NE(report.refusal, "");
+  ForgetInputs();
+  EXPECT_EQ(Take("LKEEP.CFG"), "settings");
+  DeleteFileA("LKEEP.CFG");
+}
+
+// DOS names are code page 437: byte 0x8E is the letter A with diaeresis, whatever code page the
+// system's narrow calls use.
+TEST_F(WindowsFileTest, NamesAreCodePage437) {
+  ASSERT_TRUE(CreateDirectoryW(L"NEWS\u00C4", nullptr));
+  File notice;
+  ASSERT_EQ(CreateText("NEWS\x8E\\1.CLR", &notice), 0);
+  ASSERT_EQ(WriteText(notice, "notice"), 0);
+  ASSERT_EQ(Close(notice), 0);
+  HANDLE found = CreateFileW(L"NEWS\u00C4\\1.CLR", GENERIC_READ, FILE_SHARE_READ, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  EXPECT_NE(found, INVALID_HANDLE_VALUE) << "the notice is in NEWS\u00C4";
+  if (found != INVALID_HANDLE_VALUE) CloseHandle(found);
+  EXPECT_EQ(Take("NEWS\x8E\\1.CLR"), "notice");
+  DeleteFileW(L"NEWS\u00C4\\1.CLR");
+  RemoveDirectoryW(L"NEWS\u00C4");
+}
+
 TEST_F(WindowsFileTest, CreateNewNeverReplacesAFile) {
   File file;
   EXPECT_EQ(CreateNew(disk, "lkusers.dat", &file), kFileExists);
