@@ -113,6 +113,7 @@ uint16_t OpenHandle(std::string_view name, DWORD access, DWORD disposition, Op o
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD code = GetLastError();
     if (code == ERROR_SHARING_VIOLATION) file->refusal = "is in use by another program or run";
+    if (code == ERROR_ACCESS_DENIED) file->refusal = DeniedWords(path);
     return DosErrorFromWindows(code, op);
   }
   file->fd = HandleToLong(handle);

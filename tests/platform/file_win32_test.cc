@@ -125,6 +125,32 @@ TEST_F(WindowsFileTest, CreateNeverEmptiesAFileInUse) {
   EXPECT_EQ(Take("LKUSERS.DAT"), "members");
 }
 
+// One run at a time: a second writer's open fails on the sharing mode, and a preview's shared
+// lock beside a run's exclusive one; previews go side by side. Windows locks are the handle's,
+// so one process shows them all.
+TEST_F(WindowsFileTest, LocksKeepARunAlone) {
+  int64_t holder = -1;
+  File run;
+  ASSERT_EQ(OpenRegular("LKUSERS.DAT", Access::kReadWrite, &run), 0);
+  ASSERT_EQ(LockWhole(run, Lock::kExclusive, &holder), 0);
+  {
+    File second_run;
+    EXPECT_EQ(OpenRegular("LKUSERS.DAT", Access::kReadWrite, &second_run), kAccessDenied);
+    File preview;
+    ASSERT_EQ(OpenRegular("LKUSERS.DAT", Access::kRead, &preview), 0);
+    EXPECT_EQ(LockWhole(preview, Lock::kShared, &holder), kAccessDenied);
+    EXPECT_EQ(holder, 0) << "Windows does not tell who holds it";
+    char byte = 0;
+    EXPECT_EQ(ReadBytes(preview, &byte, 1), 0) << "no byte of the file is locked";
+  }
+  ASSERT_EQ(Close(run), 0);
+  File first, second;
+  ASSERT_EQ(OpenRegular("LKUSERS.DAT", Access::kRead, &first), 0);
+  ASSERT_EQ(LockWhole(first, Lock::kShared, &holder), 0);
+  ASSERT_EQ(OpenRegular("LKUSERS.DAT", Access::kRead, &second), 0);
+  EXPECT_EQ(LockWhole(second, Lock::kShared, &holder), 0);
+}
+
 TEST_F(WindowsFileTest, ASettingsFileReadAndClosedIsNeverReplaced) {
   Put("LKEEP.CFG", "settings");
   {
