@@ -1,8 +1,10 @@
 // The yardstick: the file work of one run and nothing else. It opens and sizes the member file,
 // reads the settings, creates the run report, and for each record positions, reads 315 bytes,
-// positions back and writes them; the report is written in the program's 4 KiB pieces and each
-// notice is created with the size the program gave it. No rules, no formatting, no console and
-// no name matching. Run in the board directory.
+// positions back and writes them; a record with a line in the report (a grant or a lapse, whose
+// record changes) puts the report out up to that line before its notices and its write-back, as
+// the program does, the rest of the report goes out at the end, and each notice is created with
+// the size the program gave it. No rules, no formatting, no console, no lock and no name
+// matching, and per record nothing but those calls. Run in the board directory.
 // Usage: floor PLAN
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -27,7 +29,8 @@ void WriteAll(int fd, const char* data, size_t size) {
   if (write(fd, data, size) != static_cast<ssize_t>(size)) Fail("write");
 }
 
-// A text file's buffer as the program keeps it: written out once it holds 4 KiB or more.
+// A text file's buffer as the program keeps it: written out once it holds 4 KiB or more, or when
+// asked.
 struct Text {
   int fd = -1;
   std::string buffer;
@@ -87,10 +90,15 @@ int main(int argc, char** argv) {
     if (lseek(members, at, SEEK_SET) != at) Fail("lseek");
     if (read(members, record, kRecordSize) != static_cast<ssize_t>(kRecordSize)) Fail("read");
     const bench::RecordWork& work = plan.records[i];
-    if (work.report_bytes != 0) report.Add(work.report_bytes);
-    const std::string base = "NEWS/" + std::to_string(i + 1);
-    if (work.clr_bytes != 0) Notice(base + ".CLR", work.clr_bytes);
-    if (work.bbs_bytes != 0) Notice(base + ".BBS", work.bbs_bytes);
+    if (work.report_bytes != 0) {
+      report.Add(work.report_bytes);
+      report.Flush();
+    }
+    if (work.clr_bytes != 0 || work.bbs_bytes != 0) {
+      const std::string base = "NEWS/" + std::to_string(i + 1);
+      if (work.clr_bytes != 0) Notice(base + ".CLR", work.clr_bytes);
+      if (work.bbs_bytes != 0) Notice(base + ".BBS", work.bbs_bytes);
+    }
     if (lseek(members, at, SEEK_SET) != at) Fail("lseek");
     WriteAll(members, record, kRecordSize);
   }

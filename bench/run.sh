@@ -2,9 +2,13 @@
 # Times whole runs of the program against the floor, the same file work done alone, on generated
 # boards: for each mix and size the median wall time of alternating runs on fresh copies, the
 # ratio, the time per record and the peak resident memory, with an output directory that starts
-# empty and with one that holds the previous night's notices; then dd over the quiet member file
-# as a second floor, the growth from the smaller board to the larger, and the memory against a
-# board of one record. Absolute times are noisy on a shared machine: the ratios are the figures.
+# empty and with one that holds the previous night's notices, and the run with --max-lapses
+# against the same floor; then dd over the quiet member file as a second floor, the growth from
+# the smaller board to the larger, and the memory against a board of one record; then the quiet
+# and the typical board with the console on a terminal (under script) against the same run with
+# the console on a file, and the storm over last night's notices in small letters against the
+# storm over them in the run's own capitals. Absolute times are noisy on a shared machine: the
+# ratios are the figures.
 #
 # Usage: bench/run.sh BENCH_BUILD_DIR
 # Settings from the environment: BENCH_RUNS (5), BENCH_SIZES ("3277 32767"),
@@ -23,7 +27,11 @@ date=--date=2026-12-22
 rm -rf "$work"
 mkdir -p "$work"
 program="$bin/lapsekeeper_dated $date"
+guarded="$program --max-lapses 100%"
 floor="$bin/floor $work/plan"
+# A terminal as an operator's: one that places the cursor, colours wanted. script runs the
+# command through this shell.
+terminal="env -u NO_COLOR TERM=xterm SHELL=/bin/sh"
 
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
@@ -49,8 +57,8 @@ fresh_copy() {
   cp -r "$1" "$work/run"
 }
 
-printf '%-8s %7s %-9s %10s %10s %6s %9s %9s %9s\n' mix records outputs program_s floor_s ratio \
-  us/record prog_KiB floor_KiB
+printf '%-8s %7s %-9s %10s %10s %6s %9s %9s %9s %10s %6s\n' mix records outputs program_s floor_s \
+  ratio us/record prog_KiB floor_KiB guarded_s ratio
 for mix in $mixes; do
   for size in 1 $sizes; do
     board=$work/$mix-$size
@@ -70,7 +78,7 @@ for mix in $mixes; do
       # One warm-up round, then the counted ones, program and floor in turn.
       for round in $(seq 0 "$runs"); do
         suffix=; [ "$round" = 0 ] && suffix=.warm
-        for who in program floor dd; do
+        for who in program floor guarded dd; do
           if [ "$who" = dd ] && { [ "$mix" != quiet ] || [ "$size" = 1 ]; }; then continue; fi
           if [ "$outputs" = fresh ]; then
             fresh_copy "$board"
@@ -81,6 +89,7 @@ for mix in $mixes; do
           case $who in
             program) timed "$key.program$suffix" "$work/run" $program ;;
             floor) timed "$key.floor$suffix" "$work/run" $floor ;;
+            guarded) timed "$key.guarded$suffix" "$work/run" $guarded ;;
             dd) timed "$key.dd$suffix" "$work/run" dd if=LKUSERS.DAT of=LKUSERS.DAT bs=315 \
               conv=notrunc ;;
           esac
@@ -91,9 +100,13 @@ for mix in $mixes; do
       paste "$work/$key.program.time" "$work/$key.floor.time" | awk '{ print $1 / $2 }' \
         >"$work/$key.ratio"
       r=$(median <"$work/$key.ratio")
-      printf '%-8s %7s %-9s %10.4f %10.4f %6.3f %9.2f %9s %9s\n' "$mix" "$size" "$outputs" "$p" \
-        "$f" "$r" "$(echo "$p $size" | awk '{ print $1 / $2 * 1e6 }')" \
-        "$(median <"$work/$key.program.rss")" "$(median <"$work/$key.floor.rss")"
+      g=$(median <"$work/$key.guarded.time")
+      paste "$work/$key.guarded.time" "$work/$key.floor.time" | awk '{ print $1 / $2 }' \
+        >"$work/$key.gratio"
+      printf '%-8s %7s %-9s %10.4f %10.4f %6.3f %9.2f %9s %9s %10.4f %6.3f\n' "$mix" "$size" \
+        "$outputs" "$p" "$f" "$r" "$(echo "$p $size" | awk '{ print $1 / $2 * 1e6 }')" \
+        "$(median <"$work/$key.program.rss")" "$(median <"$work/$key.floor.rss")" "$g" \
+        "$(median <"$work/$key.gratio")"
     done
     echo "$sum" >"$work/$mix-$size.sum"
   done
@@ -136,6 +149,80 @@ for mix in $mixes; do
       "$((big - one))"
   done
 done
+
+echo
+echo "program / floor at $large records (budgets: quiet 1.10, every mix 1.15, with --max-lapses 1.25)"
+for mix in $mixes; do
+  for outputs in fresh previous; do
+    printf '  %-8s %-9s program %.3f, with --max-lapses %.3f\n' "$mix" "$outputs" \
+      "$(median <"$work/$mix-$large-$outputs.ratio")" "$(median <"$work/$mix-$large-$outputs.gratio")"
+  done
+done
+
+# The console on a terminal: script gives the run a pseudo-terminal and copies what it is sent to
+# its own standard output, here /dev/null; the same run under script with standard error on a file
+# is the yardstick. One run apart gives the bytes the terminal receives.
+pty_mixes=$(echo $mixes | tr ' ' '\n' | grep -E '^(quiet|typical)$' || true)
+if [ -n "$pty_mixes" ] && command -v script >/dev/null 2>&1; then
+  echo
+  echo "console on a terminal at $large records: script to a terminal / script to a file (budget 1.2)"
+  for mix in $pty_mixes; do
+    board=$work/$mix-$large
+    key=$mix-$large-pty
+    rm -f "$work/$key".*
+    for round in $(seq 0 "$runs"); do
+      suffix=; [ "$round" = 0 ] && suffix=.warm
+      fresh_copy "$board"
+      timed "$key.terminal$suffix" "$work/run" $terminal script -qec "exec $program" /dev/null
+      fresh_copy "$board"
+      timed "$key.file$suffix" "$work/run" $terminal script -qec \
+        "exec $program 2>$work/run/console.txt" /dev/null
+    done
+    fresh_copy "$board"
+    (cd "$work/run" && $terminal script -qec "exec $program" /dev/null </dev/null \
+      >"$work/$key.bytes")
+    paste "$work/$key.terminal.time" "$work/$key.file.time" | awk '{ print $1 / $2 }' \
+      >"$work/$key.ratio"
+    printf '  %-8s terminal %.4f s, file %.4f s, ratio %.3f; the terminal got %d bytes (budget %d)\n' \
+      "$mix" "$(median <"$work/$key.terminal.time")" "$(median <"$work/$key.file.time")" \
+      "$(median <"$work/$key.ratio")" "$(wc -c <"$work/$key.bytes")" 65536
+  done
+fi
+
+# Last night's notices as another program may have left them, in small letters: each is replaced
+# under its own name, and should cost what replacing one in the run's own capitals costs.
+if echo " $mixes " | grep -q ' storm '; then
+  echo
+  echo "storm over last night's notices: in small letters / in capitals (budget 1.15)"
+  for size in $sizes; do
+    board=$work/storm-$size
+    key=storm-$size-lower
+    rm -f "$work/$key".*
+    rm -rf "$work/capitals" "$work/small"
+    cp -r "$board" "$work/capitals"
+    "$bin/time_run" "$work/capitals" $program >/dev/null
+    cp -r "$work/capitals" "$work/small"
+    (cd "$work/small/NEWS" && for name in [0-9]*; do
+      mv "$name" "$(echo "$name" | tr 'A-Z' 'a-z')"
+    done)
+    for round in $(seq 0 "$runs"); do
+      suffix=; [ "$round" = 0 ] && suffix=.warm
+      cp "$board/LKUSERS.DAT" "$work/capitals/LKUSERS.DAT"
+      timed "$key.capitals$suffix" "$work/capitals" $program
+      cp "$board/LKUSERS.DAT" "$work/small/LKUSERS.DAT"
+      timed "$key.small$suffix" "$work/small" $program
+    done
+    if [ "$(ls "$work/small/NEWS" | wc -l)" != "$(ls "$work/capitals/NEWS" | wc -l)" ]; then
+      echo "bench: the storm over notices in small letters doubled them" >&2
+      exit 1
+    fi
+    paste "$work/$key.small.time" "$work/$key.capitals.time" | awk '{ print $1 / $2 }' \
+      >"$work/$key.ratio"
+    printf '  storm %5s records: small letters %.4f s, capitals %.4f s, ratio %.3f\n' "$size" \
+      "$(median <"$work/$key.small.time")" "$(median <"$work/$key.capitals.time")" \
+      "$(median <"$work/$key.ratio")"
+  done
+fi
 
 echo
 echo "outputs of each board (member file and notices, for comparing builds):"

@@ -178,7 +178,7 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
 # The package alone carries lintian's overrides, each with its reason.
 configure_file(packaging/debian/lintian-overrides package-only/share/lintian/overrides/lapsekeeper
-               COPYONLY)
+               COPYONLY NO_SOURCE_PERMISSIONS)
 set(CPACK_INSTALLED_DIRECTORIES ${PROJECT_BINARY_DIR}/package-only /usr)
 set(CPACK_SOURCE_GENERATOR "")
 include(CPack)

@@ -19,9 +19,12 @@ cp "$source_dir/examples/board/LKEEP.CFG" "$stage/board/"
 crlf "$source_dir/examples/board/members.csv" > "$stage/board/members.csv"
 crlf "$source_dir/examples/windows/README.TXT" > "$stage/README.TXT"
 
-# The manual pages as man shows them at 80 columns, in plain ASCII without overstriking.
+# The manual pages as man shows them at 80 columns, in plain ASCII without overstriking, dated
+# by the release as the native build dates them.
+release=$(sed -n 's/^LAPSEKEEPER_RELEASE_EPOCH:INTERNAL=//p' "$build/CMakeCache.txt")
 for page in lapsekeeper lkusers; do
-  sed "s/@PROJECT_VERSION@/$version/" "$source_dir/doc/$page.1.scd" | scdoc > "$stage/$page.1"
+  sed "s/@PROJECT_VERSION@/$version/" "$source_dir/doc/$page.1.scd" |
+    SOURCE_DATE_EPOCH=$release scdoc > "$stage/$page.1"
   MANWIDTH=80 man -E ascii -l "$stage/$page.1" 2>/dev/null | col -bx
   rm "$stage/$page.1"
 done | crlf > "$stage/MANUAL.TXT"

@@ -50,11 +50,12 @@ copy() {  # file, copy
   cp -p -- "$1" "$2" 2>/dev/null && cmp -s -- "$1" "$2"
 }
 
-# The notice files of the output directory, one line each with what changes when one is
-# written: name, inode, modification and change times and size.
-list_notices() {  # output directory
+# The notice files of the output directory (the report aside, should its name be a number), one
+# line each with what changes when one is written: name, inode, modification and change times
+# and size.
+list_notices() {  # output directory, report
   find "$1/" -maxdepth 1 -type f \( -iname '[0-9]*.clr' -o -iname '[0-9]*.bbs' \) \
-    -printf '%f %i %T@ %C@ %s\n' 2>/dev/null | LC_ALL=C sort
+    ! -name "$(basename "$2")" -printf '%f %i %T@ %C@ %s\n' 2>/dev/null | LC_ALL=C sort
 }
 
 # The value of key= in a paths file.
@@ -181,17 +182,18 @@ if [ -e "$report" ]; then
   copy "$report" "$report_copy.before" ||
     refuse "cannot copy the run report $board/$report into $board/$copies"
 fi
-list_notices "$output_dir" > "$copies/notices.before" ||
+list_notices "$output_dir" "$report" > "$copies/notices.before" ||
   refuse "cannot list the notices of $output_dir into $board/$copies"
 
 # The run, with the signals a stop sends passed on to it: the job waits for the run to end as it
 # ends on Ctrl-Break, then still keeps its copies and the log. Started in the background, the run
 # would have SIGINT ignored; env gives it back.
 signal=
+child=
 # shellcheck disable=SC2317  # called by the traps
 pass_on() {
   signal=$1
-  kill -s "$1" "$child" 2>/dev/null
+  [ -z "$child" ] || kill -s "$1" "$child" 2>/dev/null
 }
 trap 'pass_on INT' INT
 trap 'pass_on TERM' TERM
@@ -200,6 +202,8 @@ trap 'pass_on HUP' HUP
 (umask "$run_umask" && exec env --default-signal=INT,QUIT "$program" ${max_lapses:+--max-lapses "$max_lapses"}) \
   > "$copies/output.txt" 2>> "$copies/screen.txt" &
 child=$!
+# A signal that came while the run was being started is passed on now.
+[ -z "$signal" ] || kill -s "$signal" "$child" 2>/dev/null
 while :; do
   signal=
   status=0
@@ -213,7 +217,7 @@ copy "$member" "$copies/LKUSERS.DAT.after" || lost="the member file $board/$memb
 if [ -e "$report" ]; then
   copy "$report" "$report_copy.after" || lost="${lost:+$lost and }the run report $board/$report"
 fi
-list_notices "$output_dir" | LC_ALL=C comm -13 "$copies/notices.before" - |
+list_notices "$output_dir" "$report" | LC_ALL=C comm -13 "$copies/notices.before" - |
   while read -r name _; do
     printf '%s  %s\n' "$(sha256sum < "$output_dir/$name" | cut -d' ' -f1)" "$output_dir/$name"
   done > "$copies/notices"

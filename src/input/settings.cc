@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/dos_error.h"
+#include "platform/dos_name.h"
 
 namespace input {
 namespace {
@@ -227,6 +228,10 @@ Status LoadSettings(platform::File& file, RunSettings* settings) {
   if (!status.ok()) return status;
   status = base::Guard(platform::Close(file), Where::kSettingsClose, file);
   if (!status.ok()) return status;
+  // Blanks at the end of a name's parts are padding, as DOS stores names: "SUBSLOG " names
+  // SUBSLOG.CLR.
+  s.output_dir = platform::WithoutPadding(s.output_dir);
+  s.report_name = platform::WithoutPadding(s.report_name);
   // Every output name is OutputDir followed by a file name, so it must end with a separator;
   // the appended one falls away when the value already fills its capacity.
   if (s.output_dir.empty() || s.output_dir.back() != '\\') s.output_dir += '\\';

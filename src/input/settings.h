@@ -29,6 +29,7 @@ struct RunSettings {
   int16_t message_colour = 0;
   int16_t text_colour = 0;
   std::array<int16_t, 5> exempt_levels{};
+  // Both without the blanks at the end of their parts once loaded (platform/dos_name.h).
   std::string output_dir;  // ends with "\" once loaded, unless cut at its capacity
   std::string report_name;
   std::string clear_on_expiry;
@@ -40,8 +41,8 @@ struct RunSettings {
 // anything but a regular file (a FIFO, a device: reached through a link or not).
 uint16_t OpenSettingsFile(platform::File* file);
 
-// Reads lines 1 to 10 of the open configuration file into `settings`, closes the file and makes
-// `output_dir` end with a backslash. A line ends at CR LF, CR or LF. A malformed number fails with
+// Reads lines 1 to 10 of the open configuration file into `settings`, closes the file, takes the
+// padding off `output_dir` and `report_name` and makes `output_dir` end with a backslash. A line ends at CR LF, CR or LF. A malformed number fails with
 // 106, at the location of its line; a file whose data ends before a value of lines 1 to 7 with
 // 100 at that line (lines 8 to 10 may be missing); a failing read or close with the system's
 // error.

@@ -1,5 +1,7 @@
 #include "lkusers/change_member.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <vector>
 
 #include "input/cp437.h"
@@ -72,12 +74,16 @@ std::string MemberLabel(const Found& found) {
 // Writes the field of `after` at `offset`, `size` bytes, when it differs from `before`.
 uint16_t WriteField(platform::File& file, uint64_t number, const input::MemberRecord& before,
                     const input::MemberRecord& after, size_t offset, size_t size, bool* wrote) {
-  bool differs = false;
-  for (size_t i = offset; i < offset + size; ++i) differs = differs || before.bytes[i] != after.bytes[i];
-  if (!differs) return 0;
+  const auto field = [offset](const input::MemberRecord& record) {
+    return record.bytes.begin() + static_cast<std::ptrdiff_t>(offset);
+  };
+  if (std::equal(field(before), field(before) + static_cast<std::ptrdiff_t>(size), field(after))) {
+    return 0;
+  }
   const auto at = static_cast<uint32_t>((number - 1) * input::kRecordSize + offset);
   if (uint16_t err = platform::Seek(file, at); err != 0) return err;
-  if (uint16_t err = platform::WriteBytes(file, after.bytes.data() + offset, static_cast<uint32_t>(size));
+  if (uint16_t err =
+          platform::WriteBytes(file, after.bytes.data() + offset, static_cast<uint32_t>(size));
       err != 0) {
     return err;
   }
@@ -141,8 +147,8 @@ int ChangeMember(std::string_view file_name, std::string_view member, const Memb
   }
   if (found.empty()) {
     Complain(shown_file + ": no member " +
-             (AllDigits(member) ? "with the record number " + std::string(member) + " (the file holds " +
-                                      std::to_string(records) + ")"
+             (AllDigits(member) ? "with the record number " + std::string(member) +
+                                      " (the file holds " + std::to_string(records) + ")"
                                 : "named " + Quoted(member)));
     return kExitFailure;
   }
@@ -162,11 +168,12 @@ int ChangeMember(std::string_view file_name, std::string_view member, const Memb
   if (change.end) input::SetExpiry(after, *change.end);
   if (change.renew_days) {
     std::string why;
-    std::optional<uint32_t> renewed =
-        RenewedEndDate(input::Expiry(target.record), *change.renew_days, platform::ReadDate(), &why);
+    std::optional<uint32_t> renewed = RenewedEndDate(
+        input::Expiry(target.record), *change.renew_days, platform::ReadDate(), &why);
     if (!renewed) {
-      Complain(shown_file + ": " + MemberLabel(target) + " " + why + "; give the end date with --set " +
-               std::to_string(target.number) + " --end YYYY-MM-DD");
+      Complain(shown_file + ": " + MemberLabel(target) + " " + why +
+               "; give the end date with --set " + std::to_string(target.number) +
+               " --end YYYY-MM-DD");
       return kExitFailure;
     }
     input::SetExpiry(after, *renewed);
@@ -198,17 +205,19 @@ int ChangeMember(std::string_view file_name, std::string_view member, const Memb
   };
   bool wrote = false;
   for (const Field& field : fields) {
-    if (uint16_t err = WriteField(file, target.number, target.record, after, field.offset,
-                                  field.size, &wrote);
+    if (uint16_t err =
+            WriteField(file, target.number, target.record, after, field.offset, field.size, &wrote);
         err != 0) {
-      return FileError(file_name,
-                       std::string("cannot write ") + field.what + " of " + MemberLabel(target), err);
+      return FileError(
+          file_name, std::string("cannot write ") + field.what + " of " + MemberLabel(target), err);
     }
   }
   if (uint16_t err = platform::Close(file); err != 0) {
     return FileError(file_name, "cannot close after the change", err);
   }
-  if (!wrote) Complain(shown_file + ": " + MemberLabel(target) + " holds these already; nothing was written");
+  if (!wrote) {
+    Complain(shown_file + ": " + MemberLabel(target) + " holds these already; nothing was written");
+  }
   return kExitSuccess;
 }
 

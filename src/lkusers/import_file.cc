@@ -37,9 +37,9 @@ uint16_t ReadToEnd(std::string_view name, std::string* text) {
     const size_t had = text->size();
     text->resize(had + kReadSize);
     uint32_t got = 0;
-    const uint16_t err =
-        standard_input ? platform::ReadStandardInput(text->data() + had, kReadSize, &got)
-                       : platform::ReadSome(file, text->data() + had, kReadSize, &got);
+    const uint16_t err = standard_input
+                             ? platform::ReadStandardInput(text->data() + had, kReadSize, &got)
+                             : platform::ReadSome(file, text->data() + had, kReadSize, &got);
     text->resize(had + got);
     if (err != 0) return err;
     if (got == 0) break;

@@ -1,7 +1,7 @@
 // DOS names on the file system. On POSIX (dos_path_posix.cc) "\" and "/" both separate the parts
 // of a name, a leading separator starts at the root, and each part is found on disk without
 // regard to case. Windows takes DOS names as they are (dos_path_win32.cc): there only
-// ForgetDirectoryNames is needed, and the look-ups below are the POSIX file layer's own.
+// ForgetDirectoryNames and OtherSpellings are needed, and the look-ups below are the POSIX file layer's own.
 #pragma once
 
 #include <sys/stat.h>
@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -32,5 +33,12 @@ uint16_t ResolveNewName(std::string_view name, std::string* host_path, struct st
 
 // Forgets every directory's remembered names; each run starts with this.
 void ForgetDirectoryNames();
+
+// The spellings of the existing file `name` in its directory, when there is more than one (as
+// "LKUSERS.DAT" and "lkusers.dat" beside it, which DOS would take for one name): `*used` is the
+// entry an open of `name` finds (the exact spelling when it is there) and `*others` the rest, in
+// byte order. `*others` is left empty when there is one spelling, or the directory cannot be read,
+// and always on Windows, whose names have no second spelling.
+void OtherSpellings(std::string_view name, std::string* used, std::vector<std::string>* others);
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 #include <vector>
@@ -129,30 +130,39 @@ void DropCurrentDirectory(bool absolute, std::string* path) {
   if (!absolute && path->rfind("./", 0) == 0) path->erase(0, 2);
 }
 
-// The names of one directory as a set that may answer "perhaps" for a name it does not hold
-// (a Bloom filter of the case-folded names): a "perhaps" costs a look-up on disk, never a wrong
-// answer, and the memory stays the same however many names the directory holds.
+// A name's hash, its ASCII letters folded to one case or as spelled.
+uint64_t HashName(std::string_view name, bool fold) {
+  uint64_t hash = 0xCBF29CE484222325ull;
+  for (char c : name) hash = (hash ^ static_cast<uint8_t>(fold ? FoldCase(c) : c)) * 0x100000001B3ull;
+  return hash;
+}
+
+// A set of names, held as their hashes, that may answer "perhaps" for a name it does not hold (a
+// Bloom filter): a "perhaps" costs a look-up on disk, never a wrong answer, and the memory stays
+// the same however many names the directory holds.
+template <size_t kBits>
 struct NameSet {
-  static constexpr size_t kBits = size_t{1} << 20;
   static constexpr int kProbes = 5;
   std::vector<uint64_t> words = std::vector<uint64_t>(kBits / 64);
 
   template <typename Visit>
-  static void Probe(std::string_view name, Visit visit) {
-    uint64_t hash = 0xCBF29CE484222325ull;
-    for (char c : name) hash = (hash ^ static_cast<uint8_t>(FoldCase(c))) * 0x100000001B3ull;
+  static void Probe(uint64_t hash, Visit visit) {
     uint64_t step = (hash ^ (hash >> 29)) * 0xBF58476D1CE4E5B9ull;
     step = (step ^ (step >> 32)) | 1u;
     for (int k = 0; k < kProbes; ++k) visit((hash + static_cast<uint64_t>(k) * step) % kBits);
   }
-  void Add(std::string_view name) {
-    Probe(name, [this](uint64_t bit) { words[bit / 64] |= uint64_t{1} << (bit % 64); });
+  void Add(uint64_t hash) {
+    Probe(hash, [this](uint64_t bit) { words[bit / 64] |= uint64_t{1} << (bit % 64); });
   }
-  // Whether the set may have held `name` before; it holds it afterwards. One hashing of the name
-  // for the question and the addition.
-  bool MayHoldThenAdd(std::string_view name) {
+  bool MayHold(uint64_t hash) const {
     bool all = true;
-    Probe(name, [&](uint64_t bit) {
+    Probe(hash, [&](uint64_t bit) { all = all && (words[bit / 64] & (uint64_t{1} << (bit % 64))); });
+    return all;
+  }
+  // Whether the set may have held `hash` before; it holds it afterwards.
+  bool MayHoldThenAdd(uint64_t hash) {
+    bool all = true;
+    Probe(hash, [&](uint64_t bit) {
       const uint64_t mask = uint64_t{1} << (bit % 64);
       all = all && (words[bit / 64] & mask) != 0;
       words[bit / 64] |= mask;
@@ -162,11 +172,22 @@ struct NameSet {
 };
 
 // A directory the run creates files in, known by its device and inode whatever name leads to it.
+// Its names are held three ways: folded, to tell a name of which no case variant is there; as
+// spelled, to tell which spelling to look up; and the folded names that more than one entry
+// shares, for which the first in byte order must be searched for.
 struct KnownDirectory {
   dev_t device = 0;
   ino_t inode = 0;
   bool listed = false;  // false when it could not be read: every name is looked up on disk
-  NameSet names;
+  NameSet<size_t{1} << 20> folded;
+  NameSet<size_t{1} << 20> spelled;
+  NameSet<size_t{1} << 16> shared;
+
+  void Add(std::string_view name) {
+    const uint64_t hash = HashName(name, true);
+    if (folded.MayHoldThenAdd(hash)) shared.Add(hash);
+    spelled.Add(HashName(name, false));
+  }
 };
 
 // How the run named a directory: the DOS name up to the last separator, as given.
@@ -180,6 +201,20 @@ struct DirectoryName {
 
 std::vector<KnownDirectory> g_directories;
 std::vector<DirectoryName> g_directory_names;
+
+// The spelling of `part` that the directory may hold: as given, in capitals, or in small letters;
+// "" for none of those.
+std::string OneSpelling(const KnownDirectory& directory, std::string_view part) {
+  std::string spelling(part);
+  if (directory.spelled.MayHold(HashName(spelling, false))) return spelling;
+  for (const bool capitals : {true, false}) {
+    for (char& c : spelling) {
+      c = capitals ? FoldCase(c) : (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    if (spelling != part && directory.spelled.MayHold(HashName(spelling, false))) return spelling;
+  }
+  return "";
+}
 
 // The directory that `prefix` names, read on its first use; nullptr when its status cannot be
 // had, and then the caller takes the long way.
@@ -197,7 +232,7 @@ const DirectoryName* KnowDirectory(std::string_view prefix, const std::string& h
     directory.device = info.st_dev;
     directory.inode = info.st_ino;
     if (DIR* listing = sys::OpenDir(host_dir.c_str())) {
-      while (struct dirent* entry = sys::ReadDir(listing)) directory.names.Add(entry->d_name);
+      while (struct dirent* entry = sys::ReadDir(listing)) directory.Add(entry->d_name);
       sys::CloseDir(listing);
       directory.listed = true;
     }
@@ -261,18 +296,56 @@ uint16_t ResolveNewName(std::string_view name, std::string* host_path, struct st
   if (!directory.listed) return ResolveDosPath(name, true, host_path, info);
 
   *info = {};
-  if (!directory.names.MayHoldThenAdd(part)) {
+  const uint64_t folded = HashName(part, true);
+  if (!directory.folded.MayHoldThenAdd(folded)) {
+    directory.spelled.Add(HashName(part, false));
     *unseen = true;
     *host_path = known->host_prefix;
     *host_path += part;
     return 0;
   }
+  // One entry of this name in some case: its spelling is that of the name, or the name all in
+  // capitals or all in small letters, as other programs store names; looked up, it is the entry.
   std::string found;
-  if (uint16_t err = FindEntry(known->host_dir, part, &found, info, false); err != 0) return err;
-  if (found.empty()) found = Join(known->host_dir, part);
-  DropCurrentDirectory(absolute, &found);
+  if (!directory.shared.MayHold(folded)) {
+    const std::string spelling = OneSpelling(directory, part);
+    if (!spelling.empty()) {
+      found = known->host_prefix + spelling;
+      if (!StatEntry(found, info, false)) {
+        found.clear();
+        *info = {};
+      }
+    }
+  }
+  // Otherwise, or when the sets misled, the long way: as a name the run has not read.
+  if (found.empty()) {
+    if (uint16_t err = FindEntry(known->host_dir, part, &found, info, false); err != 0) return err;
+    if (found.empty()) {
+      found = Join(known->host_dir, part);
+      directory.spelled.Add(HashName(part, false));
+    }
+    DropCurrentDirectory(absolute, &found);
+  }
   *host_path = std::move(found);
   return 0;
+}
+
+void OtherSpellings(std::string_view name, std::string* used, std::vector<std::string>* others) {
+  used->clear();
+  others->clear();
+  std::string host_path;
+  if (ResolveDosPath(name, false, &host_path) != 0) return;
+  const size_t slash = host_path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : host_path.substr(0, slash + 1);
+  *used = slash == std::string::npos ? host_path : host_path.substr(slash + 1);
+  DIR* listing = sys::OpenDir(dir.c_str());
+  if (listing == nullptr) return;
+  while (struct dirent* entry = sys::ReadDir(listing)) {
+    const std::string_view candidate(entry->d_name);
+    if (candidate != *used && SameDosName(candidate, *used)) others->emplace_back(candidate);
+  }
+  sys::CloseDir(listing);
+  std::sort(others->begin(), others->end());
 }
 
 void ForgetDirectoryNames() {

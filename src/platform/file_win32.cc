@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "platform/dos_error.h"
 #include "platform/file.h"
@@ -14,6 +15,20 @@ namespace {
 HANDLE HandleOf(int fd) { return LongToHandle(fd); }
 
 uint16_t LastError(Op op) { return DosErrorFromWindows(GetLastError(), op); }
+
+// DOS names are code page 437, whatever code page Windows' narrow calls take: they reach the file
+// system through the wide calls, so that NEWS\x8E names the directory NEWSÄ. A name that does not
+// convert is empty, and its open fails as a missing path's.
+std::wstring WideName(std::string_view name) {
+  constexpr UINT kCodePage437 = 437;
+  const int length = static_cast<int>(name.size());
+  if (length == 0) return {};
+  const int size = MultiByteToWideChar(kCodePage437, 0, name.data(), length, nullptr, 0);
+  if (size <= 0) return {};
+  std::wstring wide(static_cast<size_t>(size), L'\0');
+  MultiByteToWideChar(kCodePage437, 0, name.data(), length, wide.data(), size);
+  return wide;
+}
 
 // LockWhole's byte: far beyond any member file's data, so that the lock, which Windows enforces
 // on the bytes it covers, keeps no reader from the records.
@@ -33,32 +48,65 @@ void Unlock(File& file) {
   file.locked = false;
 }
 
+// The files of the run read as inputs, by identity, kept after they are closed (RememberInput).
+struct Identity {
+  uint64_t volume;
+  uint64_t index;
+};
+std::vector<Identity> g_inputs;
+
+// Sets `*identity` to the file `handle` is open on, whatever name reached it; false when Windows
+// cannot tell.
+bool IdentityOf(HANDLE handle, Identity* identity, BY_HANDLE_FILE_INFORMATION* info) {
+  if (!GetFileInformationByHandle(handle, info)) return false;
+  identity->volume = info->dwVolumeSerialNumber;
+  identity->index = (uint64_t{info->nFileIndexHigh} << 32) | info->nFileIndexLow;
+  return true;
+}
+
+// The words of a refusal for what a name reached that is no file on a disk; "" for one that is.
+const char* KindOfType(DWORD type) {
+  if (type == FILE_TYPE_DISK) return "";
+  if (type == FILE_TYPE_PIPE) return "is a FIFO";
+  return "is a device";
+}
+
+// Why an open of `path` was refused with access denied, in words, from the attributes the name
+// has now: for the log only, the refusal being the open's own.
+std::string DeniedWords(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return "";
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return "is a directory";
+  if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) return "is read-only";
+  return "";
+}
+
 // Opens `name` as Windows takes it: its own separators and its own case rules. A directory, and a
-// file with the read-only attribute when writing, are refused with 5 before anything is opened
-// or truncated: Windows would refuse them too, but a file system that keeps no attributes of its
-// own (a POSIX one under wine, for root) need not.
+// file with the read-only attribute when writing, are refused with 5 before anything is opened:
+// Windows would refuse them too, but a file system that keeps no attributes of its own (a POSIX
+// one under wine, for root) need not.
 //
 // A file open for writing is shared for reading only, as DOS shares a file in use: a create that
 // reaches it by any name, a notice over the run report or the member file among them, fails with
 // a sharing violation (5) before a byte is lost. A file open for reading leaves others to write.
 uint16_t OpenHandle(std::string_view name, DWORD access, DWORD disposition, Op op, File* file) {
-  const std::string path(name);
-  file->name = path;
+  const std::wstring path = WideName(name);
+  file->name = name;
   file->refusal.clear();
   const bool writing = (access & GENERIC_WRITE) != 0;
   if (writing && disposition != CREATE_NEW) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES &&
-        (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
-      file->refusal =
-          (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? "is a directory" : "is read-only";
-      return kAccessDenied;
-    }
+    file->refusal = DeniedWords(path);
+    if (!file->refusal.empty()) return kAccessDenied;
   }
   const DWORD share = writing ? FILE_SHARE_READ : FILE_SHARE_READ | FILE_SHARE_WRITE;
-  HANDLE handle = CreateFileA(path.c_str(), access, share, nullptr, disposition,
+  HANDLE handle = CreateFileW(path.c_str(), access, share, nullptr, disposition,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return LastError(op);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_SHARING_VIOLATION) file->refusal = "is in use by another program or run";
+    if (code == ERROR_ACCESS_DENIED) file->refusal = DeniedWords(path);
+    return DosErrorFromWindows(code, op);
+  }
   file->fd = HandleToLong(handle);
   return 0;
 }
@@ -97,7 +145,9 @@ uint16_t OpenExisting(std::string_view name, Access access, File* file) {
 uint16_t OpenRegular(std::string_view name, Access access, File* file) {
   if (uint16_t err = OpenExisting(name, access, file); err != 0) return err;
   // A device or a pipe reached by that name is no input of the run.
-  if (GetFileType(HandleOf(file->fd)) != FILE_TYPE_DISK) {
+  const char* kind = KindOfType(GetFileType(HandleOf(file->fd)));
+  if (*kind != '\0') {
+    file->refusal = std::string(kind) + ", not a regular file";
     CloseHandle(HandleOf(file->fd));
     file->fd = -1;
     return kAccessDenied;
@@ -106,19 +156,68 @@ uint16_t OpenRegular(std::string_view name, Access access, File* file) {
 }
 
 uint16_t CreateText(std::string_view name, File* file) {
+  file->name = name;
+  file->refusal.clear();
   file->text_output = true;
   // Not reserved: a notice fills only a small part of the buffer, and the report's grows to its
   // size once in a run.
   file->buffer.clear();
   file->position = 0;
-  // CREATE_ALWAYS truncates a file of that name in whatever case, and refuses a read-only one
-  // or a directory before anything is truncated.
-  return OpenHandle(name, GENERIC_WRITE, CREATE_ALWAYS, Op::kCreate, file);
+  // Opened without following a link at the end of the name and without emptying it; whatever
+  // the name reached is then asked on this handle, and only a disk file of no other use is
+  // emptied.
+  const std::wstring path = WideName(name);
+  HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_SHARING_VIOLATION) file->refusal = "is a file in use, by this run or another";
+    if (code == ERROR_ACCESS_DENIED) file->refusal = DeniedWords(path);
+    return DosErrorFromWindows(code, Op::kCreate);
+  }
+  Identity identity{};
+  BY_HANDLE_FILE_INFORMATION info{};
+  file->refusal = KindOfType(GetFileType(handle));
+  if (file->refusal.empty() && !IdentityOf(handle, &identity, &info)) {
+    const uint16_t err = LastError(Op::kCreate);
+    CloseHandle(handle);
+    return err;
+  }
+  if (file->refusal.empty()) {
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+      file->refusal = "is a symbolic link, which is never written through";
+    } else if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      file->refusal = "is a directory";
+    } else if ((info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+      file->refusal = "is read-only";
+    }
+    for (const Identity& input : g_inputs) {
+      if (file->refusal.empty() && input.volume == identity.volume &&
+          input.index == identity.index) {
+        file->refusal = "is another name for a file this run has open or has read";
+      }
+    }
+  }
+  if (!file->refusal.empty()) {
+    CloseHandle(handle);
+    return kAccessDenied;
+  }
+  if ((info.nFileSizeHigh != 0 || info.nFileSizeLow != 0) && !SetEndOfFile(handle)) {
+    const uint16_t err = LastError(Op::kCreate);
+    CloseHandle(handle);
+    return err;
+  }
+  file->fd = HandleToLong(handle);
+  return 0;
 }
 
-void RememberInput(const File&) {}
+void RememberInput(const File& file) {
+  Identity identity{};
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (IdentityOf(HandleOf(file.fd), &identity, &info)) g_inputs.push_back(identity);
+}
 
-void ForgetInputs() {}
+void ForgetInputs() { g_inputs.clear(); }
 
 uint16_t CreateNew(std::string_view name, File* file) {
   file->text_output = false;

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "platform/dos_error.h"
 #include "platform/process.h"
@@ -43,13 +44,20 @@ const char* SignalName(int) { return "a signal"; }
 
 const char* EnvironmentValue(const char* name) { return std::getenv(name); }
 
+// In code page 437, as the run's own names are: a letter that page lacks shows as "?".
 std::string WorkingDirectory() {
-  const DWORD size = GetCurrentDirectoryA(0, nullptr);
+  const DWORD size = GetCurrentDirectoryW(0, nullptr);
   if (size == 0) return "";
-  std::string path(size, '\0');
-  const DWORD got = GetCurrentDirectoryA(size, path.data());
+  std::wstring wide(size, L'\0');
+  const DWORD got = GetCurrentDirectoryW(size, wide.data());
   if (got == 0 || got >= size) return "";
-  path.resize(got);
+  constexpr UINT kCodePage437 = 437;
+  const int length = static_cast<int>(got);
+  const int bytes =
+      WideCharToMultiByte(kCodePage437, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
+  if (bytes <= 0) return "";
+  std::string path(static_cast<size_t>(bytes), '\0');
+  WideCharToMultiByte(kCodePage437, 0, wide.data(), length, path.data(), bytes, nullptr, nullptr);
   return path;
 }
 

@@ -9,7 +9,8 @@ base::Status StopForInput(const platform::File& file, base::Where where, uint16_
                           bool in_use) {
   platform::WriteStandardError(file.name + " not found!\nHalting!!!\n");
   base::Status status = base::InputMissing(open_error, where, file);
-  if (in_use) {
+  // A file in use, or one that is no regular file: the line says so, as the run's does.
+  if (in_use || !status.cause.empty()) {
     RunOutcome outcome;
     outcome.status = status;
     outcome.working_directory = platform::WorkingDirectory();

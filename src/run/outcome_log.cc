@@ -128,9 +128,28 @@ std::string PreviewOutputLog(uint16_t error) {
   return kPrefix + ErrorText("error", error) + " writing the preview to standard output\n";
 }
 
+namespace {
+
+// "LKUSERS.DAT and lkusers.dat are both in the board directory ...": which spelling was used.
+std::string SpellingsWords(const RunOutcome::Spellings& spellings) {
+  std::string names = PrintableName(spellings.used);
+  for (size_t i = 0; i < spellings.others.size(); ++i) {
+    names += i + 1 == spellings.others.size() ? " and " : ", ";
+    names += PrintableName(spellings.others[i]);
+  }
+  return names + (spellings.others.size() == 1 ? " are both" : " are all") +
+         " in the board directory, one name to DOS; the run used " +
+         PrintableName(spellings.used) + ": keep one of them";
+}
+
+}  // namespace
+
 std::string OutcomeLog(const RunOutcome& outcome, bool quiet) {
   std::string log;
   if (!quiet || !outcome.status.ok()) log = kPrefix + Ending(outcome) + "\n";
+  for (const RunOutcome::Spellings& spellings : outcome.spellings) {
+    log += kPrefix + SpellingsWords(spellings) + "\n";
+  }
   if (outcome.counted && outcome.state.part_record_bytes != 0) {
     log += std::string(kPrefix) + input::kMemberFileName + " ends with a part-record of " +
            Count(outcome.state.part_record_bytes, "byte") + ", left as it is\n";

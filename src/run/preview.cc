@@ -11,6 +11,7 @@
 #include "platform/process.h"
 #include "rules/calendar.h"
 #include "rules/member_decisions.h"
+#include "run/input_stop.h"
 #include "run/lapse_guard.h"
 #include "run/outcome_log.h"
 #include "run/run_state.h"
@@ -89,20 +90,6 @@ std::string EventLines(int16_t record_number, const input::MemberRecord& record,
   return lines;
 }
 
-base::Status StopForMissingInput(const platform::File& file, base::Where where,
-                                 uint16_t open_error) {
-  platform::WriteStandardError(file.name + " not found!\nHalting!!!\n");
-  base::Status status = base::InputMissing(open_error, where, file);
-  // A file in use, or one that is no regular file: the line says so, as the run's does.
-  if (!status.cause.empty()) {
-    RunOutcome outcome;
-    outcome.status = status;
-    outcome.working_directory = platform::WorkingDirectory();
-    platform::WriteStandardError(OutcomeLog(outcome));
-  }
-  return status;
-}
-
 // The preview is its output: one that cannot be written fails it, whatever the records said.
 base::Status OutputFailed(uint16_t error) {
   platform::WriteStandardError(PreviewOutputLog(error));
@@ -114,11 +101,11 @@ base::Status OutputFailed(uint16_t error) {
 base::Status Preview(const Options& options) {
   platform::File members;
   if (uint16_t err = input::OpenMemberFile(&members, platform::Access::kRead); err != 0) {
-    return StopForMissingInput(members, base::Where::kMemberFileStop, err);
+    return StopForInput(members, base::Where::kMemberFileStop, err);
   }
   platform::File config;
   if (uint16_t err = input::OpenSettingsFile(&config); err != 0) {
-    return StopForMissingInput(config, base::Where::kSettingsFileStop, err);
+    return StopForInput(config, base::Where::kSettingsFileStop, err);
   }
   input::RunSettings settings;
   base::Status status = input::LoadSettings(config, &settings);

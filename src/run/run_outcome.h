@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/status.h"
 #include "platform/clock.h"
@@ -20,6 +21,13 @@ struct RunOutcome {
   bool counted = false;  // the member file's records were counted: state.part_record_bytes holds
   std::string working_directory;  // after a stop: where the input files were looked for
   std::string refusal;            // why the run refused to go on, when it did (Ending::kRefused)
+  // An input found under more than one spelling (LKUSERS.DAT beside lkusers.dat): the entry the
+  // run opened, then the others.
+  struct Spellings {
+    std::string used;
+    std::vector<std::string> others;
+  };
+  std::vector<Spellings> spellings;
 };
 
 }  // namespace run

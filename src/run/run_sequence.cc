@@ -52,6 +52,13 @@ base::Status VisitRecord(platform::File& members, platform::File& report,
   return input::WriteBack(members, record);
 }
 
+// Notes the other spellings of the input `name` beside the one the run opened, for the log.
+void NoteSpellings(const char* name, RunOutcome& outcome) {
+  RunOutcome::Spellings found;
+  platform::OtherSpellings(name, &found.used, &found.others);
+  if (!found.others.empty()) outcome.spellings.push_back(std::move(found));
+}
+
 }  // namespace
 
 int32_t ElapsedSeconds(const platform::TimeReading& start, const platform::TimeReading& end) {
@@ -79,6 +86,8 @@ base::Status Run(const LapseLimit& max_lapses, RunOutcome& outcome) {
   }
   // No output file may replace the settings, by any name, once they are read and closed.
   platform::RememberInput(config);
+  NoteSpellings(input::kMemberFileName, outcome);
+  NoteSpellings(input::kSettingsFileName, outcome);
 
   input::RunSettings settings;
   status = input::LoadSettings(config, &settings);

@@ -154,6 +154,32 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(failure.param.name);
     });
 
+// Blanks at the end of a name's base or extension are padding, as DOS stores names, on every
+// system; blanks inside a name stay. The preview shows the names as the run makes them.
+TEST(BulletinNames, BlanksAtTheEndOfTheNamesPartsArePadding) {
+  TempBoard board;
+  NoticeBoard notice_board;
+  std::vector<std::string> lines = testing_support::StandardConfigLines();
+  lines[5] = "my news  ";
+  lines[6] = "SUBSLOG ";
+  WriteFile("LKEEP.CFG", ConfigText(lines));
+  std::filesystem::create_directory("my news");
+
+  const ProcessResult preview =
+      RunProcess(kVariant, {"--date=2026-12-22", "--times=10:00:00", "--dry-run"});
+  EXPECT_EQ(preview.exit_status, 0) << preview.err;
+  EXPECT_NE(preview.out.find("  output directory  \"my news\\\"\n"), std::string::npos)
+      << preview.out;
+  EXPECT_NE(preview.out.find("  report name       \"SUBSLOG\"\n"), std::string::npos);
+
+  EXPECT_EQ(RunBoard().exit_status, 0);
+  EXPECT_EQ(testing_support::ListDir(), (std::vector<std::string>{"LKEEP.CFG", "LKUSERS.DAT",
+                                                                   "my news"}));
+  EXPECT_EQ(testing_support::ListDir("my news"),
+            (std::vector<std::string>{"2.BBS", "2.CLR", "SUBSLOG.CLR"}));
+  EXPECT_EQ(ReadFile("my news/2.CLR"), testing_support::GoldenFile("2.CLR"));
+}
+
 TEST(BulletinFailures, NoticeNeverReplacesTheReport) {
   TempBoard board;
   NoticeBoard notice_board;

@@ -3,11 +3,17 @@
 // one case per error, each with the report the operator sees and what the member file keeps.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "support/board.h"
+#include "support/outcome_check.h"
 #include "support/process.h"
 
 namespace {
@@ -91,5 +97,107 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"MemberFileCloseFails", "close:member:1:EIO",
                                 "Runtime error 160 at 0001:0010.\r\n", 160, 3, true}),
     [](const ::testing::TestParamInfo<FaultCase>& fault) { return std::string(fault.param.name); });
+
+}  // namespace
+
+namespace {
+
+using testing_support::PackedDate;
+
+// The files of a board with every rule, after a run of the variant with `extra` options.
+std::map<std::string, Bytes> BoardAfter(const std::vector<std::string>& extra, int* status,
+                                        bool* struck) {
+  TempBoard board;
+  WriteFile("LKUSERS.DAT", testing_support::BusyBoard(40));
+  WriteFile("LKEEP.CFG", StandardConfig());
+  std::vector<std::string> args = {"--date=2026-12-22", "--times=10:00:00",
+                                   "--fault-note=" + board.path + ".note"};
+  args.insert(args.end(), extra.begin(), extra.end());
+  *status = RunProcess(LAPSEKEEPER_VARIANT, args).exit_status;
+  const Bytes note = ReadFile(board.path + ".note");
+  std::remove((board.path + ".note").c_str());
+  *struck = note.rfind("struck\n", 0) == 0;
+  return testing_support::FilesUnder();
+}
+
+class InterruptedCallTest : public ::testing::TestWithParam<const char*> {};
+
+// A call that a signal interrupts before it has done anything is made again (a close is done
+// all the same): the run is the run without it.
+TEST_P(InterruptedCallTest, IsNoFailure) {
+  if (testing_support::kUnderWine) GTEST_SKIP() << "a Windows build has no fault switch";
+  int clean_status = -1, status = -1;
+  bool clean_struck = true, struck = false;
+  const auto clean = BoardAfter({}, &clean_status, &clean_struck);
+  const auto got = BoardAfter({std::string("--fault=") + GetParam()}, &status, &struck);
+  ASSERT_EQ(clean_status, 0);
+  EXPECT_TRUE(struck) << "the interruption found its call";
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(got == clean) << "the files are those of a run without it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, InterruptedCallTest,
+                         ::testing::Values("write:member:3:EINTR", "write:notice:2:EINTR",
+                                           "write:report:1:EINTR", "read:member:5:EINTR",
+                                           "read:settings:1:EINTR", "close:notice:3:EINTR",
+                                           "close:settings:1:EINTR", "close:member:1:EINTR",
+                                           "close:report:1:EINTR", "lock:member:1:EINTR"),
+                         [](const ::testing::TestParamInfo<const char*>& call) {
+                           std::string name;
+                           for (const char* c = call.param; *c != '\0' && *c != 'E'; ++c) {
+                             if (*c != ':') name += *c;
+                           }
+                           return name;
+                         });
+
+// Record 1 is left as it is; record 2 lapses, so its notices are the first files after the
+// report.
+Bytes LapseAtTheSecondRecord() {
+  return MemberFileBytes({MakeMember("Una Untouched", 60, PackedDate(2030, 1, 1)),
+                          MakeMember("Larry Lapse", 50, PackedDate(2026, 12, 1))});
+}
+
+TEST(FileFaults, OutputDirRemovedDuringTheRunIsAMissingPathAtTheNextCreate) {
+  if (testing_support::kUnderWine) GTEST_SKIP() << "a Windows build has no fault switch";
+  TempBoard board;
+  const Bytes members = LapseAtTheSecondRecord();
+  WriteFile("LKUSERS.DAT", members);
+  WriteFile("LKEEP.CFG", testing_support::StandardConfigWith(6, "news"));
+  std::filesystem::create_directory("news");
+  // The run waits at record 1's write-back while the directory goes.
+  const std::string pause = board.path + ".paused";
+  const int pid = testing_support::StartProcess(
+      LAPSEKEEPER_VARIANT,
+      {"--date=2026-12-22", "--times=10:00:00", "--fault=write:member:1:pause:" + pause},
+      board.path + ".out", board.path + ".err");
+  for (int tries = 0; tries < 60000 && !FileExists(pause); ++tries) usleep(1000);
+  ASSERT_TRUE(FileExists(pause));
+  std::filesystem::remove_all("news");
+  std::remove(pause.c_str());
+  EXPECT_EQ(testing_support::WaitProcess(pid), 3);
+  EXPECT_EQ(ReadFile(board.path + ".out"), "Runtime error 003 at 0006:0001.\r\n");
+  EXPECT_NE(ReadFile(board.path + ".err")
+                .find("runtime error 3 (path not found) creating the expired notice news\\2.CLR"),
+            std::string::npos)
+      << ReadFile(board.path + ".err");
+  EXPECT_EQ(ReadFile("LKUSERS.DAT"), members);
+  std::remove((board.path + ".out").c_str());
+  std::remove((board.path + ".err").c_str());
+}
+
+TEST(FileFaults, AnOldReportThatCannotBeEmptiedEndsTheRunAtItsCreate) {
+  if (testing_support::kUnderWine) GTEST_SKIP() << "a Windows build has no fault switch";
+  TempBoard board;
+  const Bytes members = LapseAtTheSecondRecord();
+  WriteFile("LKUSERS.DAT", members);
+  WriteFile("LKEEP.CFG", StandardConfig());
+  WriteFile("SUBSLOG.CLR", "last night's report");
+  auto result = RunProcess(LAPSEKEEPER_VARIANT, {"--date=2026-12-22", "--times=10:00:00",
+                                                 "--fault=truncate:report:1:EIO"});
+  EXPECT_EQ(result.exit_status, 162);
+  EXPECT_EQ(result.out, "Runtime error 162 at 0005:0001.\r\n");
+  EXPECT_EQ(ReadFile("SUBSLOG.CLR"), "last night's report");
+  EXPECT_EQ(ReadFile("LKUSERS.DAT"), members);
+}
 
 }  // namespace

@@ -309,3 +309,62 @@ TEST(RunEndToEnd, ArgumentsNeverStartARun) {
 }
 
 }  // namespace
+
+namespace {
+
+struct SpellingCase {
+  const char* name;
+  std::vector<std::string> member_files;    // the first is the one the run must use
+  std::vector<std::string> settings_files;  // likewise
+  const char* log;                          // the lines after the completed one
+};
+void PrintTo(const SpellingCase& c, std::ostream* out) { *out << c.name; }
+
+class TwoSpellingsTest : public ::testing::TestWithParam<SpellingCase> {};
+
+// A copy made by hand can leave a second spelling of an input beside it, which DOS would take
+// for the same name: the run uses the one it always uses, the exact spelling when it is there,
+// and says which.
+TEST_P(TwoSpellingsTest, TheRunUsesOneAndNamesBoth) {
+  if (testing_support::kUnderWine) GTEST_SKIP() << "Windows names have one spelling";
+  const SpellingCase& c = GetParam();
+  TempBoard board;
+  // Record 1 is granted: the member file the run used shows it.
+  const Bytes members = MemberFileBytes({MakeMember("Alice Archer", 20, 0)});
+  const Bytes other_members = UntouchedMembers(2);
+  for (size_t i = 0; i < c.member_files.size(); ++i) {
+    WriteFile(c.member_files[i], i == 0 ? members : other_members);
+  }
+  // The settings the run must not use name a report of their own.
+  for (size_t i = 0; i < c.settings_files.size(); ++i) {
+    WriteFile(c.settings_files[i], i == 0 ? StandardConfig() : StandardConfigWith(7, "OTHER"));
+  }
+  ProcessResult result = RunAt();
+  ASSERT_EQ(result.exit_status, 0) << result.err;
+  const Bytes log = testing_support::LogLinesOf(result.err);
+  EXPECT_EQ(log.substr(log.find('\n') + 1), c.log);
+  EXPECT_NE(ReadFile(c.member_files[0]), members) << "the run used it";
+  for (size_t i = 1; i < c.member_files.size(); ++i) {
+    EXPECT_EQ(ReadFile(c.member_files[i]), other_members) << c.member_files[i];
+  }
+  EXPECT_TRUE(FileExists("SUBSLOG.CLR"));
+  EXPECT_FALSE(FileExists("OTHER.CLR"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boards, TwoSpellingsTest,
+    ::testing::Values(
+        SpellingCase{"MemberFile", {"LKUSERS.DAT", "lkusers.dat"}, {"LKEEP.CFG"},
+                     "lapsekeeper: LKUSERS.DAT and lkusers.dat are both in the board directory, "
+                     "one name to DOS; the run used LKUSERS.DAT: keep one of them\n"},
+        SpellingCase{"SettingsFile", {"LKUSERS.DAT"}, {"LKEEP.CFG", "Lkeep.cfg"},
+                     "lapsekeeper: LKEEP.CFG and Lkeep.cfg are both in the board directory, one "
+                     "name to DOS; the run used LKEEP.CFG: keep one of them\n"},
+        SpellingCase{"NoExactSpelling", {"LkUsers.Dat", "lkusers.DAT", "lkusers.dat"},
+                     {"lkeep.cfg"},
+                     "lapsekeeper: LkUsers.Dat, lkusers.DAT and lkusers.dat are all in the board "
+                     "directory, one name to DOS; the run used LkUsers.Dat: keep one of them\n"},
+        SpellingCase{"OneSpellingEach", {"lkusers.dat"}, {"LKEEP.CFG"}, ""}),
+    [](const ::testing::TestParamInfo<SpellingCase>& c) { return std::string(c.param.name); });
+
+}  // namespace

@@ -298,6 +298,16 @@ std::vector<FileCase> FileCases() {
         {"line 7 of 20 characters", ConfigText(WithLine(7, "SUBSCRIPTIONLOG12345")), s});
   }
   {
+    // Blanks at the end of a name's parts are padding; blanks inside stay, and so do the other
+    // texts' blanks.
+    RunSettings s = example;
+    s.output_dir = "C:\\MY BOARD\\NEWS\\";
+    s.report_name = "SUBS LOG";
+    std::vector<std::string> lines = WithLine(6, "C:\\MY BOARD \\NEWS  ");
+    lines[6] = "SUBS LOG  ";
+    cases.push_back({"blanks at the end of the names' parts", ConfigText(lines), s});
+  }
+  {
     std::string long_line(85, 'm');
     RunSettings s = example;
     s.expired_message = std::string(79, 'm');

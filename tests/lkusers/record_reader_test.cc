@@ -16,8 +16,14 @@ using testing_support::WriteFile;
 
 TEST(RecordReaderTest, HandsOutEveryWholeRecordAndTellsThePartLeftOver) {
   constexpr size_t kBuffer = 208;  // records in one read
-  const size_t lengths[] = {0,   1,   314, 315, 316,
-                            kBuffer * 315 - 1, kBuffer * 315, kBuffer * 315 + 1,
+  const size_t lengths[] = {0,
+                            1,
+                            314,
+                            315,
+                            316,
+                            kBuffer * 315 - 1,
+                            kBuffer * 315,
+                            kBuffer * 315 + 1,
                             3 * kBuffer * 315 + 100};
   for (size_t length : lengths) {
     SCOPED_TRACE(length);

@@ -40,6 +40,12 @@ const VariantCase kCases[] = {
      {"SUBSLOG.CLR", "subslog.clr", "SubsLog.Clr"},
      "subslog.clr",
      "subslog.clr"},
+    // One entry of the name, spelled as other programs store names or otherwise.
+    {"OnlyInSmallLetters", {"12.clr"}, "12.CLR", "12.clr"},
+    {"OnlyInCapitals", {"12.CLR"}, "12.clr", "12.CLR"},
+    {"OnlyInMixedCase", {"12.cLr"}, "12.CLR", "12.cLr"},
+    {"ManyLettersOnlyInSmallLetters", {"subslog.clr"}, "SUBSLOG.CLR", "subslog.clr"},
+    {"SmallLettersBesideMixedCase", {"12.clr", "12.cLR"}, "12.CLR", "12.cLR"},
     // The directories on the way are chosen alike.
     {"FewLetterDirectory", {"news/X.TXT", "NEWS/X.TXT", "News/X.TXT"}, "nEWS\\X.TXT", "NEWS/X.TXT"},
     {"ManyLetterDirectory",

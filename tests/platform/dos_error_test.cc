@@ -1,10 +1,12 @@
-// The one table from POSIX errno to DOS error numbers, with the call each errno came from.
+// The one table from POSIX errno to DOS error numbers, with the call each errno came from, and
+// the words each number is given.
 #include "platform/dos_error.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <string>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -56,6 +58,24 @@ TEST(DosErrorTest, ErrnoMapsToTheDosErrorOfItsCall) {
   for (const ErrnoCase& c : kCases) {
     EXPECT_EQ(DosErrorFromErrno(c.err, c.op), c.dos_error) << c.name;
   }
+}
+
+// Every number a run can end with, on either system, has its own words in the closing line: the
+// numbers the errno table gives, those that Windows passes through (its device errors are
+// 150 to 162), and the program's own.
+TEST(DosErrorTest, EveryNumberARunCanEndWithHasItsWords) {
+  std::vector<uint16_t> numbers = {2, 3, 4, 5, 15, 80, 100, 101, 106, 201};
+  for (uint16_t device = 150; device <= 162; ++device) numbers.push_back(device);
+  for (int err = 0; err < 200; ++err) {
+    for (Op op : {Op::kOpen, Op::kCreate, Op::kRead, Op::kWrite, Op::kOther}) {
+      numbers.push_back(DosErrorFromErrno(err, op));
+    }
+  }
+  for (uint16_t number : numbers) {
+    EXPECT_STRNE(DosErrorMeaning(number), "unknown error") << number;
+  }
+  EXPECT_STREQ(DosErrorMeaning(154), "CRC error in data");
+  EXPECT_STREQ(DosErrorMeaning(7), "unknown error") << "a number no run meets";
 }
 
 }  // namespace

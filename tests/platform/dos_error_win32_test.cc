@@ -56,5 +56,13 @@ TEST(DosErrorWindowsTest, CodeMapsToTheDosErrorOfItsCall) {
   }
 }
 
+TEST(DosErrorWindowsTest, EveryNumberTheTableGivesHasItsWords) {
+  for (unsigned long code = 0; code < 2000; ++code) {
+    for (Op op : {Op::kOpen, Op::kCreate, Op::kRead, Op::kWrite, Op::kOther}) {
+      EXPECT_STRNE(DosErrorMeaning(DosErrorFromWindows(code, op)), "unknown error") << code;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace platform

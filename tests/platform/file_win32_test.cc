@@ -124,6 +124,65 @@ TEST_F(WindowsFileTest, CreateNeverEmptiesAFileInUse) {
   EXPECT_EQ(Take("LKUSERS.DAT"), "members");
 }
 
+// One run at a time: a second writer's open fails on the sharing mode, and a preview's shared
+// lock beside a run's exclusive one; previews go side by side. Windows locks are the handle's,
+// so one process shows them all.
+TEST_F(WindowsFileTest, LocksKeepARunAlone) {
+  int64_t holder = -1;
+  File run;
+  ASSERT_EQ(OpenRegular("LKUSERS.DAT", Access::kReadWrite, &run), 0);
+  ASSERT_EQ(LockWhole(run, Lock::kExclusive, &holder), 0);
+  {
+    File second_run;
+    EXPECT_EQ(OpenRegular("LKUSERS.DAT", Access::kReadWrite, &second_run), kAccessDenied);
+    File preview;
+    ASSERT_EQ(OpenRegular("LKUSERS.DAT", Access::kRead, &preview), 0);
+    EXPECT_EQ(LockWhole(preview, Lock::kShared, &holder), kAccessDenied);
+    EXPECT_EQ(holder, 0) << "Windows does not tell who holds it";
+    char byte = 0;
+    EXPECT_EQ(ReadBytes(preview, &byte, 1), 0) << "no byte of the file is locked";
+  }
+  ASSERT_EQ(Close(run), 0);
+  File first, second;
+  ASSERT_EQ(OpenRegular("LKUSERS.DAT", Access::kRead, &first), 0);
+  ASSERT_EQ(LockWhole(first, Lock::kShared, &holder), 0);
+  ASSERT_EQ(OpenRegular("LKUSERS.DAT", Access::kRead, &second), 0);
+  EXPECT_EQ(LockWhole(second, Lock::kShared, &holder), 0);
+}
+
+TEST_F(WindowsFileTest, ASettingsFileReadAndClosedIsNeverReplaced) {
+  Put("LKEEP.CFG", "settings");
+  {
+    File settings;
+    ASSERT_EQ(OpenRegular("LKEEP.CFG", Access::kRead, &settings), 0);
+    RememberInput(settings);
+    ASSERT_EQ(Close(settings), 0);
+  }
+  File report;
+  EXPECT_EQ(CreateText("lkeep.cfg", &report), kAccessDenied);
+  EXPECT_NE(report.refusal, "");
+  ForgetInputs();
+  EXPECT_EQ(Take("LKEEP.CFG"), "settings");
+  DeleteFileA("LKEEP.CFG");
+}
+
+// DOS names are code page 437: byte 0x8E is the letter A with diaeresis, whatever code page the
+// system's narrow calls use.
+TEST_F(WindowsFileTest, NamesAreCodePage437) {
+  ASSERT_TRUE(CreateDirectoryW(L"NEWS\u00C4", nullptr));
+  File notice;
+  ASSERT_EQ(CreateText("NEWS\x8E\\1.CLR", &notice), 0);
+  ASSERT_EQ(WriteText(notice, "notice"), 0);
+  ASSERT_EQ(Close(notice), 0);
+  HANDLE found = CreateFileW(L"NEWS\u00C4\\1.CLR", GENERIC_READ, FILE_SHARE_READ, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  EXPECT_NE(found, INVALID_HANDLE_VALUE) << "the notice is in NEWS\u00C4";
+  if (found != INVALID_HANDLE_VALUE) CloseHandle(found);
+  EXPECT_EQ(Take("NEWS\x8E\\1.CLR"), "notice");
+  DeleteFileW(L"NEWS\u00C4\\1.CLR");
+  RemoveDirectoryW(L"NEWS\u00C4");
+}
+
 TEST_F(WindowsFileTest, CreateNewNeverReplacesAFile) {
   File file;
   EXPECT_EQ(CreateNew("lkusers.dat", &file), kFileExists);

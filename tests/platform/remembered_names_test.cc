@@ -3,6 +3,7 @@
 // and never doubled, and the refusals stay those of a look-up on disk.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -61,11 +62,17 @@ TEST_F(RememberedNamesTest, WhatWasThereIsStillRefusedAsOnDisk) {
   std::filesystem::create_directory("news/8.clr");
   WriteFile("news/9.clr", "read-only");
   ASSERT_EQ(chmod("news/9.clr", 0444), 0);
-  // A new run reads the directory again and so sees both.
+  WriteFile("elsewhere.txt", "kept");
+  ASSERT_EQ(symlink("../elsewhere.txt", "news/13.clr"), 0);
+  ASSERT_EQ(mkfifo("news/14.clr", 0644), 0);
+  // A new run reads the directory again and so sees them all.
   ForgetDirectoryNames();
   EXPECT_EQ(CreateWith("NEWS\\8.CLR", ""), kAccessDenied);
   EXPECT_EQ(CreateWith("NEWS\\9.CLR", ""), kAccessDenied);
   EXPECT_EQ(ReadFile("news/9.clr"), "read-only");
+  EXPECT_EQ(CreateWith("NEWS\\13.CLR", "through the link?"), kAccessDenied);
+  EXPECT_EQ(ReadFile("elsewhere.txt"), "kept");
+  EXPECT_EQ(CreateWith("NEWS\\14.CLR", ""), kAccessDenied);
 }
 
 TEST_F(RememberedNamesTest, AFileOfTheVeryNameMadeMeanwhileIsFoundOnDisk) {

@@ -1,0 +1,16 @@
+// DOS names as DOS keeps them, the same on every system: a part of a name is a base and an
+// extension, each stored padded with blanks to its width, so blanks at the end of either are
+// padding and not part of the name.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// `name` with the blanks at the end of each part's base and extension taken off: "SUBSLOG "
+// gives "SUBSLOG", "NEWS \\" gives "NEWS\\", "A B .C D " gives "A B.C D". Blanks inside stay,
+// and so do "." and "..". Both "\\" and "/" separate the parts.
+std::string WithoutPadding(std::string_view name);
+
+}  // namespace platform
