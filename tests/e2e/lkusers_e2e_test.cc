@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/board.h"
+#include "support/outcome_check.h"
 #include "support/process.h"
 
 namespace {
@@ -115,6 +116,9 @@ TEST(LkusersEndToEnd, AFileShorterThanOneRecordListsNoMembersAsARunFindsNone) {
 }
 
 TEST(LkusersEndToEnd, AFileBeyondFourGigabytesIsReadToItsEnd) {
+  // Thirteen million records take the sanitizers' build a quarter of a minute; the release build
+  // reads them in one second.
+  if (testing_support::kSanitized) GTEST_SKIP() << "the release build reads the big file";
   TempBoard board;
   // Holes read fast only from memory: the file goes into a directory of its own on tmpfs.
   std::string dir = "/dev/shm/lkusers-XXXXXX";
@@ -282,7 +286,8 @@ TEST(LkusersEndToEnd, ImportLeavesNoPartMadeFile) {
        "lkusers: NEW.DAT: cannot write, so it was not made: input/output error (DOS error "
        "160)\n"},
       {"--fault=create:any:1:EACCES",
-       "lkusers: NEW.DAT: cannot create: access denied (DOS error 5)\n"},
+       "lkusers: NEW.DAT: cannot create: access denied (read-only, a directory, or not a regular "
+       "file) (DOS error 5)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fault);
@@ -340,6 +345,27 @@ TEST(LkusersEndToEnd, FilesItCannotReadEndWithStatusOne) {
     EXPECT_EQ(result.err, c.err);
   }
   EXPECT_EQ(ListDir(), std::vector<std::string>{"SHORT.DAT"});
+}
+
+TEST(LkusersEndToEnd, AMemberFileThatIsNoRegularFileIsRefusedAtOnce) {
+  if (kUnderWine) GTEST_SKIP() << "Windows has no FIFO in a directory";
+  TempBoard board;
+  ASSERT_EQ(mkfifo("LKUSERS.DAT", 0644), 0);
+  ASSERT_EQ(symlink("/dev/zero", "ZERO.DAT"), 0);
+  const std::string kRefused =
+      ": cannot open: access denied (read-only, a directory, or not a regular file) (DOS error "
+      "5)\n";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, std::vector<std::string>{"--set", "1", "--level", "1"},
+        std::vector<std::string>{"--renew", "1", "30", "--dry-run"},
+        std::vector<std::string>{"--csv", "ZERO.DAT"}}) {
+    SCOPED_TRACE(args.empty() ? "" : args.back());
+    ProcessResult result = RunToday(args);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.out, "");
+    const std::string name = args.empty() || args.back() != "ZERO.DAT" ? "LKUSERS.DAT" : "ZERO.DAT";
+    EXPECT_EQ(result.err, "lkusers: " + name + kRefused);
+  }
 }
 
 TEST(LkusersEndToEnd, AListingThatCannotBeWrittenFails) {
