@@ -222,9 +222,10 @@ int ChangeMember(std::string_view file_name, std::string_view member, const Memb
     folded_name = FoldName(*name);
   }
 
+  platform::Disk disk;
   platform::File file;
   const platform::Access access = dry_run ? platform::Access::kRead : platform::Access::kReadWrite;
-  if (uint16_t err = platform::OpenRegular(file_name, access, &file); err != 0) {
+  if (uint16_t err = platform::OpenRegular(disk, file_name, access, &file); err != 0) {
     return FileError(shown_file, "cannot open", err);
   }
   if (int status = TakeLock(file, shown_file, dry_run); status != kExitSuccess) return status;
