@@ -287,6 +287,16 @@ TEST(LkusersChangeEndToEnd, RefusesWhatItCannotChangeAndWritesNothing) {
   EXPECT_EQ(result.err, "lkusers: LKUSERS.DAT: cannot open: access denied (DOS error 5)\n");
   EXPECT_EQ(RunToday({"--set", "1", "--level", "1", "--dry-run"}).exit_status, 0);
   EXPECT_TRUE(ReadFile("LKUSERS.DAT") == original);
+
+  // A file that a run refuses for its size is not changed either.
+  const Bytes too_many = original + Bytes((32768 - kMembers.size()) * 315, '\0');
+  WriteFile("BIG.DAT", too_many);
+  result = RunToday({"--set", "1", "--level", "1", "BIG.DAT"});
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.err,
+            "lkusers: BIG.DAT: 32768 records, more than the 32,767 a run takes; lkusers changes "
+            "only a file that a run can take\n");
+  EXPECT_TRUE(ReadFile("BIG.DAT") == too_many);
 }
 
 // A record lock on the whole member file held by this process while the object lives, as a run

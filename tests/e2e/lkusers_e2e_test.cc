@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/board.h"
+#include "support/outcome_check.h"
 #include "support/process.h"
 
 namespace {
@@ -115,6 +116,9 @@ TEST(LkusersEndToEnd, AFileShorterThanOneRecordListsNoMembersAsARunFindsNone) {
 }
 
 TEST(LkusersEndToEnd, AFileBeyondFourGigabytesIsReadToItsEnd) {
+  // Thirteen million records take the sanitizers' build a quarter of a minute; the release build
+  // reads them in one second.
+  if (testing_support::kSanitized) GTEST_SKIP() << "the release build reads the big file";
   TempBoard board;
   // Holes read fast only from memory: the file goes into a directory of its own on tmpfs.
   std::string dir = "/dev/shm/lkusers-XXXXXX";
