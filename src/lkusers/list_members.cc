@@ -80,7 +80,7 @@ void TellPartRecord(std::string_view name, uint64_t records, uint32_t part_bytes
 
 int ListMembers(std::string_view name, bool csv, const MemberFilter& filter) {
   platform::File file;
-  if (uint16_t err = platform::OpenExisting(name, platform::Access::kRead, &file); err != 0) {
+  if (uint16_t err = platform::OpenRegular(name, platform::Access::kRead, &file); err != 0) {
     return FileError(name, "cannot open", err);
   }
   Listing listing{name, csv, filter, rules::TakeToday(platform::ReadDate()), "", 0};

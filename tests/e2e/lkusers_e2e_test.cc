@@ -286,7 +286,8 @@ TEST(LkusersEndToEnd, ImportLeavesNoPartMadeFile) {
        "lkusers: NEW.DAT: cannot write, so it was not made: input/output error (DOS error "
        "160)\n"},
       {"--fault=create:any:1:EACCES",
-       "lkusers: NEW.DAT: cannot create: access denied (DOS error 5)\n"},
+       "lkusers: NEW.DAT: cannot create: access denied (read-only, a directory, or not a regular "
+       "file) (DOS error 5)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fault);
@@ -344,6 +345,27 @@ TEST(LkusersEndToEnd, FilesItCannotReadEndWithStatusOne) {
     EXPECT_EQ(result.err, c.err);
   }
   EXPECT_EQ(ListDir(), std::vector<std::string>{"SHORT.DAT"});
+}
+
+TEST(LkusersEndToEnd, AMemberFileThatIsNoRegularFileIsRefusedAtOnce) {
+  if (kUnderWine) GTEST_SKIP() << "Windows has no FIFO in a directory";
+  TempBoard board;
+  ASSERT_EQ(mkfifo("LKUSERS.DAT", 0644), 0);
+  ASSERT_EQ(symlink("/dev/zero", "ZERO.DAT"), 0);
+  const std::string kRefused =
+      ": cannot open: access denied (read-only, a directory, or not a regular file) (DOS error "
+      "5)\n";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, std::vector<std::string>{"--set", "1", "--level", "1"},
+        std::vector<std::string>{"--renew", "1", "30", "--dry-run"},
+        std::vector<std::string>{"--csv", "ZERO.DAT"}}) {
+    SCOPED_TRACE(args.empty() ? "" : args.back());
+    ProcessResult result = RunToday(args);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.out, "");
+    const std::string name = args.empty() || args.back() != "ZERO.DAT" ? "LKUSERS.DAT" : "ZERO.DAT";
+    EXPECT_EQ(result.err, "lkusers: " + name + kRefused);
+  }
 }
 
 TEST(LkusersEndToEnd, AListingThatCannotBeWrittenFails) {
