@@ -83,13 +83,19 @@ struct Status {
   bool ok() const { return ending == Ending::kNone; }
 };
 
-// The error test after a guarded operation on `file` that returned `error`: a pending closing
-// failure is reported first, then the operation's own error, then Ctrl-Break, SIGTERM or SIGHUP
-// noticed by a console write. A failed Status names the file whose operation or closing failed.
-Status Guard(uint16_t error, Where where, const platform::File& file);
+// The error test after a guarded operation that returned `error`, a function of what it is
+// given: the closing failure `pending` (error 0 for none) is reported first, then the
+// operation's own error, then Ctrl-Break, SIGTERM or SIGHUP noticed by a console write. A failed
+// Status names the file whose closing or operation failed: `file`, or none for a console write.
+Status Guard(const platform::ClosingFailure& pending, uint16_t error, Where where,
+             const platform::File* file);
 
-// The same for a console write, which concerns no file.
-Status Guard(uint16_t error, Where where);
+// The error test of a step on `file`: Guard with the closing failure pending on the file's disk,
+// which it takes.
+Status ErrorTest(uint16_t error, Where where, const platform::File& file);
+
+// The error test of a console write: Guard with the closing failure pending on `disk`.
+Status ErrorTest(platform::Disk& disk, uint16_t error, Where where);
 
 // The ending of a run whose input `file` could not be opened, the open having returned
 // `open_error`; `where` is the location of the stop message on the console.

@@ -118,9 +118,10 @@ int ChangeMember(std::string_view file_name, std::string_view member, const Memb
     folded_name = FoldName(*name);
   }
 
+  platform::Disk disk;
   platform::File file;
   const platform::Access access = dry_run ? platform::Access::kRead : platform::Access::kReadWrite;
-  if (uint16_t err = platform::OpenRegular(file_name, access, &file); err != 0) {
+  if (uint16_t err = platform::OpenRegular(disk, file_name, access, &file); err != 0) {
     return FileError(file_name, "cannot open", err);
   }
   // The run's own lock: a change never meets a run, nor another change, half way.

@@ -20,6 +20,7 @@ using testing_support::ReadFile;
 using testing_support::WriteFile;
 
 TEST(FileInUse, CreateRefusesEveryNameOfAnOpenFileAndOnlyWhileItIsOpen) {
+  platform::Disk disk;
   testing_support::TempBoard board;
   std::filesystem::create_directory("news");
   WriteFile("news/report.clr", "the report");
@@ -28,24 +29,24 @@ TEST(FileInUse, CreateRefusesEveryNameOfAnOpenFileAndOnlyWhileItIsOpen) {
   WriteFile("news/other.clr", "another file");
 
   File open;
-  ASSERT_EQ(OpenExisting("NEWS\\REPORT.CLR", Access::kReadWrite, &open), 0);
+  ASSERT_EQ(OpenExisting(disk, "NEWS\\REPORT.CLR", Access::kReadWrite, &open), 0);
   const char* same_file[] = {"news\\report.clr",       "NEWS/Report.CLR",
                              ".\\news\\.\\report.clr", "news\\..\\NEWS\\report.clr",
                              "news\\soft.clr",         "hard.clr"};
   for (const char* name : same_file) {
     SCOPED_TRACE(name);
     File created;
-    EXPECT_EQ(CreateText(name, &created), kAccessDenied);
+    EXPECT_EQ(CreateText(disk, name, &created), kAccessDenied);
   }
   EXPECT_EQ(ReadFile("news/report.clr"), "the report");
   {
     File created;
-    EXPECT_EQ(CreateText("news\\other.clr", &created), 0) << "another file is no file in use";
+    EXPECT_EQ(CreateText(disk, "news\\other.clr", &created), 0) << "another file is no file in use";
   }
 
   ASSERT_EQ(Close(open), 0);
   File created;
-  EXPECT_EQ(CreateText("hard.clr", &created), 0) << "a closed file may be replaced";
+  EXPECT_EQ(CreateText(disk, "hard.clr", &created), 0) << "a closed file may be replaced";
   EXPECT_EQ(Close(created), 0);
   EXPECT_EQ(ReadFile("news/report.clr"), "");
 }
@@ -72,16 +73,17 @@ TEST(FileInUse, ALockHoldsWhenAnotherNameOfItsFileIsOpenedAndClosed) {
   WriteFile("members.dat", "members");
   ASSERT_EQ(link("members.dat", "hard.clr"), 0);
   ASSERT_EQ(link("members.dat", "hard.cfg"), 0);
+  Disk disk;
   File members;
-  ASSERT_EQ(OpenExisting("members.dat", Access::kReadWrite, &members), 0);
+  ASSERT_EQ(OpenExisting(disk, "members.dat", Access::kReadWrite, &members), 0);
   int64_t holder = 0;
   ASSERT_EQ(LockWhole(members, Lock::kExclusive, &holder), 0);
   ASSERT_FALSE(AnotherProcessCouldLock("members.dat"));
   {
     File notice;
-    EXPECT_EQ(CreateText("hard.clr", &notice), kAccessDenied);
+    EXPECT_EQ(CreateText(disk, "hard.clr", &notice), kAccessDenied);
     File settings;
-    ASSERT_EQ(OpenRegular("hard.cfg", Access::kRead, &settings), 0);
+    ASSERT_EQ(OpenRegular(disk, "hard.cfg", Access::kRead, &settings), 0);
     EXPECT_EQ(Close(settings), 0);
   }
   EXPECT_FALSE(AnotherProcessCouldLock("members.dat")) << "the lock holds";

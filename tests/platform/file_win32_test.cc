@@ -13,14 +13,14 @@ namespace {
 
 void Put(const char* name, const std::string& bytes) {
   File file;
-  ASSERT_EQ(CreateNew(name, &file), 0) << name;
+  ASSERT_EQ(CreateNew(disk, name, &file), 0) << name;
   ASSERT_EQ(WriteBytes(file, bytes.data(), static_cast<uint32_t>(bytes.size())), 0);
   ASSERT_EQ(Close(file), 0);
 }
 
 std::string Take(const char* name) {
   File file;
-  if (OpenExisting(name, Access::kRead, &file) != 0) return "(none)";
+  if (OpenExisting(disk, name, Access::kRead, &file) != 0) return "(none)";
   std::string all;
   char chunk[64];
   uint32_t got = 0;
@@ -33,6 +33,7 @@ std::string Take(const char* name) {
 // subdirectory and a file in it.
 class WindowsFileTest : public ::testing::Test {
  protected:
+  platform::Disk disk;  // the test's files are made on it
   void SetUp() override {
     char temp[MAX_PATH];
     ASSERT_NE(GetTempPathA(MAX_PATH, temp), 0u);
@@ -48,7 +49,7 @@ class WindowsFileTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    TakeClosingFailure();
+    TakeClosingFailure(disk);
     SetFileAttributesA("READONLY.DAT", FILE_ATTRIBUTE_NORMAL);
     for (const char* name :
          {"LKUSERS.DAT", "READONLY.DAT", "SUB\\X.CLR", "NEW.CLR", "SUB\\N.BBS"}) {
@@ -82,7 +83,7 @@ TEST_F(WindowsFileTest, OpenGivesTheDosErrorOfEachRefusal) {
   };
   for (const Case& c : kCases) {
     File file;
-    EXPECT_EQ(OpenExisting(c.name, c.access, &file), c.error) << c.name;
+    EXPECT_EQ(OpenExisting(disk, c.name, c.access, &file), c.error) << c.name;
     EXPECT_EQ(file.fd == -1, c.error != 0) << c.name << ": open exactly when it succeeds";
   }
 }
@@ -103,7 +104,7 @@ TEST_F(WindowsFileTest, CreateTextReplacesAFileInAnyCaseAndRefusesWhatDosRefuses
   };
   for (const Case& c : kCases) {
     File file;
-    ASSERT_EQ(CreateText(c.name, &file), c.error) << c.name;
+    ASSERT_EQ(CreateText(disk, c.name, &file), c.error) << c.name;
     if (c.error == 0) {
       EXPECT_EQ(WriteText(file, "text"), 0);
       EXPECT_EQ(Take(c.name), "") << c.name << ": the text waits in its buffer";
@@ -115,10 +116,10 @@ TEST_F(WindowsFileTest, CreateTextReplacesAFileInAnyCaseAndRefusesWhatDosRefuses
 
 TEST_F(WindowsFileTest, CreateNeverEmptiesAFileInUse) {
   File members;
-  ASSERT_EQ(OpenExisting("LKUSERS.DAT", Access::kReadWrite, &members), 0);
+  ASSERT_EQ(OpenExisting(disk, "LKUSERS.DAT", Access::kReadWrite, &members), 0);
   for (const char* name : {"LKUSERS.DAT", "lkusers.dat", ".\\LKUSERS.DAT", "./lkusers.DAT"}) {
     File notice;
-    EXPECT_EQ(CreateText(name, &notice), kAccessDenied) << name;
+    EXPECT_EQ(CreateText(disk, name, &notice), kAccessDenied) << name;
   }
   ASSERT_EQ(Close(members), 0);
   EXPECT_EQ(Take("LKUSERS.DAT"), "members");
@@ -185,13 +186,13 @@ TEST_F(WindowsFileTest, NamesAreCodePage437) {
 
 TEST_F(WindowsFileTest, CreateNewNeverReplacesAFile) {
   File file;
-  EXPECT_EQ(CreateNew("lkusers.dat", &file), kFileExists);
+  EXPECT_EQ(CreateNew(disk, "lkusers.dat", &file), kFileExists);
   EXPECT_EQ(Take("LKUSERS.DAT"), "members");
 }
 
 TEST_F(WindowsFileTest, PositionLengthAndShortReadSeeTheFileOnDisk) {
   File file;
-  ASSERT_EQ(OpenExisting("LKUSERS.DAT", Access::kReadWrite, &file), 0);
+  ASSERT_EQ(OpenExisting(disk, "LKUSERS.DAT", Access::kReadWrite, &file), 0);
   uint32_t length = 0, at = 0;
   ASSERT_EQ(Length(file, &length), 0);
   EXPECT_EQ(length, 7u);
