@@ -15,6 +15,8 @@ std::string CauseOf(uint16_t error, const std::string& name, const std::string& 
   return "";
 }
 
+}  // namespace
+
 Status TestError(uint16_t error, Where where, const platform::File* file) {
   if (platform::ClosingFailurePending()) {
     platform::ClosingFailure pending = platform::TakeClosingFailure();
@@ -33,14 +35,6 @@ Status TestError(uint16_t error, Where where, const platform::File* file) {
                 false,                 file->role, file->name,
                 CauseOf(error, file->name, file->refusal)};
 }
-
-}  // namespace
-
-Status Guard(uint16_t error, Where where, const platform::File& file) {
-  return TestError(error, where, &file);
-}
-
-Status Guard(uint16_t error, Where where) { return TestError(error, where, nullptr); }
 
 Status InputMissing(uint16_t open_error, Where where, const platform::File& file) {
   return Status{Ending::kInputMissing, open_error, where,

@@ -83,19 +83,30 @@ struct Status {
   bool ok() const { return ending == Ending::kNone; }
 };
 
+// Shorthand for a successful step.
+inline Status Ok() { return Status{}; }
+
+// The error test of Guard when the operation failed or a closing failure waits; `file` is null for
+// a console write.
+Status TestError(uint16_t error, Where where, const platform::File* file);
+
 // The error test after a guarded operation on `file` that returned `error`: a pending closing
 // failure is reported first, then the operation's own error, then Ctrl-Break, SIGTERM or SIGHUP
 // noticed by a console write. A failed Status names the file whose operation or closing failed.
-Status Guard(uint16_t error, Where where, const platform::File& file);
+// The test of a step that went well is made where the step is, as it is made once a record.
+inline Status Guard(uint16_t error, Where where, const platform::File& file) {
+  if (error == 0 && !platform::ClosingFailurePending()) return Ok();
+  return TestError(error, where, &file);
+}
 
 // The same for a console write, which concerns no file.
-Status Guard(uint16_t error, Where where);
+inline Status Guard(uint16_t error, Where where) {
+  if (error == 0 && !platform::ClosingFailurePending()) return Ok();
+  return TestError(error, where, nullptr);
+}
 
 // The ending of a run whose input `file` could not be opened, the open having returned
 // `open_error`; `where` is the location of the stop message on the console.
 Status InputMissing(uint16_t open_error, Where where, const platform::File& file);
-
-// Shorthand for a successful step.
-inline Status Ok() { return Status{}; }
 
 }  // namespace base
