@@ -17,13 +17,16 @@ std::string CauseOf(uint16_t error, const std::string& name, const std::string& 
 
 }  // namespace
 
-Status TestError(uint16_t error, Where where, const platform::File* file) {
-  if (platform::ClosingFailurePending()) {
-    platform::ClosingFailure pending = platform::TakeClosingFailure();
-    std::string cause = CauseOf(pending.error, pending.name, "");
-    return Status{Ending::kRuntimeError, pending.error,   where,
-                  true,                  pending.role,    std::move(pending.name),
-                  std::move(cause)};
+Status Guard(const platform::ClosingFailure& pending, uint16_t error, Where where,
+             const platform::File* file) {
+  if (pending.error != 0) {
+    return Status{Ending::kRuntimeError,
+                  pending.error,
+                  where,
+                  true,
+                  pending.role,
+                  pending.name,
+                  CauseOf(pending.error, pending.name, "")};
   }
   if (error == platform::kInterrupted) return Status{Ending::kInterrupted, 0, where};
   if (platform::IsEndRequest(error)) {
@@ -34,6 +37,24 @@ Status TestError(uint16_t error, Where where, const platform::File* file) {
   return Status{Ending::kRuntimeError, error,      where,
                 false,                 file->role, file->name,
                 CauseOf(error, file->name, file->refusal)};
+}
+
+namespace {
+
+// The closing failure pending on `disk`, taken; none when there is no disk.
+platform::ClosingFailure Pending(platform::Disk* disk) {
+  if (disk == nullptr || disk->closing_failure.error == 0) return {};
+  return platform::TakeClosingFailure(*disk);
+}
+
+}  // namespace
+
+Status FullErrorTest(uint16_t error, Where where, const platform::File& file) {
+  return Guard(Pending(file.disk), error, where, &file);
+}
+
+Status FullErrorTest(platform::Disk& disk, uint16_t error, Where where) {
+  return Guard(Pending(&disk), error, where, nullptr);
 }
 
 Status InputMissing(uint16_t open_error, Where where, const platform::File& file) {

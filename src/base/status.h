@@ -83,26 +83,32 @@ struct Status {
   bool ok() const { return ending == Ending::kNone; }
 };
 
+// The error test after a guarded operation that returned `error`, a function of what it is
+// given: the closing failure `pending` (error 0 for none) is reported first, then the
+// operation's own error, then Ctrl-Break, SIGTERM or SIGHUP noticed by a console write. A failed
+// Status names the file whose closing or operation failed: `file`, or none for a console write.
+Status Guard(const platform::ClosingFailure& pending, uint16_t error, Where where,
+             const platform::File* file);
+
 // Shorthand for a successful step.
 inline Status Ok() { return Status{}; }
 
-// The error test of Guard when the operation failed or a closing failure waits; `file` is null for
-// a console write.
-Status TestError(uint16_t error, Where where, const platform::File* file);
+// The error tests below, made whole: for a step that failed or a closing failure pending.
+Status FullErrorTest(uint16_t error, Where where, const platform::File& file);
+Status FullErrorTest(platform::Disk& disk, uint16_t error, Where where);
 
-// The error test after a guarded operation on `file` that returned `error`: a pending closing
-// failure is reported first, then the operation's own error, then Ctrl-Break, SIGTERM or SIGHUP
-// noticed by a console write. A failed Status names the file whose operation or closing failed.
-// The test of a step that went well is made where the step is, as it is made once a record.
-inline Status Guard(uint16_t error, Where where, const platform::File& file) {
-  if (error == 0 && !platform::ClosingFailurePending()) return Ok();
-  return TestError(error, where, &file);
+// The error test of a step on `file`: Guard with the closing failure pending on the file's disk,
+// which it takes. A step that went well with nothing pending is told so where the step is: these
+// are the tests of every record.
+inline Status ErrorTest(uint16_t error, Where where, const platform::File& file) {
+  if (error == 0 && (file.disk == nullptr || file.disk->closing_failure.error == 0)) return Ok();
+  return FullErrorTest(error, where, file);
 }
 
-// The same for a console write, which concerns no file.
-inline Status Guard(uint16_t error, Where where) {
-  if (error == 0 && !platform::ClosingFailurePending()) return Ok();
-  return TestError(error, where, nullptr);
+// The error test of a console write: Guard with the closing failure pending on `disk`.
+inline Status ErrorTest(platform::Disk& disk, uint16_t error, Where where) {
+  if (error == 0 && disk.closing_failure.error == 0) return Ok();
+  return FullErrorTest(disk, error, where);
 }
 
 // The ending of a run whose input `file` could not be opened, the open having returned

@@ -122,10 +122,10 @@ void MessageAndClosing(Notice& notice, std::string_view message,
 
 // A notice is far smaller than the text buffer: the whole file is held there and goes to the disk
 // in the one write that closing it makes, so only its creation and its closing can fail.
-base::Status WriteNoticeFile(const std::string& name, std::string_view text, platform::FileRole role,
+base::Status WriteNoticeFile(platform::Disk& disk, const std::string& name, std::string_view text, platform::FileRole role,
                              base::Where create) {
   platform::File file(role);
-  base::Status s = base::Guard(platform::CreateText(name, &file), create, file);
+  base::Status s = base::ErrorTest(platform::CreateText(disk, name, &file), create, file);
   if (!s.ok()) return s;
   platform::HoldText(file, text);
   // Not tested here: a failure stays pending and the next error test reports it.
@@ -133,7 +133,7 @@ base::Status WriteNoticeFile(const std::string& name, std::string_view text, pla
   return base::Ok();
 }
 
-base::Status WriteNotice(int16_t record_number, const Notice& notice,
+base::Status WriteNotice(platform::Disk& disk, int16_t record_number, const Notice& notice,
                          const input::RunSettings& settings, const NoticeKind& kind) {
   std::string name = settings.output_dir;
   name += Decimal(record_number);
@@ -141,16 +141,16 @@ base::Status WriteNotice(int16_t record_number, const Notice& notice,
   // A notice that reaches the open run report (a report name of digits only, a link) is refused
   // by its creation with 5, as a file in use, before the report loses a byte.
   name += ".CLR";
-  base::Status s = WriteNoticeFile(name, notice.clr, kind.role, kind.clr_create);
+  base::Status s = WriteNoticeFile(disk, name, notice.clr, kind.role, kind.clr_create);
   if (!s.ok()) return s;
   name.resize(base_size);
   name += ".BBS";
-  return WriteNoticeFile(name, notice.bbs, kind.role, kind.bbs_create);
+  return WriteNoticeFile(disk, name, notice.bbs, kind.role, kind.bbs_create);
 }
 
 }  // namespace
 
-base::Status WriteExpiredNotice(int16_t record_number, std::string_view name,
+base::Status WriteExpiredNotice(platform::Disk& disk, int16_t record_number, std::string_view name,
                                 const input::RunSettings& settings) {
   Notice notice = StartNotice(ExpiredHead());
   EndLine(notice);
@@ -159,10 +159,10 @@ base::Status WriteExpiredNotice(int16_t record_number, std::string_view name,
   Colour(notice, 0, settings.text_colour);
   Text(notice, ", your subscription has EXPIRED!");
   MessageAndClosing(notice, settings.expired_message, settings);
-  return WriteNotice(record_number, notice, settings, kExpired);
+  return WriteNotice(disk, record_number, notice, settings, kExpired);
 }
 
-base::Status WriteWarningNotice(int16_t record_number, std::string_view name,
+base::Status WriteWarningNotice(platform::Disk& disk, int16_t record_number, std::string_view name,
                                 const rules::DateRecord& expiry, int16_t days_left,
                                 const input::RunSettings& settings) {
   Notice notice = StartNotice(WarningHead());
@@ -189,7 +189,7 @@ base::Status WriteWarningNotice(int16_t record_number, std::string_view name,
   Colour(notice, 1, settings.highlight_colour);
   Text(notice, Decimal(settings.expired_level));
   MessageAndClosing(notice, settings.warning_message, settings);
-  return WriteNotice(record_number, notice, settings, kWarning);
+  return WriteNotice(disk, record_number, notice, settings, kWarning);
 }
 
 }  // namespace bulletins

@@ -8,16 +8,17 @@
 
 #include "base/status.h"
 #include "input/settings.h"
+#include "platform/file.h"
 #include "rules/calendar.h"
 
 namespace bulletins {
 
-base::Status WriteExpiredNotice(int16_t record_number, std::string_view name,
+base::Status WriteExpiredNotice(platform::Disk& disk, int16_t record_number, std::string_view name,
                                 const input::RunSettings& settings);
 
 // `expiry` holds the month, day and year of the member's end date as ComputeDaysLeft unpacked
 // them.
-base::Status WriteWarningNotice(int16_t record_number, std::string_view name,
+base::Status WriteWarningNotice(platform::Disk& disk, int16_t record_number, std::string_view name,
                                 const rules::DateRecord& expiry, int16_t days_left,
                                 const input::RunSettings& settings);
 

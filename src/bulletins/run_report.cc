@@ -35,10 +35,10 @@ std::string RunReportName(std::string_view output_dir, std::string_view report_n
   return name;
 }
 
-base::Status BeginRunReport(std::string_view output_dir, std::string_view report_name,
+base::Status BeginRunReport(platform::Disk& disk, std::string_view output_dir, std::string_view report_name,
                             platform::File* report) {
   report->role = platform::FileRole::kReport;
-  base::Status s = base::Guard(platform::CreateText(RunReportName(output_dir, report_name), report),
+  base::Status s = base::ErrorTest(platform::CreateText(disk, RunReportName(output_dir, report_name), report),
                                base::Where::kReportCreate, *report);
   if (!s.ok()) return s;
   const std::string header[] = {
@@ -68,7 +68,7 @@ base::Status ReportFreeGrant(platform::File& report, std::string_view display_na
   static const std::string middle = Sgr("0;37") + " was given a " + Sgr("1;36");
   static const std::string tail = Sgr("0;37") + " day free" + " subscription.";
   const std::string days = Decimal(free_days);
-  return base::Guard(
+  return base::ErrorTest(
       platform::WriteText(report, {lead, display_name, middle, days, tail, kLineEnd}),
       base::Where::kReportFreeGrant, report);
 }
@@ -80,7 +80,7 @@ base::Status ReportLapse(platform::File& report, std::string_view display_name,
                                   ": ";
   static const std::string middle = Sgr("0;37") + " security was changed to" + Sgr("1;36") + " ";
   const std::string level = Decimal(expired_level);
-  return base::Guard(platform::WriteText(report, {lead, display_name, middle, level, kLineEnd}),
+  return base::ErrorTest(platform::WriteText(report, {lead, display_name, middle, level, kLineEnd}),
                      base::Where::kReportLapse, report);
 }
 

@@ -6,16 +6,17 @@
 
 namespace input {
 
-using base::Guard;
+using base::ErrorTest;
 using base::Status;
 using base::Where;
 
-uint16_t OpenMemberFile(platform::File* file, platform::Access access, InUse* in_use) {
+uint16_t OpenMemberFile(platform::Disk& disk, platform::File* file, platform::Access access,
+                        InUse* in_use) {
   InUse unasked;
   if (in_use == nullptr) in_use = &unasked;
   *in_use = {};
   file->role = platform::FileRole::kMemberFile;
-  if (uint16_t err = platform::OpenRegular(kMemberFileName, access, file); err != 0) return err;
+  if (uint16_t err = platform::OpenRegular(disk, kMemberFileName, access, file); err != 0) return err;
   const platform::Lock kind = access == platform::Access::kReadWrite ? platform::Lock::kExclusive
                                                                      : platform::Lock::kShared;
   uint16_t err = platform::LockWhole(*file, kind, &in_use->holder_pid);
@@ -35,13 +36,13 @@ uint16_t OpenMemberFile(platform::File* file, platform::Access access, InUse* in
 
 Status CountRecords(platform::File& file, int16_t* count, uint16_t* part_record_bytes) {
   uint32_t length = 0;
-  Status status = Guard(platform::Length(file, &length), Where::kMemberCount, file);
+  Status status = ErrorTest(platform::Length(file, &length), Where::kMemberCount, file);
   if (!status.ok()) return status;
   uint32_t records = length / kRecordSize;
   if (part_record_bytes != nullptr)
     *part_record_bytes = static_cast<uint16_t>(length % kRecordSize);
   if (records > static_cast<uint32_t>(kMaxRecords)) {
-    Status too_many = Guard(platform::kRangeError, Where::kMemberTooMany, file);
+    Status too_many = ErrorTest(platform::kRangeError, Where::kMemberTooMany, file);
     if (too_many.error == platform::kRangeError) {
       too_many.cause = file.name + " holds " + std::to_string(records) +
                        " records, more than the 32,767 a run can count";
@@ -54,28 +55,29 @@ Status CountRecords(platform::File& file, int16_t* count, uint16_t* part_record_
 
 // Once a record each: each step's Status is its own rather than assigned over the last one's.
 Status ReadRecord(platform::File& file, int16_t index, MemberRecord* record) {
-  if (Status status = Guard(platform::Seek(file, static_cast<uint32_t>(index) * kRecordSize),
-                            Where::kMemberReadSeek, file);
+  if (Status status = ErrorTest(platform::Seek(file, static_cast<uint32_t>(index) * kRecordSize),
+                                Where::kMemberReadSeek, file);
       !status.ok()) {
     return status;
   }
-  return Guard(platform::ReadBytes(file, record->bytes.data(), kRecordSize), Where::kMemberRead,
+  return ErrorTest(platform::ReadBytes(file, record->bytes.data(), kRecordSize), Where::kMemberRead,
                file);
 }
 
 Status WriteBack(platform::File& file, const MemberRecord& record) {
   // The record's place comes from the file's position, one record past it after the read.
   uint32_t position = 0;
-  if (Status status = Guard(platform::Tell(file, &position), Where::kMemberWriteTell, file);
+  if (Status status = ErrorTest(platform::Tell(file, &position), Where::kMemberWriteTell, file);
       !status.ok()) {
     return status;
   }
   uint32_t index = position / kRecordSize - 1;
-  if (Status status = Guard(platform::Seek(file, index * kRecordSize), Where::kMemberWriteSeek, file);
+  if (Status status =
+          ErrorTest(platform::Seek(file, index * kRecordSize), Where::kMemberWriteSeek, file);
       !status.ok()) {
     return status;
   }
-  return Guard(platform::WriteBytes(file, record.bytes.data(), kRecordSize), Where::kMemberWrite,
+  return ErrorTest(platform::WriteBytes(file, record.bytes.data(), kRecordSize), Where::kMemberWrite,
                file);
 }
 

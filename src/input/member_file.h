@@ -26,7 +26,7 @@ struct InUse {
 // runs, and no run and a member file change, work on it at once. Returns 0 or the DOS error of
 // the open (5 for anything but a regular file, reached through a link or not); 5, with
 // `*in_use` set when asked for, when another process holds the lock.
-uint16_t OpenMemberFile(platform::File* file,
+uint16_t OpenMemberFile(platform::Disk& disk, platform::File* file,
                         platform::Access access = platform::Access::kReadWrite,
                         InUse* in_use = nullptr);
 

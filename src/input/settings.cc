@@ -175,7 +175,7 @@ std::string CauseAt(const Reader& r, uint16_t error, int line, size_t read) {
 }
 
 Status Failed(const Reader& r, uint16_t error, int line, size_t read) {
-  Status status = base::Guard(error, LineLocation(line), r.file);
+  Status status = base::ErrorTest(error, LineLocation(line), r.file);
   if (status.error == error && !status.closing) status.cause = CauseAt(r, error, line, read);
   return status;
 }
@@ -190,21 +190,21 @@ Status ReadNumberLine(Reader& r, int line, std::initializer_list<int16_t*> numbe
     }
     ++read;
   }
-  return base::Guard(FinishLine(r), LineLocation(line), r.file);
+  return base::ErrorTest(FinishLine(r), LineLocation(line), r.file);
 }
 
 Status ReadTextLine(Reader& r, int line, size_t capacity, std::string* text) {
   if (uint16_t err = ReadText(r, line <= kLastRequiredLine, capacity, text); err != 0) {
     return Failed(r, err, line, 0);
   }
-  return base::Guard(FinishLine(r), LineLocation(line), r.file);
+  return base::ErrorTest(FinishLine(r), LineLocation(line), r.file);
 }
 
 }  // namespace
 
-uint16_t OpenSettingsFile(platform::File* file) {
+uint16_t OpenSettingsFile(platform::Disk& disk, platform::File* file) {
   file->role = platform::FileRole::kSettingsFile;
-  return platform::OpenRegular(kSettingsFileName, platform::Access::kRead, file);
+  return platform::OpenRegular(disk, kSettingsFileName, platform::Access::kRead, file);
 }
 
 Status LoadSettings(platform::File& file, RunSettings* settings) {
@@ -226,7 +226,7 @@ Status LoadSettings(platform::File& file, RunSettings* settings) {
   if (status.ok()) status = ReadTextLine(r, 9, kLineCapacity, &s.warning_message);
   if (status.ok()) status = ReadTextLine(r, 10, kLineCapacity, &s.expired_message);
   if (!status.ok()) return status;
-  status = base::Guard(platform::Close(file), Where::kSettingsClose, file);
+  status = base::ErrorTest(platform::Close(file), Where::kSettingsClose, file);
   if (!status.ok()) return status;
   // Blanks at the end of a name's parts are padding, as DOS stores names: "SUBSLOG " names
   // SUBSLOG.CLR.

@@ -39,7 +39,7 @@ struct RunSettings {
 
 // Opens the configuration file for reading; returns 0 or the DOS error of the open, 5 for
 // anything but a regular file (a FIFO, a device: reached through a link or not).
-uint16_t OpenSettingsFile(platform::File* file);
+uint16_t OpenSettingsFile(platform::Disk& disk, platform::File* file);
 
 // Reads lines 1 to 10 of the open configuration file into `settings`, closes the file, takes the
 // padding off `output_dir` and `report_name` and makes `output_dir` end with a backslash. A line ends at CR LF, CR or LF. A malformed number fails with

@@ -13,7 +13,7 @@ namespace lkusers {
 
 struct MemberChange {
   std::optional<int16_t> level;
-  std::optional<uint32_t> end;         // packed, time word 0; 0 for none
+  std::optional<uint32_t> end;        // packed, time word 0; 0 for none
   std::optional<int32_t> renew_days;  // days after the later of today and the member's end
   bool clear_block = false;
 };

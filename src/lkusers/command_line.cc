@@ -49,7 +49,8 @@ std::string ParseCommandLine(const std::vector<std::string_view>& args, Request*
     std::string_view option = word;
     std::string_view inline_value;
     bool has_inline = false;
-    if (size_t equals = word.find('='); equals != std::string_view::npos && word.rfind("--", 0) == 0) {
+    if (size_t equals = word.find('=');
+        equals != std::string_view::npos && word.rfind("--", 0) == 0) {
       option = word.substr(0, equals);
       inline_value = word.substr(equals + 1);
       has_inline = true;

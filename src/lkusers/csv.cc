@@ -79,7 +79,8 @@ std::vector<CsvRecord> ReadCsv(std::string_view text) {
           field += text[at++];
         }
         if (at < text.size() && text[at] != ',' && !AtLineEnd(text, at)) {
-          row.error = "text after the closing quote of field " + std::to_string(row.fields.size() + 1);
+          row.error =
+              "text after the closing quote of field " + std::to_string(row.fields.size() + 1);
         }
       } else {
         while (at < text.size() && text[at] != ',' && !AtLineEnd(text, at)) {

@@ -26,10 +26,11 @@ constexpr int kTemporaryNames = 100;
 // Reads `name`, or standard input for "-", to the end of its data: a pipe, a terminal or a
 // device tells its length only by ending.
 uint16_t ReadToEnd(std::string_view name, std::string* text) {
+  platform::Disk disk;
   platform::File file;
   const bool standard_input = name == kStandardInput;
   if (!standard_input) {
-    if (uint16_t err = platform::OpenExisting(name, platform::Access::kRead, &file); err != 0) {
+    if (uint16_t err = platform::OpenExisting(disk, name, platform::Access::kRead, &file); err != 0) {
       return err;
     }
   }
@@ -37,9 +38,9 @@ uint16_t ReadToEnd(std::string_view name, std::string* text) {
     const size_t had = text->size();
     text->resize(had + kReadSize);
     uint32_t got = 0;
-    const uint16_t err =
-        standard_input ? platform::ReadStandardInput(text->data() + had, kReadSize, &got)
-                       : platform::ReadSome(file, text->data() + had, kReadSize, &got);
+    const uint16_t err = standard_input
+                             ? platform::ReadStandardInput(text->data() + had, kReadSize, &got)
+                             : platform::ReadSome(file, text->data() + had, kReadSize, &got);
     text->resize(had + got);
     if (err != 0) return err;
     if (got == 0) break;
@@ -68,11 +69,12 @@ int RefuseRows(std::string_view csv_name, const std::vector<RowError>& errors) {
 }
 
 // Creates a temporary file beside `new_name`, named after it.
-uint16_t CreateTemporary(std::string_view new_name, platform::File* file, std::string* name) {
+uint16_t CreateTemporary(platform::Disk& disk, std::string_view new_name, platform::File* file,
+                         std::string* name) {
   uint16_t err = 0;
   for (int i = 0; i < kTemporaryNames; ++i) {
     *name = std::string(new_name) + ".tmp" + (i == 0 ? "" : std::to_string(i));
-    err = platform::CreateNew(*name, file);
+    err = platform::CreateNew(disk, *name, file);
     if (err != platform::kFileExists) return err;
   }
   return err;
@@ -81,10 +83,11 @@ uint16_t CreateTemporary(std::string_view new_name, platform::File* file, std::s
 // Writes `bytes` into a temporary file and gives it the name `new_name`; on failure the
 // temporary file is gone. Returns 0 or the DOS error, and what was being done.
 uint16_t WriteNewFile(std::string_view new_name, const std::string& bytes, const char** doing) {
+  platform::Disk disk;
   platform::File file;
   std::string temporary;
   *doing = "cannot create";
-  if (uint16_t err = CreateTemporary(new_name, &file, &temporary); err != 0) return err;
+  if (uint16_t err = CreateTemporary(disk, new_name, &file, &temporary); err != 0) return err;
   *doing = "cannot write, so it was not made";
   uint16_t err = platform::WriteBytes(file, bytes.data(), static_cast<uint32_t>(bytes.size()));
   const uint16_t close_err = platform::Close(file);

@@ -32,7 +32,8 @@ struct Listing {
 };
 
 void Flush(Listing& listing) {
-  if (listing.output_error == 0) listing.output_error = platform::WriteStandardOutput(listing.output);
+  if (listing.output_error == 0)
+    listing.output_error = platform::WriteStandardOutput(listing.output);
   listing.output.clear();
 }
 
@@ -78,8 +79,9 @@ void TellPartRecord(std::string_view name, uint64_t records, uint32_t part_bytes
 }  // namespace
 
 int ListMembers(std::string_view name, bool csv, const MemberFilter& filter) {
+  platform::Disk disk;
   platform::File file;
-  if (uint16_t err = platform::OpenExisting(name, platform::Access::kRead, &file); err != 0) {
+  if (uint16_t err = platform::OpenRegular(disk, name, platform::Access::kRead, &file); err != 0) {
     return FileError(name, "cannot open", err);
   }
   Listing listing{name, csv, filter, rules::TakeToday(platform::ReadDate()), "", 0};
@@ -91,8 +93,9 @@ int ListMembers(std::string_view name, bool csv, const MemberFilter& filter) {
     err = Pass(file, listing, UINT64_MAX, &records, &part_bytes,
                [&](ListedMember& member) { members.push_back(std::move(member)); });
     // Stored dates sort as the packed numbers do: by date, then by time.
-    std::stable_sort(members.begin(), members.end(),
-                     [](const ListedMember& a, const ListedMember& b) { return a.expiry < b.expiry; });
+    std::stable_sort(
+        members.begin(), members.end(),
+        [](const ListedMember& a, const ListedMember& b) { return a.expiry < b.expiry; });
     if (err == 0) {
       if (csv) {
         Emit(listing, CsvHeading());
@@ -120,7 +123,8 @@ int ListMembers(std::string_view name, bool csv, const MemberFilter& filter) {
   if (err != 0) return FileError(name, "cannot read", err);
   platform::Close(file);
   Flush(listing);
-  if (listing.output_error != 0) return FileError("standard output", "cannot write", listing.output_error);
+  if (listing.output_error != 0)
+    return FileError("standard output", "cannot write", listing.output_error);
   TellPartRecord(name, records, part_bytes);
   return kExitSuccess;
 }

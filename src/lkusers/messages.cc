@@ -22,7 +22,7 @@ std::string DescribeDosError(uint16_t error) {
       what = "too many open files";
       break;
     case platform::kAccessDenied:
-      what = "access denied";
+      what = "access denied (read-only, a directory, or not a regular file)";
       break;
     case platform::kFileExists:
       what = "the file exists; lkusers never replaces a file";

@@ -22,9 +22,9 @@ uint16_t NextRecord(RecordReader& reader, input::MemberRecord* record, bool* got
     reader.filled -= reader.taken;
     reader.taken = 0;
     uint32_t read = 0;
-    if (uint16_t err = platform::ReadSome(reader.file, reader.buffer.data() + reader.filled,
-                                          static_cast<uint32_t>(reader.buffer.size() - reader.filled),
-                                          &read);
+    if (uint16_t err =
+            platform::ReadSome(reader.file, reader.buffer.data() + reader.filled,
+                               static_cast<uint32_t>(reader.buffer.size() - reader.filled), &read);
         err != 0) {
       return err;
     }

@@ -17,6 +17,7 @@
 #include "lkusers/messages.h"
 #include "lkusers/shown_text.h"
 #include "lkusers/whole_number.h"
+#include "platform/arguments.h"
 #include "platform/clock.h"
 #include "platform/process.h"
 
@@ -26,7 +27,8 @@ namespace {
 constexpr char kUsage[] =
     "usage: lkusers [--csv] [--expiring DAYS] [--level N] [--name TEXT] [FILE]\n"
     "       lkusers --import CSV NEWFILE\n"
-    "       lkusers --set MEMBER [--level N] [--end DATE] [--clear-block] [--dry-run] [FILE]\n"
+    "       lkusers --set MEMBER [--level N] [--end DATE] [--clear-block]\n"
+    "               [--dry-run] [FILE]\n"
     "       lkusers --renew MEMBER DAYS [--dry-run] [FILE]\n"
     "       lkusers --help | --version\n";
 
@@ -51,15 +53,15 @@ constexpr char kHelp[] =
     "\n"
     "Making a member file:\n"
     "  --import CSV NEWFILE\n"
-    "                   makes NEWFILE, which must not exist in any letter case, from\n"
-    "                   rows of name, level and end date, read to the end of CSV (\"-\"\n"
-    "                   for standard input). A first row starting with \"record\" or\n"
-    "                   \"name\" is a header naming the columns, so --csv output\n"
-    "                   imports as it is. Names are UTF-8, turned back into code page\n"
-    "                   437; every other byte is 0. Every row that cannot be taken\n"
-    "                   is named as CSV:LINE, and then nothing is written. The file is\n"
-    "                   written under a temporary name beside NEWFILE and takes its\n"
-    "                   name only when whole.\n"
+    "                   makes NEWFILE, which must not exist in any letter case,\n"
+    "                   from rows of name, level and end date, read to the end of\n"
+    "                   CSV (\"-\" for standard input). A first row starting with\n"
+    "                   \"record\" or \"name\" is a header naming the columns, so\n"
+    "                   --csv output imports as it is. Names are UTF-8, turned back\n"
+    "                   into code page 437; every other byte is 0. Every row that\n"
+    "                   cannot be taken is named as CSV:LINE, and then nothing is\n"
+    "                   written. The file is written under a temporary name beside\n"
+    "                   NEWFILE and takes its name only when whole.\n"
     "\n"
     "Changing one member (under the lock a run takes; nothing else is written):\n"
     "  --set MEMBER     sets what the options below give. MEMBER is a record\n"
@@ -102,7 +104,8 @@ int List(const Request& request) {
   int32_t number = 0;
   if (request.expiring) {
     if (!ParseWholeNumber(*request.expiring, 0, INT16_MAX, &number)) {
-      return RefusedValue("--expiring", *request.expiring, "a whole number of days from 0 to 32767");
+      return RefusedValue("--expiring", *request.expiring,
+                          "a whole number of days from 0 to 32767");
     }
     filter.expiring_within = number;
   }
@@ -149,23 +152,26 @@ int Change(const Request& request) {
 
 }  // namespace
 
-int ToolMain(int argc, char** argv) {
+int ToolMain(const std::vector<std::string>& words) {
   if (!platform::PrepareProcess()) {
     platform::WriteStandardError(
         "lkusers: a standard stream is closed and /dev/null cannot take its place; nothing was "
         "done\n");
     return kExitFailure;
   }
-  const std::vector<std::string_view> args(argv + 1, argv + argc);
+  const std::vector<std::string_view> args(words.begin(), words.end());
   Request request;
   if (std::string error = ParseCommandLine(args, &request); !error.empty()) {
     return UsageError(error);
   }
+  // Names of files reach the file services in the form those take; names of members stay UTF-8.
+  request.file = platform::FileNameArgument(request.file);
+  if (request.csv_file != "-") request.csv_file = platform::FileNameArgument(request.csv_file);
+  request.new_file = platform::FileNameArgument(request.new_file);
   switch (request.task) {
     case Task::kHelp:
-      return platform::WriteStandardOutput(std::string(kUsage) + "\n" + kHelp) == 0
-                 ? kExitSuccess
-                 : kExitFailure;
+      return platform::WriteStandardOutput(std::string(kUsage) + "\n" + kHelp) == 0 ? kExitSuccess
+                                                                                    : kExitFailure;
     case Task::kVersion:
       return platform::WriteStandardOutput(kVersionText) == 0 ? kExitSuccess : kExitFailure;
     case Task::kImport:
@@ -178,5 +184,7 @@ int ToolMain(int argc, char** argv) {
   }
   return List(request);
 }
+
+int ToolMain(int argc, char** argv) { return ToolMain(platform::ProgramArguments(argc, argv)); }
 
 }  // namespace lkusers

@@ -3,9 +3,16 @@
 // changes one member's level, end date or lapse block in place.
 #pragma once
 
+#include <string>
+#include <vector>
+
 namespace lkusers {
 
-// Returns the exit status (lkusers/exit_status.h).
+// `args` are the words after the program's name, as UTF-8 (platform/arguments.h). Returns the
+// exit status (lkusers/exit_status.h).
+int ToolMain(const std::vector<std::string>& args);
+
+// ToolMain of the program's own command line.
 int ToolMain(int argc, char** argv);
 
 }  // namespace lkusers

@@ -7,7 +7,6 @@
 #include "platform/clock.h"
 #include "platform/console_device.h"
 #include "platform/dos_error.h"
-#include "platform/file.h"
 #include "platform/process.h"
 
 namespace platform::console {
@@ -297,7 +296,7 @@ void MoveTo(int column, int row) {
 }
 
 void Put(std::string_view text) {
-  if (g_break != 0 || ClosingFailurePending()) return;
+  if (g_break != 0) return;
   Draw(text);
   NoticeBreak();
 }

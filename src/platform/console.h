@@ -47,7 +47,7 @@ void SetColour(uint8_t colour);
 void MoveTo(int column, int row);
 
 // Writes `text` at the cursor in the current colour. CR and LF move the cursor as on the PC
-// screen, byte 7 sounds the bell and takes no cell. Skipped while a closing failure is pending.
+// screen, byte 7 sounds the bell and takes no cell.
 //
 // Clear and Put are the console writes: one that finds Ctrl-Break pressed shows "^C" and a line
 // end after its own text (one that finds SIGTERM or SIGHUP shows nothing), and from then on

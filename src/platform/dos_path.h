@@ -1,7 +1,7 @@
 // DOS names on the file system. On POSIX (dos_path_posix.cc) "\" and "/" both separate the parts
 // of a name, a leading separator starts at the root, and each part is found on disk without
 // regard to case. Windows takes DOS names as they are (dos_path_win32.cc): there only
-// ForgetDirectoryNames and OtherSpellings are needed, and the look-ups below are the POSIX file layer's own.
+// OtherSpellings is needed, and the look-ups and the memory below are the POSIX file layer's.
 #pragma once
 
 #include <sys/stat.h>
@@ -22,17 +22,85 @@ namespace platform {
 uint16_t ResolveDosPath(std::string_view name, bool creating, std::string* host_path,
                         struct stat* info = nullptr);
 
-// ResolveDosPath(name, true, ...) for a file about to be created, with a memory: the names of
-// the directory are read once per run and every name created in it since is remembered, so a
-// name of which no case variant is there needs no look-up. Then `*unseen` is set, `*info` has
-// st_mode 0, and the caller creates the file exclusively and, should that exact name have been
-// made meanwhile, resolves it again with ResolveDosPath. A case variant that another program
-// creates in the directory while the run goes on is not seen.
-uint16_t ResolveNewName(std::string_view name, std::string* host_path, struct stat* info,
-                        bool* unseen);
+// A name's hash, its ASCII letters folded to one case or as spelled.
+uint64_t HashName(std::string_view name, bool fold);
 
-// Forgets every directory's remembered names; each run starts with this.
-void ForgetDirectoryNames();
+// A set of names, held as their hashes, that may answer "perhaps" for a name it does not hold (a
+// Bloom filter): a "perhaps" costs a look-up on disk, never a wrong answer, and the memory stays
+// the same however many names the directory holds.
+template <size_t kBits>
+struct NameSet {
+  static constexpr int kProbes = 5;
+  std::vector<uint64_t> words = std::vector<uint64_t>(kBits / 64);
+
+  template <typename Visit>
+  static void Probe(uint64_t hash, Visit visit) {
+    uint64_t step = (hash ^ (hash >> 29)) * 0xBF58476D1CE4E5B9ull;
+    step = (step ^ (step >> 32)) | 1u;
+    for (int k = 0; k < kProbes; ++k) visit((hash + static_cast<uint64_t>(k) * step) % kBits);
+  }
+  void Add(uint64_t hash) {
+    Probe(hash, [this](uint64_t bit) { words[bit / 64] |= uint64_t{1} << (bit % 64); });
+  }
+  bool MayHold(uint64_t hash) const {
+    bool all = true;
+    Probe(hash, [&](uint64_t bit) { all = all && (words[bit / 64] & (uint64_t{1} << (bit % 64))); });
+    return all;
+  }
+  // Whether the set may have held `hash` before; it holds it afterwards.
+  bool MayHoldThenAdd(uint64_t hash) {
+    bool all = true;
+    Probe(hash, [&](uint64_t bit) {
+      const uint64_t mask = uint64_t{1} << (bit % 64);
+      all = all && (words[bit / 64] & mask) != 0;
+      words[bit / 64] |= mask;
+    });
+    return all;
+  }
+};
+
+// A directory a run creates files in, known by its device and inode whatever name leads to it.
+// Its names are held three ways: folded, to tell a name of which no case variant is there; as
+// spelled, to tell which spelling to look up; and the folded names that more than one entry
+// shares, for which the first in byte order must be searched for.
+struct KnownDirectory {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool listed = false;  // false when it could not be read: every name is looked up on disk
+  NameSet<size_t{1} << 20> folded;
+  NameSet<size_t{1} << 20> spelled;
+  NameSet<size_t{1} << 16> shared;
+
+  void Add(std::string_view name) {
+    const uint64_t hash = HashName(name, true);
+    if (folded.MayHoldThenAdd(hash)) shared.Add(hash);
+    spelled.Add(HashName(name, false));
+  }
+};
+
+// How the run named a directory: the DOS name up to the last separator, as given.
+struct DirectoryName {
+  std::string prefix;
+  std::string host_dir;
+  // What a new name in it is put after on the host: host_dir and a "/", without a leading "./".
+  std::string host_prefix;
+  size_t directory = 0;  // in RememberedNames::directories
+};
+
+// What a disk has learnt of the directories it creates files in.
+struct RememberedNames {
+  std::vector<KnownDirectory> directories;
+  std::vector<DirectoryName> names;
+};
+
+// ResolveDosPath(name, true, ...) for a file about to be created, with a memory, `remembered`:
+// the names of the directory are read on its first use and every name created in it since is
+// remembered, so a name of which no case variant is there needs no look-up. Then `*unseen` is
+// set, `*info` has st_mode 0, and the caller creates the file exclusively and, should that exact
+// name have been made meanwhile, resolves it again with ResolveDosPath. A case variant that
+// another program creates in the directory while the run goes on is not seen.
+uint16_t ResolveNewName(RememberedNames& remembered, std::string_view name, std::string* host_path,
+                        struct stat* info, bool* unseen);
 
 // The spellings of the existing file `name` in its directory, when there is more than one (as
 // "LKUSERS.DAT" and "lkusers.dat" beside it, which DOS would take for one name): `*used` is the

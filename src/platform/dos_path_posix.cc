@@ -130,78 +130,6 @@ void DropCurrentDirectory(bool absolute, std::string* path) {
   if (!absolute && path->rfind("./", 0) == 0) path->erase(0, 2);
 }
 
-// A name's hash, its ASCII letters folded to one case or as spelled.
-uint64_t HashName(std::string_view name, bool fold) {
-  uint64_t hash = 0xCBF29CE484222325ull;
-  for (char c : name) hash = (hash ^ static_cast<uint8_t>(fold ? FoldCase(c) : c)) * 0x100000001B3ull;
-  return hash;
-}
-
-// A set of names, held as their hashes, that may answer "perhaps" for a name it does not hold (a
-// Bloom filter): a "perhaps" costs a look-up on disk, never a wrong answer, and the memory stays
-// the same however many names the directory holds.
-template <size_t kBits>
-struct NameSet {
-  static constexpr int kProbes = 5;
-  std::vector<uint64_t> words = std::vector<uint64_t>(kBits / 64);
-
-  template <typename Visit>
-  static void Probe(uint64_t hash, Visit visit) {
-    uint64_t step = (hash ^ (hash >> 29)) * 0xBF58476D1CE4E5B9ull;
-    step = (step ^ (step >> 32)) | 1u;
-    for (int k = 0; k < kProbes; ++k) visit((hash + static_cast<uint64_t>(k) * step) % kBits);
-  }
-  void Add(uint64_t hash) {
-    Probe(hash, [this](uint64_t bit) { words[bit / 64] |= uint64_t{1} << (bit % 64); });
-  }
-  bool MayHold(uint64_t hash) const {
-    bool all = true;
-    Probe(hash, [&](uint64_t bit) { all = all && (words[bit / 64] & (uint64_t{1} << (bit % 64))); });
-    return all;
-  }
-  // Whether the set may have held `hash` before; it holds it afterwards.
-  bool MayHoldThenAdd(uint64_t hash) {
-    bool all = true;
-    Probe(hash, [&](uint64_t bit) {
-      const uint64_t mask = uint64_t{1} << (bit % 64);
-      all = all && (words[bit / 64] & mask) != 0;
-      words[bit / 64] |= mask;
-    });
-    return all;
-  }
-};
-
-// A directory the run creates files in, known by its device and inode whatever name leads to it.
-// Its names are held three ways: folded, to tell a name of which no case variant is there; as
-// spelled, to tell which spelling to look up; and the folded names that more than one entry
-// shares, for which the first in byte order must be searched for.
-struct KnownDirectory {
-  dev_t device = 0;
-  ino_t inode = 0;
-  bool listed = false;  // false when it could not be read: every name is looked up on disk
-  NameSet<size_t{1} << 20> folded;
-  NameSet<size_t{1} << 20> spelled;
-  NameSet<size_t{1} << 16> shared;
-
-  void Add(std::string_view name) {
-    const uint64_t hash = HashName(name, true);
-    if (folded.MayHoldThenAdd(hash)) shared.Add(hash);
-    spelled.Add(HashName(name, false));
-  }
-};
-
-// How the run named a directory: the DOS name up to the last separator, as given.
-struct DirectoryName {
-  std::string prefix;
-  std::string host_dir;
-  // What a new name in it is put after on the host: host_dir and a "/", without a leading "./".
-  std::string host_prefix;
-  size_t directory = 0;  // in g_directories
-};
-
-std::vector<KnownDirectory> g_directories;
-std::vector<DirectoryName> g_directory_names;
-
 // The spelling of `part` that the directory may hold: as given, in capitals, or in small letters;
 // "" for none of those.
 std::string OneSpelling(const KnownDirectory& directory, std::string_view part) {
@@ -218,17 +146,18 @@ std::string OneSpelling(const KnownDirectory& directory, std::string_view part) 
 
 // The directory that `prefix` names, read on its first use; nullptr when its status cannot be
 // had, and then the caller takes the long way.
-const DirectoryName* KnowDirectory(std::string_view prefix, const std::string& host_dir,
-                                   bool absolute) {
+const DirectoryName* KnowDirectory(RememberedNames& remembered, std::string_view prefix,
+                                   const std::string& host_dir, bool absolute) {
+  std::vector<KnownDirectory>& directories = remembered.directories;
   struct stat info {};
   if (!StatEntry(host_dir, &info)) return nullptr;
   size_t index = 0;
-  while (index < g_directories.size() && (g_directories[index].device != info.st_dev ||
-                                          g_directories[index].inode != info.st_ino)) {
+  while (index < directories.size() && (directories[index].device != info.st_dev ||
+                                          directories[index].inode != info.st_ino)) {
     ++index;
   }
-  if (index == g_directories.size()) {
-    KnownDirectory& directory = g_directories.emplace_back();
+  if (index == directories.size()) {
+    KnownDirectory& directory = directories.emplace_back();
     directory.device = info.st_dev;
     directory.inode = info.st_ino;
     if (DIR* listing = sys::OpenDir(host_dir.c_str())) {
@@ -239,11 +168,18 @@ const DirectoryName* KnowDirectory(std::string_view prefix, const std::string& h
   }
   std::string host_prefix = Join(host_dir, "");
   DropCurrentDirectory(absolute, &host_prefix);
-  g_directory_names.push_back({std::string(prefix), host_dir, std::move(host_prefix), index});
-  return &g_directory_names.back();
+  remembered.names.push_back({std::string(prefix), host_dir, std::move(host_prefix), index});
+  return &remembered.names.back();
 }
 
 }  // namespace
+
+// A name's hash, its ASCII letters folded to one case or as spelled.
+uint64_t HashName(std::string_view name, bool fold) {
+  uint64_t hash = 0xCBF29CE484222325ull;
+  for (char c : name) hash = (hash ^ static_cast<uint8_t>(fold ? FoldCase(c) : c)) * 0x100000001B3ull;
+  return hash;
+}
 
 uint16_t ResolveDosPath(std::string_view name, bool creating, std::string* host_path,
                         struct stat* info) {
@@ -269,8 +205,8 @@ uint16_t ResolveDosPath(std::string_view name, bool creating, std::string* host_
   return 0;
 }
 
-uint16_t ResolveNewName(std::string_view name, std::string* host_path, struct stat* info,
-                        bool* unseen) {
+uint16_t ResolveNewName(RememberedNames& remembered, std::string_view name, std::string* host_path,
+                        struct stat* info, bool* unseen) {
   *unseen = false;
   size_t part_at = name.size();
   while (part_at > 0 && name[part_at - 1] != '\\' && name[part_at - 1] != '/') --part_at;
@@ -282,17 +218,17 @@ uint16_t ResolveNewName(std::string_view name, std::string* host_path, struct st
 
   const bool absolute = name[0] == '\\' || name[0] == '/';
   const DirectoryName* known = nullptr;
-  for (const DirectoryName& candidate : g_directory_names) {
+  for (const DirectoryName& candidate : remembered.names) {
     if (candidate.prefix == prefix) known = &candidate;
   }
   if (known == nullptr) {
     const std::vector<std::string_view> parts = SplitDosName(prefix);
     std::string dir;
     if (uint16_t err = WalkDirectories(parts, parts.size(), absolute, &dir); err != 0) return err;
-    known = KnowDirectory(prefix, dir, absolute);
+    known = KnowDirectory(remembered, prefix, dir, absolute);
     if (known == nullptr) return ResolveDosPath(name, true, host_path, info);
   }
-  KnownDirectory& directory = g_directories[known->directory];
+  KnownDirectory& directory = remembered.directories[known->directory];
   if (!directory.listed) return ResolveDosPath(name, true, host_path, info);
 
   *info = {};
@@ -348,9 +284,5 @@ void OtherSpellings(std::string_view name, std::string* used, std::vector<std::s
   std::sort(others->begin(), others->end());
 }
 
-void ForgetDirectoryNames() {
-  g_directory_names.clear();
-  g_directories.clear();
-}
 
 }  // namespace platform

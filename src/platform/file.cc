@@ -9,8 +9,11 @@
 namespace platform {
 namespace {
 
-// A closing failure waiting for the next error test, as DOS keeps it until it is asked for.
-ClosingFailure g_closing_failure;
+// A text write is skipped while a closing failure waits for the next error test, as DOS keeps
+// it until it is asked for.
+bool Skipped(const File& file) {
+  return file.disk != nullptr && file.disk->closing_failure.error != 0;
+}
 
 }  // namespace
 
@@ -42,25 +45,25 @@ uint16_t WriteBytes(File& file, const void* data, uint32_t size) {
 }
 
 void HoldText(File& file, std::string_view text) {
-  if (g_closing_failure.error == 0) file.buffer.append(text);
+  if (!Skipped(file)) file.buffer.append(text);
 }
 
 uint16_t WriteText(File& file, std::string_view text) {
-  if (g_closing_failure.error != 0) return 0;
+  if (Skipped(file)) return 0;
   file.buffer.append(text);
   if (file.buffer.size() >= File::kTextBufferSize) return FlushTextBuffer(file);
   return 0;
 }
 
 uint16_t WriteText(File& file, std::initializer_list<std::string_view> pieces) {
-  if (g_closing_failure.error != 0) return 0;
+  if (Skipped(file)) return 0;
   for (std::string_view piece : pieces) file.buffer.append(piece);
   if (file.buffer.size() >= File::kTextBufferSize) return FlushTextBuffer(file);
   return 0;
 }
 
 uint16_t WriteOutText(File& file) {
-  if (g_closing_failure.error != 0) return 0;
+  if (Skipped(file)) return 0;
   return FlushTextBuffer(file);
 }
 
@@ -70,15 +73,18 @@ uint16_t Tell(File& file, uint32_t* position) {
 }
 
 void CloseLater(File& file) {
+  Disk* disk = file.disk;
   uint16_t err = Close(file);
-  if (err != 0 && g_closing_failure.error == 0) g_closing_failure = {err, file.role, file.name};
+  if (err != 0 && disk != nullptr && disk->closing_failure.error == 0) {
+    disk->closing_failure = {err, file.role, file.name};
+  }
 }
 
-bool ClosingFailurePending() { return g_closing_failure.error != 0; }
+bool ClosingFailurePending(const Disk& disk) { return disk.closing_failure.error != 0; }
 
-ClosingFailure TakeClosingFailure() {
-  ClosingFailure failure = std::move(g_closing_failure);
-  g_closing_failure = {};
+ClosingFailure TakeClosingFailure(Disk& disk) {
+  ClosingFailure failure = std::move(disk.closing_failure);
+  disk.closing_failure = {};
   return failure;
 }
 

@@ -1,12 +1,13 @@
 // File services of the platform layer: the DOS file calls the run makes, on POSIX (file_posix.cc)
-// and on Windows (file_win32.cc). Names are DOS names: "\" and "/" both separate the parts, and
-// each part is matched against the disk without regard to case; read-only is the owner write bit
-// on POSIX and the file attribute on Windows. Every call returns 0 or a DOS error number
-// (platform/dos_error.h).
+// and on Windows (file_win32.cc), made on a Disk, which owns what the calls of one run share.
+// Names are DOS names: "\" and "/" both separate the parts, and each part is matched against the
+// disk without regard to case; read-only is the owner write bit on POSIX and the file attribute
+// on Windows. Every call returns 0 or a DOS error number (platform/dos_error.h).
 #pragma once
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,8 @@ enum class FileRole : uint8_t {
   kExpiredNotice,
   kWarningNotice,
 };
+
+struct Disk;
 
 // An open file. A text output file keeps up to kTextBufferSize bytes in `buffer` before they go
 // to the disk; whatever it holds is written out when the file is closed, and also when the File
@@ -43,6 +46,7 @@ struct File {
   uint64_t inode = 0;
   bool identity_known = false;  // a file created new learns it when it is first needed
   bool locked = false;          // LockWhole holds it
+  Disk* disk = nullptr;         // the disk it was opened or created on
   FileRole role = FileRole::kNone;
   // The name it was opened or created by, as the caller spelt it: set by every open and create,
   // also one that fails.
@@ -58,16 +62,43 @@ struct File {
   ~File();
 };
 
+// A closing that failed: its DOS error number, 0 for none, and the file it was.
+struct ClosingFailure {
+  uint16_t error = 0;
+  FileRole role = FileRole::kNone;
+  std::string name;
+};
+
+// What a platform keeps of the files of a disk: on POSIX the files open and the identities of
+// the inputs read, the descriptors kept for a lock's sake and the names remembered of each output
+// directory (file_posix.cc); nothing on Windows, whose sharing modes and own look-ups do that.
+struct DiskState;
+
+// The file state of one run, passed to whatever opens, creates or closes a file, so that the
+// order of the calls of two runs, or of two tests, never mixes: the files it has open and what
+// they are, the names it has learnt of each output directory, and the closing failure waiting
+// for the next error test. A fresh Disk knows nothing; every File opened on it must be closed or
+// destroyed before it is.
+struct Disk {
+  Disk();
+  ~Disk();
+  Disk(const Disk&) = delete;
+  Disk& operator=(const Disk&) = delete;
+
+  ClosingFailure closing_failure;
+  std::unique_ptr<DiskState> state;
+};
+
 enum class Access { kRead, kReadWrite };
 
 // Opens the existing file `name`; never creates or truncates it. A directory is refused with 5,
 // and so is a read-only file (owner write bit clear) for kReadWrite, even for root.
-uint16_t OpenExisting(std::string_view name, Access access, File* file);
+uint16_t OpenExisting(Disk& disk, std::string_view name, Access access, File* file);
 
 // OpenExisting for an input of the run, which must be a regular file (reached through links or
 // not): a FIFO, a device or a socket is refused with 5 as a directory is, and the open never
 // waits for a FIFO's other end.
-uint16_t OpenRegular(std::string_view name, Access access, File* file);
+uint16_t OpenRegular(Disk& disk, std::string_view name, Access access, File* file);
 
 // Creates `name` empty for text output, replacing any regular file of that name whatever the case
 // of its letters. Whatever stands in the way is refused with 5 before a byte of it changes: a
@@ -78,17 +109,16 @@ uint16_t OpenRegular(std::string_view name, Access access, File* file);
 // settings file). The checks are made on the opened file itself, which is emptied only then, so
 // no link or FIFO put there meanwhile gets past, and no open waits. A missing directory gives 3.
 // The directory's names are read once per run (dos_path.h, ResolveNewName).
-uint16_t CreateText(std::string_view name, File* file);
+uint16_t CreateText(Disk& disk, std::string_view name, File* file);
 
-// Remembers the identity of the open file `file`, an input, so that CreateText refuses it by any
-// name also once it is closed (the settings file is read and closed before the first output file
-// is made), until ForgetInputs; each run starts with that.
+// Remembers on its disk the identity of the open file `file`, an input, so that CreateText refuses
+// it by any name also once it is closed (the settings file is read and closed before the first
+// output file is made).
 void RememberInput(const File& file);
-void ForgetInputs();
 
 // Creates `name` as a new, empty file for binary writing; never replaces a file. A file of that
 // name, whatever the case of its letters, is refused with 80; a missing directory gives 3.
-uint16_t CreateNew(std::string_view name, File* file);
+uint16_t CreateNew(Disk& disk, std::string_view name, File* file);
 
 enum class Lock { kShared, kExclusive };
 
@@ -144,21 +174,14 @@ uint16_t Length(File& file, uint32_t* length);
 // Writes out a text file's buffer and closes the file; returns what failed.
 uint16_t Close(File& file);
 
-// A closing that failed: its DOS error number, 0 for none, and the file it was.
-struct ClosingFailure {
-  uint16_t error = 0;
-  FileRole role = FileRole::kNone;
-  std::string name;
-};
-
-// Closes like Close, but an error is not returned: it stays pending until the next error test
-// takes it (TakeClosingFailure), and meanwhile text writes, console lines included, are skipped.
-// Only the first of several is kept.
+// Closes like Close, but an error is not returned: it stays pending on the file's disk until the
+// next error test takes it (TakeClosingFailure), and meanwhile text writes, console lines
+// included, are skipped. Only the first of several is kept.
 void CloseLater(File& file);
 
-bool ClosingFailurePending();
+bool ClosingFailurePending(const Disk& disk);
 
-// Returns the pending closing failure (error 0 when there is none) and clears it.
-ClosingFailure TakeClosingFailure();
+// Returns the closing failure pending on `disk` (error 0 when there is none) and clears it.
+ClosingFailure TakeClosingFailure(Disk& disk);
 
 }  // namespace platform

@@ -14,16 +14,6 @@
 #include "platform/write_all.h"
 
 namespace platform {
-namespace {
-
-// The files open now. DOS refuses to create a file that is in use; here the files are told
-// apart by device and inode, so no spelling of a name and no link gets past.
-std::vector<File*> g_open_files;
-
-void ForgetOpenFile(const File& file) {
-  g_open_files.erase(std::remove(g_open_files.begin(), g_open_files.end(), &file),
-                     g_open_files.end());
-}
 
 // A descriptor of a locked file reached by another name, kept until the locked file is closed:
 // closing it would drop the process's lock on that file.
@@ -32,10 +22,36 @@ struct Parked {
   uint64_t device;
   uint64_t inode;
 };
-std::vector<Parked> g_parked;
 
-bool LockedByAnother(uint64_t device, uint64_t inode, const File* self) {
-  for (const File* open : g_open_files) {
+// The identities of the inputs the run has read, kept after they are closed (RememberInput).
+struct Identity {
+  uint64_t device;
+  uint64_t inode;
+};
+
+struct DiskState {
+  // The files open now. DOS refuses to create a file that is in use; here the files are told
+  // apart by device and inode, so no spelling of a name and no link gets past.
+  std::vector<File*> open_files;
+  std::vector<Parked> parked;
+  std::vector<Identity> inputs;
+  RememberedNames names;
+};
+
+Disk::Disk() : state(std::make_unique<DiskState>()) {}
+Disk::~Disk() = default;
+
+namespace {
+
+DiskState& StateOf(const File& file) { return *file.disk->state; }
+
+void ForgetOpenFile(const File& file) {
+  std::vector<File*>& open = StateOf(file).open_files;
+  open.erase(std::remove(open.begin(), open.end(), &file), open.end());
+}
+
+bool LockedByAnother(const DiskState& state, uint64_t device, uint64_t inode, const File* self) {
+  for (const File* open : state.open_files) {
     if (open != self && open->locked && open->device == device && open->inode == inode) {
       return true;
     }
@@ -45,9 +61,10 @@ bool LockedByAnother(uint64_t device, uint64_t inode, const File* self) {
 
 // Closes `fd`, a descriptor of the file `device` and `inode` name (when `known`), or parks it
 // while a locked File other than `self` is open on that file. Returns what close returns.
-int Release(int fd, bool known, uint64_t device, uint64_t inode, const File* self) {
-  if (known && LockedByAnother(device, inode, self)) {
-    g_parked.push_back({fd, device, inode});
+int Release(DiskState& state, int fd, bool known, uint64_t device, uint64_t inode,
+            const File* self) {
+  if (known && LockedByAnother(state, device, inode, self)) {
+    state.parked.push_back({fd, device, inode});
     return 0;
   }
   return sys::Close(fd);
@@ -55,14 +72,16 @@ int Release(int fd, bool known, uint64_t device, uint64_t inode, const File* sel
 
 // Closes `file`'s descriptor and forgets the file; a locked file's parked descriptors go with it.
 int CloseDescriptor(File& file) {
-  const int result = Release(file.fd, file.identity_known, file.device, file.inode, &file);
+  DiskState& state = StateOf(file);
+  const int result =
+      Release(state, file.fd, file.identity_known, file.device, file.inode, &file);
   file.fd = -1;
   ForgetOpenFile(file);
   if (file.locked) {
-    for (auto it = g_parked.begin(); it != g_parked.end();) {
+    for (auto it = state.parked.begin(); it != state.parked.end();) {
       if (it->device == file.device && it->inode == file.inode) {
         sys::Close(it->fd);
-        it = g_parked.erase(it);
+        it = state.parked.erase(it);
       } else {
         ++it;
       }
@@ -78,22 +97,15 @@ void NoteIdentity(File& file, const struct stat& info) {
   file.identity_known = true;
 }
 
-// The identities of the inputs the run has read, kept after they are closed (RememberInput).
-struct Identity {
-  uint64_t device;
-  uint64_t inode;
-};
-std::vector<Identity> g_inputs;
-
 // Sets `*in_use` when the file `info` describes is one this program has open or has read as an
 // input. A file created new has not had its identity asked for yet: that is done here, once, and
 // only when an existing file is about to be replaced, so a run of new notices makes no such call.
 // Returns 0 or the error of asking.
-uint16_t InUse(const struct stat& info, bool* in_use) {
+uint16_t InUse(const DiskState& state, const struct stat& info, bool* in_use) {
   *in_use = false;
   const auto device = static_cast<uint64_t>(info.st_dev);
   const auto inode = static_cast<uint64_t>(info.st_ino);
-  for (File* open : g_open_files) {
+  for (File* open : state.open_files) {
     if (!open->identity_known) {
       struct stat own {};
       if (sys::Fstat(open->fd, &own) != 0) return DosErrorFromErrno(errno, Op::kOther);
@@ -101,7 +113,7 @@ uint16_t InUse(const struct stat& info, bool* in_use) {
     }
     if (open->device == device && open->inode == inode) *in_use = true;
   }
-  for (const Identity& input : g_inputs) {
+  for (const Identity& input : state.inputs) {
     if (input.device == device && input.inode == inode) *in_use = true;
   }
   return 0;
@@ -148,7 +160,7 @@ uint16_t CheckOutput(int fd, struct stat* info, File* file) {
     return kAccessDenied;
   }
   bool in_use = false;
-  if (uint16_t err = InUse(*info, &in_use); err != 0) return err;
+  if (uint16_t err = InUse(StateOf(*file), *info, &in_use); err != 0) return err;
   if (in_use) {
     file->refusal = "is another name for a file this run has open or has read";
     return kAccessDenied;
@@ -185,24 +197,26 @@ uint16_t OpenChecked(const std::string& host_path, int flags, bool writing, bool
     if (regular && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
       file->refusal += ", not a regular file";
     }
-    Release(fd, true, static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
-            nullptr);
+    Release(StateOf(*file), fd, true, static_cast<uint64_t>(info.st_dev),
+            static_cast<uint64_t>(info.st_ino), nullptr);
     return kAccessDenied;
   }
   file->fd = fd;
   NoteIdentity(*file, info);
-  g_open_files.push_back(file);
+  StateOf(*file).open_files.push_back(file);
   return 0;
 }
 
-// Every open and create starts so: the file takes the name it is asked for by.
-void Name(std::string_view name, File* file) {
+// Every open and create starts so: the file takes the disk it is made on and the name it is
+// asked for by.
+void Name(Disk& disk, std::string_view name, File* file) {
+  file->disk = &disk;
   file->name = name;
   file->refusal.clear();
 }
 
-uint16_t OpenInput(std::string_view name, Access access, bool regular, File* file) {
-  Name(name, file);
+uint16_t OpenInput(Disk& disk, std::string_view name, Access access, bool regular, File* file) {
+  Name(disk, name, file);
   std::string host_path;
   if (uint16_t err = ResolveDosPath(name, false, &host_path); err != 0) return err;
   const bool writing = access == Access::kReadWrite;
@@ -236,20 +250,23 @@ File::~File() {
   CloseDescriptor(*this);
 }
 
-uint16_t OpenExisting(std::string_view name, Access access, File* file) {
-  return OpenInput(name, access, false, file);
+uint16_t OpenExisting(Disk& disk, std::string_view name, Access access, File* file) {
+  return OpenInput(disk, name, access, false, file);
 }
 
-uint16_t OpenRegular(std::string_view name, Access access, File* file) {
-  return OpenInput(name, access, true, file);
+uint16_t OpenRegular(Disk& disk, std::string_view name, Access access, File* file) {
+  return OpenInput(disk, name, access, true, file);
 }
 
-uint16_t CreateText(std::string_view name, File* file) {
-  Name(name, file);
+uint16_t CreateText(Disk& disk, std::string_view name, File* file) {
+  Name(disk, name, file);
+  DiskState& state = *disk.state;
   std::string host_path;
   struct stat info {};
   bool unseen = false;
-  if (uint16_t err = ResolveNewName(name, &host_path, &info, &unseen); err != 0) return err;
+  if (uint16_t err = ResolveNewName(state.names, name, &host_path, &info, &unseen); err != 0) {
+    return err;
+  }
   file->text_output = true;
   // Not reserved: a notice fills only a small part of the buffer, and the report's grows to its
   // size once in a run.
@@ -263,7 +280,7 @@ uint16_t CreateText(std::string_view name, File* file) {
     if (fd >= 0) {
       file->fd = fd;
       file->identity_known = false;
-      g_open_files.push_back(file);
+      state.open_files.push_back(file);
       return 0;
     }
     if (errno != EEXIST) return DosErrorFromErrno(errno, Op::kCreate);
@@ -276,8 +293,8 @@ uint16_t CreateText(std::string_view name, File* file) {
                      0666);
   if (fd < 0) return RefusedCreate(errno, host_path, file);
   if (uint16_t err = CheckOutput(fd, &info, file); err != 0) {
-    Release(fd, true, static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
-            nullptr);
+    Release(state, fd, true, static_cast<uint64_t>(info.st_dev),
+            static_cast<uint64_t>(info.st_ino), nullptr);
     return err;
   }
   if (info.st_size != 0 && sys::Truncate(fd, 0) != 0) {
@@ -288,18 +305,16 @@ uint16_t CreateText(std::string_view name, File* file) {
   // O_NONBLOCK stays: a regular file reads and writes alike with it.
   file->fd = fd;
   NoteIdentity(*file, info);
-  g_open_files.push_back(file);
+  state.open_files.push_back(file);
   return 0;
 }
 
 void RememberInput(const File& file) {
-  if (file.identity_known) g_inputs.push_back({file.device, file.inode});
+  if (file.identity_known) StateOf(file).inputs.push_back({file.device, file.inode});
 }
 
-void ForgetInputs() { g_inputs.clear(); }
-
-uint16_t CreateNew(std::string_view name, File* file) {
-  Name(name, file);
+uint16_t CreateNew(Disk& disk, std::string_view name, File* file) {
+  Name(disk, name, file);
   std::string host_path;
   if (uint16_t err = ResolveDosPath(name, true, &host_path); err != 0) return err;
   file->text_output = false;

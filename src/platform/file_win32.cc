@@ -48,12 +48,21 @@ void Unlock(File& file) {
   file.locked = false;
 }
 
+}  // namespace
+
 // The files of the run read as inputs, by identity, kept after they are closed (RememberInput).
 struct Identity {
   uint64_t volume;
   uint64_t index;
 };
-std::vector<Identity> g_inputs;
+
+// A file in use is refused by its sharing mode, and the system finds each name itself: what a
+// Windows disk keeps is the inputs read, which are closed before the outputs are made.
+struct DiskState {
+  std::vector<Identity> inputs;
+};
+
+namespace {
 
 // Sets `*identity` to the file `handle` is open on, whatever name reached it; false when Windows
 // cannot tell.
@@ -101,7 +110,12 @@ uint16_t OpenHandle(std::string_view name, DWORD access, DWORD disposition, Op o
   const DWORD share = writing ? FILE_SHARE_READ : FILE_SHARE_READ | FILE_SHARE_WRITE;
   HANDLE handle = CreateFileW(path.c_str(), access, share, nullptr, disposition,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return LastError(op);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_SHARING_VIOLATION) file->refusal = "is in use by another program or run";
+    if (code == ERROR_ACCESS_DENIED) file->refusal = DeniedWords(path);
+    return DosErrorFromWindows(code, op);
+  }
   file->fd = HandleToLong(handle);
   return 0;
 }
@@ -130,15 +144,19 @@ File::~File() {
   CloseHandle(HandleOf(fd));
 }
 
-uint16_t OpenExisting(std::string_view name, Access access, File* file) {
+Disk::Disk() : state(std::make_unique<DiskState>()) {}
+Disk::~Disk() = default;
+
+uint16_t OpenExisting(Disk& disk, std::string_view name, Access access, File* file) {
+  file->disk = &disk;
   file->text_output = false;
   file->position = 0;
   const DWORD rights = access == Access::kReadWrite ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
   return OpenHandle(name, rights, OPEN_EXISTING, Op::kOpen, file);
 }
 
-uint16_t OpenRegular(std::string_view name, Access access, File* file) {
-  if (uint16_t err = OpenExisting(name, access, file); err != 0) return err;
+uint16_t OpenRegular(Disk& disk, std::string_view name, Access access, File* file) {
+  if (uint16_t err = OpenExisting(disk, name, access, file); err != 0) return err;
   // A device or a pipe reached by that name is no input of the run.
   const char* kind = KindOfType(GetFileType(HandleOf(file->fd)));
   if (*kind != '\0') {
@@ -150,7 +168,8 @@ uint16_t OpenRegular(std::string_view name, Access access, File* file) {
   return 0;
 }
 
-uint16_t CreateText(std::string_view name, File* file) {
+uint16_t CreateText(Disk& disk, std::string_view name, File* file) {
+  file->disk = &disk;
   file->name = name;
   file->refusal.clear();
   file->text_output = true;
@@ -186,7 +205,7 @@ uint16_t CreateText(std::string_view name, File* file) {
     } else if ((info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
       file->refusal = "is read-only";
     }
-    for (const Identity& input : g_inputs) {
+    for (const Identity& input : disk.state->inputs) {
       if (file->refusal.empty() && input.volume == identity.volume &&
           input.index == identity.index) {
         file->refusal = "is another name for a file this run has open or has read";
@@ -209,12 +228,11 @@ uint16_t CreateText(std::string_view name, File* file) {
 void RememberInput(const File& file) {
   Identity identity{};
   BY_HANDLE_FILE_INFORMATION info{};
-  if (IdentityOf(HandleOf(file.fd), &identity, &info)) g_inputs.push_back(identity);
+  if (IdentityOf(HandleOf(file.fd), &identity, &info)) file.disk->state->inputs.push_back(identity);
 }
 
-void ForgetInputs() { g_inputs.clear(); }
-
-uint16_t CreateNew(std::string_view name, File* file) {
+uint16_t CreateNew(Disk& disk, std::string_view name, File* file) {
+  file->disk = &disk;
   file->text_output = false;
   file->position = 0;
   return OpenHandle(name, GENERIC_WRITE, CREATE_NEW, Op::kCreate, file);

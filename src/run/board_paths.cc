@@ -24,13 +24,14 @@ std::string DirectoryOf(const std::string& path) {
 }  // namespace
 
 base::Status PrintBoardPaths() {
+  platform::Disk disk;
   platform::File members;
   input::InUse in_use;
-  if (uint16_t err = input::OpenMemberFile(&members, platform::Access::kRead, &in_use); err != 0) {
+  if (uint16_t err = input::OpenMemberFile(disk, &members, platform::Access::kRead, &in_use); err != 0) {
     return StopForInput(members, base::Where::kMemberFileStop, err, in_use.held);
   }
   platform::File config;
-  if (uint16_t err = input::OpenSettingsFile(&config); err != 0) {
+  if (uint16_t err = input::OpenSettingsFile(disk, &config); err != 0) {
     return StopForInput(config, base::Where::kSettingsFileStop, err);
   }
   input::RunSettings settings;

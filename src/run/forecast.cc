@@ -113,13 +113,14 @@ std::string ForecastCsv(const std::vector<NightCounts>& nights) {
 }
 
 base::Status Forecast(const Options& options) {
+  platform::Disk disk;
   platform::File members;
   input::InUse in_use;
-  if (uint16_t err = input::OpenMemberFile(&members, platform::Access::kRead, &in_use); err != 0) {
+  if (uint16_t err = input::OpenMemberFile(disk, &members, platform::Access::kRead, &in_use); err != 0) {
     return StopForInput(members, base::Where::kMemberFileStop, err, in_use.held);
   }
   platform::File config;
-  if (uint16_t err = input::OpenSettingsFile(&config); err != 0) {
+  if (uint16_t err = input::OpenSettingsFile(disk, &config); err != 0) {
     return StopForInput(config, base::Where::kSettingsFileStop, err);
   }
   input::RunSettings settings;

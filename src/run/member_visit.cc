@@ -21,14 +21,14 @@ base::Status VisitMember(input::MemberRecord& record, Visit& visit) {
 
   if (decision.grant) {
     ++state.free_given;
-    base::Status status = ShowFreeGiven(state.free_given);
+    base::Status status = ShowFreeGiven(visit.disk, state.free_given);
     if (!status.ok()) return status;
     status = bulletins::ReportFreeGrant(visit.report, visit.display_name, settings.free_days);
     if (!status.ok()) return status;
   }
   if (decision.lapse) {
     ++state.expired_count;
-    base::Status status = ShowExpiredCount(state.expired_count);
+    base::Status status = ShowExpiredCount(visit.disk, state.expired_count);
     if (!status.ok()) return status;
     status = bulletins::ReportLapse(visit.report, visit.display_name, settings.expired_level);
     if (!status.ok()) return status;
@@ -38,18 +38,18 @@ base::Status VisitMember(input::MemberRecord& record, Visit& visit) {
     // that a run killed at any moment leaves no change in the member file that the report does
     // not list. Quiet records cost no call.
     base::Status status =
-        base::Guard(platform::WriteOutText(visit.report),
+        base::ErrorTest(platform::WriteOutText(visit.report),
                     decision.lapse ? base::Where::kReportLapse : base::Where::kReportFreeGrant,
                     visit.report);
     if (!status.ok()) return status;
   }
   rules::ApplyToRecord(decision, record);
   if (decision.lapse) {
-    return bulletins::WriteExpiredNotice(RecordNumber(state), input::Name(record), settings);
+    return bulletins::WriteExpiredNotice(visit.disk, RecordNumber(state), input::Name(record), settings);
   }
   if (decision.warn) {
     ++state.warned_count;
-    return bulletins::WriteWarningNotice(RecordNumber(state), input::Name(record),
+    return bulletins::WriteWarningNotice(visit.disk, RecordNumber(state), input::Name(record),
                                          rules::UnpackDateTime(decision.expiry), decision.days_left,
                                          settings);
   }

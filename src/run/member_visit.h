@@ -16,6 +16,7 @@ namespace run {
 
 // What a visit works on besides the record in hand.
 struct Visit {
+  platform::Disk& disk;
   const input::RunSettings& settings;
   const rules::Calendar& calendar;
   RunState& state;

@@ -99,12 +99,13 @@ base::Status OutputFailed(uint16_t error) {
 }  // namespace
 
 base::Status Preview(const Options& options) {
+  platform::Disk disk;
   platform::File members;
-  if (uint16_t err = input::OpenMemberFile(&members, platform::Access::kRead); err != 0) {
+  if (uint16_t err = input::OpenMemberFile(disk, &members, platform::Access::kRead); err != 0) {
     return StopForInput(members, base::Where::kMemberFileStop, err);
   }
   platform::File config;
-  if (uint16_t err = input::OpenSettingsFile(&config); err != 0) {
+  if (uint16_t err = input::OpenSettingsFile(disk, &config); err != 0) {
     return StopForInput(config, base::Where::kSettingsFileStop, err);
   }
   input::RunSettings settings;

@@ -142,7 +142,7 @@ int ProgramMain(int argc, char** argv) {
   // A screen that cannot be written fails the run at its last step, unless it had ended already.
   if (uint16_t err = platform::console::Finish(outcome.status.ok());
       err != 0 && outcome.status.ok()) {
-    outcome.status = base::Guard(err, base::Where::kElapsed);
+    outcome.status = base::Guard({}, err, base::Where::kElapsed, nullptr);
   }
   const int exit_status = ExitStatus(outcome.status);
   platform::WriteStandardError(OutcomeLog(outcome, options.quiet));

@@ -23,9 +23,9 @@ int32_t SecondsSinceMidnight(const platform::TimeReading& time) {
 }
 
 // Shows the stop message for the input `file` and ends the run with the error of its open.
-base::Status StopForMissingInput(const platform::File& file, base::Where where,
-                                 uint16_t open_error) {
-  base::Status shown = ShowInputMissing(file.name.c_str(), where);
+base::Status StopForMissingInput(platform::Disk& disk, const platform::File& file,
+                                 base::Where where, uint16_t open_error) {
+  base::Status shown = ShowInputMissing(disk, file.name.c_str(), where);
   if (!shown.ok()) {
     shown.role = file.role;
     shown.file = file.name;
@@ -35,7 +35,7 @@ base::Status StopForMissingInput(const platform::File& file, base::Where where,
 }
 
 // One record: read it, show the countdown, visit the member and write the record back.
-base::Status VisitRecord(platform::File& members, platform::File& report,
+base::Status VisitRecord(platform::Disk& disk, platform::File& members, platform::File& report,
                          const input::RunSettings& settings, const rules::Calendar& calendar,
                          RunState& state) {
   // Each step's Status is its own, not assigned over the last one's: a record is the run's
@@ -46,8 +46,8 @@ base::Status VisitRecord(platform::File& members, platform::File& report,
   }
   const bulletins::DisplayNameText display_name = bulletins::MakeDisplayName(input::Name(record));
   --state.users_to_go;
-  if (base::Status status = ShowUsersToGo(state.users_to_go); !status.ok()) return status;
-  Visit visit{settings, calendar, state, report, display_name.view()};
+  if (base::Status status = ShowUsersToGo(disk, state.users_to_go); !status.ok()) return status;
+  Visit visit{disk, settings, calendar, state, report, display_name.view()};
   if (base::Status status = VisitMember(record, visit); !status.ok()) return status;
   // Every visited record goes back, changed or not.
   return input::WriteBack(members, record);
@@ -71,19 +71,18 @@ namespace {
 
 base::Status Run(const LapseLimit& max_lapses, RunOutcome& outcome) {
   outcome.start = platform::ReadTime();
-  // What a run before this one in the same process learnt of the output directory is stale.
-  platform::ForgetDirectoryNames();
-  platform::ForgetInputs();
-  base::Status status = ClearScreen();
+  // Every file of the run is made on this disk, which knows nothing of any run before.
+  platform::Disk disk;
+  base::Status status = ClearScreen(disk);
   if (!status.ok()) return status;
 
   platform::File members;
-  if (uint16_t err = input::OpenMemberFile(&members); err != 0) {
-    return StopForMissingInput(members, base::Where::kMemberFileStop, err);
+  if (uint16_t err = input::OpenMemberFile(disk, &members); err != 0) {
+    return StopForMissingInput(disk, members, base::Where::kMemberFileStop, err);
   }
   platform::File config;
-  if (uint16_t err = input::OpenSettingsFile(&config); err != 0) {
-    return StopForMissingInput(config, base::Where::kSettingsFileStop, err);
+  if (uint16_t err = input::OpenSettingsFile(disk, &config); err != 0) {
+    return StopForMissingInput(disk, config, base::Where::kSettingsFileStop, err);
   }
   // No output file may replace the settings, by any name, once they are read and closed.
   platform::RememberInput(config);
@@ -100,7 +99,7 @@ base::Status Run(const LapseLimit& max_lapses, RunOutcome& outcome) {
     status = GuardAgainstMassLapse(members, settings, calendar, max_lapses, &outcome.refusal);
     if (!status.ok()) return status;
   }
-  status = ShowBanner();
+  status = ShowBanner(disk);
   if (!status.ok()) return status;
 
   // Counted before the report is created: a member file the run refuses leaves last night's
@@ -111,13 +110,13 @@ base::Status Run(const LapseLimit& max_lapses, RunOutcome& outcome) {
   outcome.counted = true;
   state.users_to_go = state.record_count;
   platform::File report;
-  status = bulletins::BeginRunReport(settings.output_dir, settings.report_name, &report);
+  status = bulletins::BeginRunReport(disk, settings.output_dir, settings.report_name, &report);
   if (!status.ok()) return status;
-  status = ShowLabels();
+  status = ShowLabels(disk);
   if (!status.ok()) return status;
 
   for (; state.record_index < state.record_count; ++state.record_index) {
-    status = VisitRecord(members, report, settings, calendar, state);
+    status = VisitRecord(disk, members, report, settings, calendar, state);
     if (!status.ok()) return status;
   }
 
@@ -130,7 +129,7 @@ base::Status Run(const LapseLimit& max_lapses, RunOutcome& outcome) {
 
   const platform::TimeReading end = platform::ReadTime();
   outcome.seconds = ElapsedSeconds(outcome.start, end);
-  return ShowElapsed(outcome.seconds);
+  return ShowElapsed(disk, outcome.seconds);
 }
 
 }  // namespace

@@ -34,70 +34,75 @@ struct CounterLine {
   size_t size = 0;
 };
 
+// A console line, skipped while a closing failure is pending: DOS skips every text write then.
+void Put(const platform::Disk& disk, std::string_view text) {
+  if (!platform::ClosingFailurePending(disk)) console::Put(text);
+}
+
 }  // namespace
 
-base::Status ClearScreen() {
+base::Status ClearScreen(platform::Disk& disk) {
   console::Clear();
-  return base::Guard(console::Flush(), base::Where::kClearScreen);
+  return base::ErrorTest(disk, console::Flush(), base::Where::kClearScreen);
 }
 
-base::Status ShowBanner() {
+base::Status ShowBanner(platform::Disk& disk) {
   console::SetColour(kBannerColour);
-  console::Put(Line(std::string(16, ' ') + std::string(bulletins::kTitle)));
-  console::Put("\r\n");
-  console::Put("\r\n");
-  return base::Guard(console::Flush(), base::Where::kBanner);
+  Put(disk, Line(std::string(16, ' ') + std::string(bulletins::kTitle)));
+  Put(disk, "\r\n");
+  Put(disk, "\r\n");
+  return base::ErrorTest(disk, console::Flush(), base::Where::kBanner);
 }
 
-base::Status ShowLabels() {
+base::Status ShowLabels(platform::Disk& disk) {
   console::SetColour(kLabelColour);
-  console::Put(Line("Users To Go:  "));
-  console::Put(Line("Free Subscriptions Given:  "));
-  console::Put(Line("Expired Subscriptions:  "));
-  return base::Guard(console::Flush(), base::Where::kLabels);
+  Put(disk, Line("Users To Go:  "));
+  Put(disk, Line("Free Subscriptions Given:  "));
+  Put(disk, Line("Expired Subscriptions:  "));
+  return base::ErrorTest(disk, console::Flush(), base::Where::kLabels);
 }
 
-base::Status ShowUsersToGo(int16_t users_to_go) {
+base::Status ShowUsersToGo(platform::Disk& disk, int16_t users_to_go) {
   console::SetColour(kCounterColour);
   // Six blanks, not four: the countdown falls, and a shorter number must not leave the digits of
   // a longer one behind (999 after 1000).
   console::MoveTo(14, 4);
-  console::Put("      \r\n");
+  Put(disk, "      \r\n");
   console::MoveTo(15, 4);
-  console::Put(CounterLine(users_to_go));
-  return base::Guard(console::FlushWhenDue(), base::Where::kUsersToGo);
+  Put(disk, CounterLine(users_to_go));
+  return base::ErrorTest(disk, console::FlushWhenDue(), base::Where::kUsersToGo);
 }
 
-base::Status ShowFreeGiven(int16_t free_given) {
+base::Status ShowFreeGiven(platform::Disk& disk, int16_t free_given) {
   // No colour of its own: the record's countdown has just set light cyan.
   console::MoveTo(28, 5);
-  console::Put("   \r\n");
+  Put(disk, "   \r\n");
   console::MoveTo(28, 5);
-  console::Put(CounterLine(free_given));
-  return base::Guard(console::FlushWhenDue(), base::Where::kFreeGiven);
+  Put(disk, CounterLine(free_given));
+  return base::ErrorTest(disk, console::FlushWhenDue(), base::Where::kFreeGiven);
 }
 
-base::Status ShowExpiredCount(int16_t expired_count) {
+base::Status ShowExpiredCount(platform::Disk& disk, int16_t expired_count) {
   console::SetColour(kLapseColour);
   console::MoveTo(25, 6);
-  console::Put("   \r\n");
+  Put(disk, "   \r\n");
   console::MoveTo(25, 6);
-  console::Put(CounterLine(expired_count));
-  return base::Guard(console::FlushWhenDue(), base::Where::kExpiredCount);
+  Put(disk, CounterLine(expired_count));
+  return base::ErrorTest(disk, console::FlushWhenDue(), base::Where::kExpiredCount);
 }
 
-base::Status ShowElapsed(int32_t seconds) {
+base::Status ShowElapsed(platform::Disk& disk, int32_t seconds) {
   // No colour of its own either: the line takes whatever the last record left in effect.
   console::MoveTo(1, 7);
-  console::Put("Took " + std::to_string(seconds) + " secs.");
+  Put(disk, "Took " + std::to_string(seconds) + " secs.");
   console::MoveTo(1, 10);
-  return base::Guard(console::Flush(), base::Where::kElapsed);
+  return base::ErrorTest(disk, console::Flush(), base::Where::kElapsed);
 }
 
-base::Status ShowInputMissing(const char* file_name, base::Where where) {
-  console::Put(Line(std::string(file_name) + " not found!"));
-  console::Put(Line("Halting!!!\a"));
-  return base::Guard(console::Flush(), where);
+base::Status ShowInputMissing(platform::Disk& disk, const char* file_name, base::Where where) {
+  Put(disk, Line(std::string(file_name) + " not found!"));
+  Put(disk, Line("Halting!!!\a"));
+  return base::ErrorTest(disk, console::Flush(), where);
 }
 
 }  // namespace run

@@ -1,4 +1,6 @@
-// The error test after a guarded operation: which failure it reports when several wait at once.
+// The error test after a guarded operation: which failure it reports when several wait at once,
+// and the file a failure names; then the error test of a disk, which takes what a closing left
+// pending there.
 #include "base/status.h"
 
 #include <gtest/gtest.h>
@@ -15,53 +17,68 @@ namespace {
 
 using base::Ending;
 using base::Where;
-
-// Leaves a closing failure of `error` pending, as a text file whose last part cannot be written.
-void LeaveClosingFailure(int error) {
-  platform::File file;
-  ASSERT_EQ(platform::CreateText("PENDING.TXT", &file), 0);
-  ASSERT_EQ(platform::WriteText(file, "last part"), 0);
-  testing_support::ArmFault({.call = testing_support::Call::kWrite, .nth = 1, .error = error});
-  platform::CloseLater(file);
-  testing_support::DisarmFaults();
-  ASSERT_TRUE(platform::ClosingFailurePending());
-}
+using platform::ClosingFailure;
+using platform::FileRole;
 
 TEST(GuardTest, PendingClosingFailureFirstThenTheOwnErrorThenCtrlBreak) {
-  testing_support::TempBoard board;
   struct Case {
     const char* name;
-    int pending_errno;  // 0: none pending
+    ClosingFailure pending;
     uint16_t own;
     Ending ending;
     uint16_t error;
   };
+  const ClosingFailure none;
+  const ClosingFailure fault{platform::kWriteFault, FileRole::kExpiredNotice, "NEWS\\1.CLR"};
+  const ClosingFailure full{platform::kDiskWriteError, FileRole::kReport, "SUBSLOG.CLR"};
   const Case cases[] = {
-      {"nothing failed", 0, 0, Ending::kNone, 0},
-      {"own error", 0, platform::kAccessDenied, Ending::kRuntimeError, platform::kAccessDenied},
-      {"Ctrl-Break", 0, platform::kInterrupted, Ending::kInterrupted, 0},
-      {"pending before success", EIO, 0, Ending::kRuntimeError, platform::kWriteFault},
-      {"pending before own error", EIO, platform::kAccessDenied, Ending::kRuntimeError,
+      {"nothing failed", none, 0, Ending::kNone, 0},
+      {"own error", none, platform::kAccessDenied, Ending::kRuntimeError, platform::kAccessDenied},
+      {"Ctrl-Break", none, platform::kInterrupted, Ending::kInterrupted, 0},
+      {"pending before success", fault, 0, Ending::kRuntimeError, platform::kWriteFault},
+      {"pending before own error", fault, platform::kAccessDenied, Ending::kRuntimeError,
        platform::kWriteFault},
-      {"pending before Ctrl-Break", ENOSPC, platform::kInterrupted, Ending::kRuntimeError,
+      {"pending before Ctrl-Break", full, platform::kInterrupted, Ending::kRuntimeError,
        platform::kDiskWriteError},
   };
+  platform::File report(FileRole::kReport);
+  report.name = "SUBSLOG.CLR";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.pending_errno != 0) LeaveClosingFailure(c.pending_errno);
-    base::Status status = base::Guard(c.own, Where::kReportFooter);
+    base::Status status = base::Guard(c.pending, c.own, Where::kReportFooter, &report);
     EXPECT_EQ(status.ending, c.ending);
     EXPECT_EQ(status.error, c.error);
     EXPECT_EQ(status.where, c.ending == Ending::kNone ? Where::kNone : Where::kReportFooter);
-    EXPECT_FALSE(platform::ClosingFailurePending()) << "the test takes what was pending";
+    EXPECT_EQ(status.closing, c.pending.error != 0);
+    if (c.ending == Ending::kRuntimeError) {
+      const bool closing = c.pending.error != 0;
+      EXPECT_EQ(status.file, closing ? c.pending.name : report.name);
+      EXPECT_EQ(status.role, closing ? c.pending.role : report.role);
+    }
   }
 }
 
-TEST(GuardTest, SecondClosingFailureDoesNotReplaceTheFirst) {
+TEST(GuardTest, AFailureNamesTheCauseWhereTheProgramKnowsIt) {
+  platform::File report(FileRole::kReport);
+  report.name = "subslog.clr";
+  report.refusal = "is read-only";
+  const base::Status refused =
+      base::Guard({}, platform::kAccessDenied, Where::kReportCreate, &report);
+  EXPECT_EQ(refused.file, "subslog.clr") << "as the settings spell it";
+  EXPECT_EQ(refused.cause, "subslog.clr is read-only");
+  report.refusal.clear();
+  EXPECT_EQ(base::Guard({}, platform::kDiskWriteError, Where::kReportLapse, &report).cause,
+            "the disk is full");
+  EXPECT_EQ(base::Guard({}, platform::kWriteFault, Where::kReportLapse, &report).cause, "");
+}
+
+// A disk's error test, with real closings: the first failure stays pending until a test takes it.
+TEST(ErrorTestTest, TakesTheFirstClosingFailurePendingOnTheDisk) {
   testing_support::TempBoard board;
-  platform::File first, second;
-  ASSERT_EQ(platform::CreateText("FIRST.TXT", &first), 0);
-  ASSERT_EQ(platform::CreateText("SECOND.TXT", &second), 0);
+  platform::Disk disk;
+  platform::File first(FileRole::kExpiredNotice), second(FileRole::kWarningNotice);
+  ASSERT_EQ(platform::CreateText(disk, "1.CLR", &first), 0);
+  ASSERT_EQ(platform::CreateText(disk, "2.CLR", &second), 0);
   ASSERT_EQ(platform::WriteText(first, "one"), 0);
   ASSERT_EQ(platform::WriteText(second, "two"), 0);
   testing_support::ArmFault({.call = testing_support::Call::kClose, .nth = 1, .error = EIO});
@@ -69,39 +86,15 @@ TEST(GuardTest, SecondClosingFailureDoesNotReplaceTheFirst) {
   testing_support::ArmFault({.call = testing_support::Call::kWrite, .nth = 1, .error = ENOSPC});
   platform::CloseLater(second);
   testing_support::DisarmFaults();
-  base::Status status = base::Guard(0, Where::kElapsed);
+  ASSERT_TRUE(platform::ClosingFailurePending(disk));
+
+  platform::Disk other;
+  EXPECT_TRUE(base::ErrorTest(other, 0, Where::kElapsed).ok()) << "another disk has nothing";
+  const base::Status status = base::ErrorTest(disk, 0, Where::kElapsed);
   EXPECT_EQ(status.error, platform::kWriteFault) << "the first failure is the one reported";
-  EXPECT_TRUE(base::Guard(0, Where::kElapsed).ok()) << "and the second is gone with it";
-}
-
-}  // namespace
-
-namespace {
-
-TEST(GuardTest, AFailureNamesItsFileAndAClosingFailureTheFileClosed) {
-  testing_support::TempBoard board;
-  testing_support::WriteFile("SUBSLOG.CLR", "old");
-  chmod("SUBSLOG.CLR", 0444);
-  platform::File notice(platform::FileRole::kExpiredNotice);
-  ASSERT_EQ(platform::CreateText("7.CLR", &notice), 0);
-  ASSERT_EQ(platform::WriteText(notice, "text"), 0);
-  testing_support::ArmFault({.call = testing_support::Call::kWrite, .nth = 1, .error = ENOSPC});
-  platform::CloseLater(notice);
-  testing_support::DisarmFaults();
-  platform::File report(platform::FileRole::kReport);
-  base::Status closing = base::Guard(platform::kAccessDenied, Where::kReportFreeGrant, report);
-  EXPECT_TRUE(closing.closing);
-  EXPECT_EQ(closing.role, platform::FileRole::kExpiredNotice);
-  EXPECT_EQ(closing.file, "7.CLR");
-  EXPECT_EQ(closing.cause, "the disk is full");
-
-  base::Status own = base::Guard(platform::CreateText("subslog.clr", &report),
-                                 Where::kReportCreate, report);
-  EXPECT_FALSE(own.closing);
-  EXPECT_EQ(own.error, platform::kAccessDenied);
-  EXPECT_EQ(own.role, platform::FileRole::kReport);
-  EXPECT_EQ(own.file, "subslog.clr") << "as the settings spell it";
-  EXPECT_EQ(own.cause, "subslog.clr is read-only");
+  EXPECT_EQ(status.file, "1.CLR");
+  EXPECT_FALSE(platform::ClosingFailurePending(disk)) << "the test takes what was pending";
+  EXPECT_TRUE(base::ErrorTest(disk, 0, Where::kElapsed).ok()) << "and the second is gone with it";
 }
 
 }  // namespace

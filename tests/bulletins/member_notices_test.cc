@@ -73,27 +73,28 @@ rules::DateRecord Date(uint16_t month, uint16_t day, uint16_t year) {
 }
 
 struct NoticeTest : testing::Test {
+  platform::Disk disk;  // the test's files are made on it
   TempBoard board;
   input::RunSettings settings = testing_support::StandardSettings();
 };
 
 TEST_F(NoticeTest, ExpiredNoticeInBothFiles) {
   settings.output_dir = "";  // the bare names, in the current directory
-  ASSERT_TRUE(WriteExpiredNotice(1, "Bob Baker", settings).ok());
+  ASSERT_TRUE(WriteExpiredNotice(disk, 1, "Bob Baker", settings).ok());
   EXPECT_EQ(ReadFile("1.CLR"), GoldenFile("2.CLR"));
   EXPECT_EQ(ReadFile("1.BBS"), GoldenFile("2.BBS"));
   EXPECT_FALSE(FileExists("0.CLR"));
 }
 
 TEST_F(NoticeTest, WarningNoticeInBothFiles) {
-  ASSERT_TRUE(WriteWarningNotice(12, "Carol Carter", Date(12, 25, 2026), 3, settings).ok());
+  ASSERT_TRUE(WriteWarningNotice(disk, 12, "Carol Carter", Date(12, 25, 2026), 3, settings).ok());
   EXPECT_EQ(ReadFile("12.CLR"), GoldenFile("3.CLR"));
   EXPECT_EQ(ReadFile("12.BBS"), GoldenFile("3.BBS"));
 }
 
 TEST_F(NoticeTest, BoxRowsHaveTheirByteCounts) {
-  ASSERT_TRUE(WriteExpiredNotice(2, "A", settings).ok());
-  ASSERT_TRUE(WriteWarningNotice(3, "B", Date(1, 1, 2000), 1, settings).ok());
+  ASSERT_TRUE(WriteExpiredNotice(disk, 2, "A", settings).ok());
+  ASSERT_TRUE(WriteWarningNotice(disk, 3, "B", Date(1, 1, 2000), 1, settings).ok());
   const size_t clr_counts[] = {2, 67, 74, 81, 74, 67, 2};
   for (const char* file : {"2.CLR", "3.CLR"}) {
     std::vector<std::string> lines = Lines(ReadFile(file));
@@ -111,8 +112,8 @@ TEST_F(NoticeTest, BoxRowsHaveTheirByteCounts) {
 TEST_F(NoticeTest, BbsLinesAreClrLinesWithoutSgr) {
   settings.highlight_colour = -3;
   settings.message_colour = 255;
-  ASSERT_TRUE(WriteExpiredNotice(4, "SOMEONE WITH A LONG NAME", settings).ok());
-  ASSERT_TRUE(WriteWarningNotice(5, "SOMEONE ELSE", Date(12, 31, 7), -2, settings).ok());
+  ASSERT_TRUE(WriteExpiredNotice(disk, 4, "SOMEONE WITH A LONG NAME", settings).ok());
+  ASSERT_TRUE(WriteWarningNotice(disk, 5, "SOMEONE ELSE", Date(12, 31, 7), -2, settings).ok());
   for (const char* base : {"4", "5"}) {
     std::vector<std::string> clr = Lines(ReadFile(std::string(base) + ".CLR"));
     std::vector<std::string> bbs = Lines(ReadFile(std::string(base) + ".BBS"));
@@ -131,7 +132,7 @@ TEST_F(NoticeTest, BbsLinesAreClrLinesWithoutSgr) {
 
 TEST_F(NoticeTest, EmptyNameAndEmptyMessage) {
   settings.expired_message = "";
-  ASSERT_TRUE(WriteExpiredNotice(6, "", settings).ok());
+  ASSERT_TRUE(WriteExpiredNotice(disk, 6, "", settings).ok());
   for (const char* kind : {".CLR", ".BBS"}) {
     SCOPED_TRACE(kind);
     const std::string golden = GoldenFile(std::string("2") + kind);
@@ -159,7 +160,7 @@ TEST_F(NoticeTest, WarningDatesAndNumbers) {
   };
   for (const Case& c : cases) {
     settings.expired_level = c.expired_level;
-    ASSERT_TRUE(WriteWarningNotice(9, "X", c.date, c.days_left, settings).ok());
+    ASSERT_TRUE(WriteWarningNotice(disk, 9, "X", c.date, c.days_left, settings).ok());
     std::vector<std::string> bbs = Lines(ReadFile("9.BBS"));
     ASSERT_EQ(bbs.size(), 14u);
     EXPECT_EQ(bbs[7], "X, your subscription ends on: " + c.date_text);
@@ -176,7 +177,7 @@ TEST_F(NoticeTest, ColourSettingsWrittenAsNumbers) {
   settings.highlight_colour = -7;
   settings.text_colour = 0;
   settings.message_colour = 1000;
-  ASSERT_TRUE(WriteExpiredNotice(1, "N", settings).ok());
+  ASSERT_TRUE(WriteExpiredNotice(disk, 1, "N", settings).ok());
   std::vector<std::string> clr = Lines(ReadFile("1.CLR"));
   ASSERT_EQ(clr.size(), 12u);
   EXPECT_EQ(clr[7], Esc("1;-7") + "N" + Esc("0;0") + ", your subscription has EXPIRED!");
@@ -185,8 +186,8 @@ TEST_F(NoticeTest, ColourSettingsWrittenAsNumbers) {
 
 // The warning is the longer notice: what it leaves beyond the expired notice's end must go.
 TEST_F(NoticeTest, LaterNoticeReplacesBothFiles) {
-  ASSERT_TRUE(WriteWarningNotice(3, "Bob Baker", Date(5, 6, 1996), 2, settings).ok());
-  ASSERT_TRUE(WriteExpiredNotice(3, "Bob Baker", settings).ok());
+  ASSERT_TRUE(WriteWarningNotice(disk, 3, "Bob Baker", Date(5, 6, 1996), 2, settings).ok());
+  ASSERT_TRUE(WriteExpiredNotice(disk, 3, "Bob Baker", settings).ok());
   EXPECT_EQ(ReadFile("3.CLR"), GoldenFile("2.CLR"));
   EXPECT_EQ(ReadFile("3.BBS"), GoldenFile("2.BBS"));
 }
@@ -195,14 +196,14 @@ TEST_F(NoticeTest, LaterNoticeReplacesBothFiles) {
 TEST_F(NoticeTest, NoticeNeverReplacesTheRunReport) {
   settings.report_name = "7";
   platform::File report;
-  ASSERT_TRUE(BeginRunReport(settings.output_dir, settings.report_name, &report).ok());
+  ASSERT_TRUE(BeginRunReport(disk, settings.output_dir, settings.report_name, &report).ok());
   ASSERT_TRUE(ReportLapse(report, DisplayName("SEVEN"), 10).ok());
 
-  base::Status s = WriteExpiredNotice(7, "SEVEN", settings);
+  base::Status s = WriteExpiredNotice(disk, 7, "SEVEN", settings);
   EXPECT_EQ(s.ending, base::Ending::kRuntimeError);
   EXPECT_EQ(s.error, platform::kAccessDenied);
   EXPECT_EQ(s.where, base::Where::kExpiredClrCreate);
-  s = WriteWarningNotice(7, "SEVEN", Date(1, 1, 1999), 3, settings);
+  s = WriteWarningNotice(disk, 7, "SEVEN", Date(1, 1, 1999), 3, settings);
   EXPECT_EQ(s.ending, base::Ending::kRuntimeError);
   EXPECT_EQ(s.error, platform::kAccessDenied);
   EXPECT_EQ(s.where, base::Where::kWarningClrCreate);
@@ -213,7 +214,7 @@ TEST_F(NoticeTest, NoticeNeverReplacesTheRunReport) {
   ASSERT_EQ(platform::Close(report), 0);
   {
     platform::File reference;
-    ASSERT_TRUE(BeginRunReport("", "REF", &reference).ok());
+    ASSERT_TRUE(BeginRunReport(disk, "", "REF", &reference).ok());
     ASSERT_TRUE(ReportLapse(reference, DisplayName("SEVEN"), 10).ok());
     ASSERT_TRUE(FinishRunReport(reference, 0, 1, 1).ok());
     ASSERT_EQ(platform::Close(reference), 0);
@@ -242,6 +243,7 @@ TEST_P(NoticeCreateFailureTest, ExpiredAndWarning) {
   const CreateFailure& c = GetParam();
   for (bool expired : {true, false}) {
     TempBoard board;
+    platform::Disk disk;
     if (c.obstacle == Obstacle::kReadOnlyFile) {
       WriteFile(c.file, "old");
       ASSERT_EQ(chmod(c.file, 0444), 0);
@@ -250,8 +252,8 @@ TEST_P(NoticeCreateFailureTest, ExpiredAndWarning) {
     }
     input::RunSettings settings = testing_support::StandardSettings();
     settings.output_dir = c.output_dir;
-    base::Status s = expired ? WriteExpiredNotice(8, "M", settings)
-                             : WriteWarningNotice(8, "M", Date(2, 3, 1997), 4, settings);
+    base::Status s = expired ? WriteExpiredNotice(disk, 8, "M", settings)
+                             : WriteWarningNotice(disk, 8, "M", Date(2, 3, 1997), 4, settings);
     EXPECT_EQ(s.ending, base::Ending::kRuntimeError);
     EXPECT_EQ(s.error, c.error);
     const base::Where where =
@@ -286,28 +288,28 @@ INSTANTIATE_TEST_SUITE_P(
 // test, the create of the .BBS notice, which has already happened by then.
 TEST_F(NoticeTest, FailedClosingOfClrReportedAtBbsCreate) {
   testing_support::ArmFault({testing_support::Call::kWrite, 1, ENOSPC});
-  base::Status s = WriteExpiredNotice(2, "FULL DISK", settings);
+  base::Status s = WriteExpiredNotice(disk, 2, "FULL DISK", settings);
   testing_support::DisarmFaults();
   EXPECT_EQ(s.ending, base::Ending::kRuntimeError);
   EXPECT_EQ(s.error, platform::kDiskWriteError);
   EXPECT_EQ(s.where, base::Where::kExpiredBbsCreate);
   EXPECT_EQ(ReadFile("2.CLR"), "");
   EXPECT_EQ(ReadFile("2.BBS"), "");
-  EXPECT_FALSE(platform::ClosingFailurePending());
+  EXPECT_FALSE(platform::ClosingFailurePending(disk));
 }
 
 // A closing failure left pending by an earlier file is reported at the first create, and no
 // notice is written.
 TEST_F(NoticeTest, PendingClosingFailureStopsTheNextNotice) {
   platform::File earlier;
-  ASSERT_EQ(platform::CreateText("EARLIER.TXT", &earlier), 0);
+  ASSERT_EQ(platform::CreateText(disk, "EARLIER.TXT", &earlier), 0);
   ASSERT_EQ(platform::WriteText(earlier, "x"), 0);
   testing_support::ArmFault({testing_support::Call::kWrite, 1, ENOSPC});
   platform::CloseLater(earlier);
   testing_support::DisarmFaults();
-  ASSERT_TRUE(platform::ClosingFailurePending());
+  ASSERT_TRUE(platform::ClosingFailurePending(disk));
 
-  base::Status s = WriteWarningNotice(4, "M", Date(1, 1, 1990), 1, settings);
+  base::Status s = WriteWarningNotice(disk, 4, "M", Date(1, 1, 1990), 1, settings);
   EXPECT_EQ(s.error, platform::kDiskWriteError);
   EXPECT_EQ(s.where, base::Where::kWarningClrCreate);
   EXPECT_EQ(ReadFile("4.CLR"), "");

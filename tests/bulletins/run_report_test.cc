@@ -75,8 +75,9 @@ TEST(RunReportNameTest, JoinsDirectoryNameAndExtension) {
 TEST(RunReportTest, HeaderIsTheBoxOf497Bytes) {
   TempBoard board;
   {
+    platform::Disk disk;
     platform::File report;
-    ASSERT_TRUE(BeginRunReport(".\\", "SUBSLOG", &report).ok());
+    ASSERT_TRUE(BeginRunReport(disk, ".\\", "SUBSLOG", &report).ok());
     ASSERT_EQ(platform::Close(report), 0);
   }
   const std::string bytes = ReadFile("SUBSLOG.CLR");
@@ -100,8 +101,9 @@ TEST(RunReportTest, HeaderIsTheBoxOf497Bytes) {
 TEST(RunReportTest, WholeReportOfItsEventsAndTotals) {
   TempBoard board;
   {
+    platform::Disk disk;
     platform::File report;
-    ASSERT_TRUE(BeginRunReport("", "SUBSLOG", &report).ok());
+    ASSERT_TRUE(BeginRunReport(disk, "", "SUBSLOG", &report).ok());
     ASSERT_TRUE(ReportFreeGrant(report, DisplayName("Alice Archer"), 30).ok());
     ASSERT_TRUE(ReportLapse(report, DisplayName("Bob Baker"), 10).ok());
     ASSERT_TRUE(ReportLapse(report, DisplayName("Frank Fisher"), 10).ok());
@@ -131,8 +133,9 @@ TEST(RunReportTest, EventLines) {
   for (const Case& c : cases) {
     TempBoard board;
     {
+      platform::Disk disk;
       platform::File report;
-      ASSERT_TRUE(BeginRunReport("", "R", &report).ok());
+      ASSERT_TRUE(BeginRunReport(disk, "", "R", &report).ok());
       base::Status s = c.grant ? ReportFreeGrant(report, DisplayName(c.name), c.number)
                                : ReportLapse(report, DisplayName(c.name), c.number);
       ASSERT_TRUE(s.ok());
@@ -151,8 +154,9 @@ TEST(RunReportTest, EventLineLengths) {
   EXPECT_EQ(ExpectedLapse(sixteen, "-10").size(), 114u);
   TempBoard board;
   {
+    platform::Disk disk;
     platform::File report;
-    ASSERT_TRUE(BeginRunReport("", "R", &report).ok());
+    ASSERT_TRUE(BeginRunReport(disk, "", "R", &report).ok());
     ASSERT_TRUE(ReportFreeGrant(report, DisplayName(sixteen), 30).ok());
     ASSERT_TRUE(ReportLapse(report, DisplayName(""), -10).ok());
     ASSERT_EQ(platform::Close(report), 0);
@@ -178,8 +182,9 @@ TEST(RunReportTest, ReportWithoutEventsIsTheHeaderAndTheTotals) {
     SCOPED_TRACE(c.records);
     TempBoard board;
     {
+      platform::Disk disk;
       platform::File report;
-      ASSERT_TRUE(BeginRunReport(".\\", "SUBSLOG", &report).ok());
+      ASSERT_TRUE(BeginRunReport(disk, ".\\", "SUBSLOG", &report).ok());
       ASSERT_TRUE(FinishRunReport(report, c.free_given, c.expired, c.records).ok());
       ASSERT_EQ(platform::Close(report), 0);
     }
@@ -196,8 +201,9 @@ TEST(RunReportTest, ReportWithoutEventsIsTheHeaderAndTheTotals) {
 TEST(RunReportTest, GrantThenLapseOfOneMemberInCallOrder) {
   TempBoard board;
   {
+    platform::Disk disk;
     platform::File report;
-    ASSERT_TRUE(BeginRunReport("", "R", &report).ok());
+    ASSERT_TRUE(BeginRunReport(disk, "", "R", &report).ok());
     const std::string name = DisplayName("BOTH");
     ASSERT_TRUE(ReportFreeGrant(report, name, 0).ok());
     ASSERT_TRUE(ReportLapse(report, name, 10).ok());
@@ -212,16 +218,18 @@ TEST(RunReportTest, GrantThenLapseOfOneMemberInCallOrder) {
 TEST(RunReportTest, SecondRunReplacesTheFirstReport) {
   TempBoard board;
   {
+    platform::Disk disk;
     platform::File report;
-    ASSERT_TRUE(BeginRunReport(".\\", "SUBSLOG", &report).ok());
+    ASSERT_TRUE(BeginRunReport(disk, ".\\", "SUBSLOG", &report).ok());
     for (int i = 0; i < 50; ++i) ASSERT_TRUE(ReportLapse(report, DisplayName("GONE"), 10).ok());
     ASSERT_TRUE(FinishRunReport(report, 0, 50, 50).ok());
     ASSERT_EQ(platform::Close(report), 0);
   }
   {
     // The name matches the older file whatever the case of its letters.
+    platform::Disk disk;
     platform::File report;
-    ASSERT_TRUE(BeginRunReport(".\\", "subslog", &report).ok());
+    ASSERT_TRUE(BeginRunReport(disk, ".\\", "subslog", &report).ok());
     ASSERT_TRUE(FinishRunReport(report, 0, 0, 3).ok());
     ASSERT_EQ(platform::Close(report), 0);
   }
@@ -244,8 +252,9 @@ TEST(RunReportTest, CreateFailures) {
       {"MISSING\\", "SUBSLOG", platform::kPathNotFound},
   };
   for (const Case& c : cases) {
+    platform::Disk disk;
     platform::File report;
-    base::Status s = BeginRunReport(c.dir, c.name, &report);
+    base::Status s = BeginRunReport(disk, c.dir, c.name, &report);
     EXPECT_EQ(s.ending, base::Ending::kRuntimeError) << c.name;
     EXPECT_EQ(s.error, c.error) << c.name;
     EXPECT_EQ(s.where, base::Where::kReportCreate) << c.name;

@@ -712,6 +712,8 @@ TEST(ConsoleCtrlBreak, SignalEndsALongRunAtTheNextConsoleWrite) {
 
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.line);
+    // Windows has Ctrl-Break alone; wine ends a process on SIGTERM or SIGHUP as it will.
+    if (testing_support::kUnderWine && c.signal != SIGINT) continue;
     TempBoard board;
     WriteFile("LKUSERS.DAT", before);
     WriteFile("LKEEP.CFG", StandardConfig());

@@ -16,8 +16,8 @@
 
 #include "input/member_record.h"
 #include "support/board.h"
-#include "support/process.h"
 #include "support/outcome_check.h"
+#include "support/process.h"
 
 namespace {
 
@@ -67,14 +67,14 @@ Bytes RandomBoard(const std::vector<Member>& members, uint32_t seed) {
 }
 
 const std::vector<Member> kMembers = {
-    {"Anna Smith", 20, PackedDate(2026, 12, 1)},                 // 1: lapsed
-    {"Bo Baker", 50, PackedDate(2027, 2, 28, 0x8421)},           // 2: paid ahead, with a time
-    {"Cy Jones", 10, 0},                                         // 3: no end date
-    {"Zo\x89 Adams", 90, PackedDate(2027, 1, 4)},                // 4: o diaeresis
-    {"Di Moss", 30, PackedDate(2027, 2, 30)},                    // 5: a day not on the calendar
-    {"ANNA SMITH", 5, PackedDate(2027, 6, 1)},                   // 6: a second Anna Smith
-    {"Ed Lee", 20, PackedDate(2107, 12, 1)},                     // 7: at the end of the years
-    {"Fay Wu", 20, PackedDate(2026, 12, 25)},                    // 8: three days left
+    {"Anna Smith", 20, PackedDate(2026, 12, 1)},        // 1: lapsed
+    {"Bo Baker", 50, PackedDate(2027, 2, 28, 0x8421)},  // 2: paid ahead, with a time
+    {"Cy Jones", 10, 0},                                // 3: no end date
+    {"Zo\x89 Adams", 90, PackedDate(2027, 1, 4)},       // 4: o diaeresis
+    {"Di Moss", 30, PackedDate(2027, 2, 30)},           // 5: a day not on the calendar
+    {"ANNA SMITH", 5, PackedDate(2027, 6, 1)},          // 6: a second Anna Smith
+    {"Ed Lee", 20, PackedDate(2107, 12, 1)},            // 7: at the end of the years
+    {"Fay Wu", 20, PackedDate(2026, 12, 25)},           // 8: three days left
 };
 
 // `board` with the `size` bytes at `offset` of record `number` (from 1) replaced by `bytes`.
@@ -147,11 +147,11 @@ TEST(LkusersChangeEndToEnd, KeepsWhatTheBoardWritesMeanwhile) {
   // The change waits before its first write while the board, which takes no lock, writes other
   // fields of the same record: the lapse block, and a byte after the end date.
   const std::string pause = board.path + "/../" + std::to_string(getpid()) + "-change.paused";
-  const int change = testing_support::StartProcess(
-      kVariant,
-      {"--date=2026-12-22", "--fault=write:member:1:pause:" + pause, "--set", "2", "--level", "7",
-       "--end", "2027-12-31"},
-      board.path + "-change.out", board.path + "-change.err");
+  const int change =
+      testing_support::StartProcess(kVariant,
+                                    {"--date=2026-12-22", "--fault=write:member:1:pause:" + pause,
+                                     "--set", "2", "--level", "7", "--end", "2027-12-31"},
+                                    board.path + "-change.out", board.path + "-change.err");
   for (int tries = 0; tries < 60000 && !FileExists(pause); ++tries) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
@@ -187,14 +187,23 @@ TEST(LkusersChangeEndToEnd, ShowsTheMemberBeforeAndAfter) {
             "        #  Name        Level  Ends        Time      Days left\n"
             "before  6  ANNA SMITH      5  2027-06-01  00:00:00        164\n"
             "after   6  ANNA SMITH      5  2027-07-01  00:00:00        194\n");
+
+  // What is there already is not written again.
+  const Bytes before = ReadFile("LKUSERS.DAT");
+  result = RunToday({"--set", "3", "--level", "10", "--end", "none"});
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.err,
+            "lkusers: LKUSERS.DAT: record 3 (\"Cy Jones\") holds these already; nothing was "
+            "written\n");
+  EXPECT_TRUE(ReadFile("LKUSERS.DAT") == before);
 }
 
 TEST(LkusersChangeEndToEnd, AChangeThatCannotBeShownIsNotMade) {
   TempBoard board;
   const Bytes original = RandomBoard(kMembers, 8);
   WriteFile("LKUSERS.DAT", original);
-  ProcessResult result = RunProcess(
-      "/bin/sh", {"-c", kVariant + " --date=2026-12-22 --renew 1 30 >/dev/full"});
+  ProcessResult result =
+      RunProcess("/bin/sh", {"-c", kVariant + " --date=2026-12-22 --renew 1 30 >/dev/full"});
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(result.err,
             "lkusers: standard output: cannot write: the disk is full (DOS error 101)\n"
@@ -275,9 +284,19 @@ TEST(LkusersChangeEndToEnd, RefusesWhatItCannotChangeAndWritesNothing) {
   ASSERT_EQ(chmod("LKUSERS.DAT", 0444), 0);
   ProcessResult result = RunToday({"--set", "1", "--level", "1"});
   EXPECT_EQ(result.exit_status, 1);
-  EXPECT_EQ(result.err, "lkusers: LKUSERS.DAT: cannot open: access denied (DOS error 5)\n");
+  EXPECT_EQ(result.err, "lkusers: LKUSERS.DAT: cannot open: access denied (read-only, a directory, or not a regular file) (DOS error 5)\n");
   EXPECT_EQ(RunToday({"--set", "1", "--level", "1", "--dry-run"}).exit_status, 0);
   EXPECT_TRUE(ReadFile("LKUSERS.DAT") == original);
+
+  // A file that a run refuses for its size is not changed either.
+  const Bytes too_many = original + Bytes((32768 - kMembers.size()) * 315, '\0');
+  WriteFile("BIG.DAT", too_many);
+  result = RunToday({"--set", "1", "--level", "1", "BIG.DAT"});
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.err,
+            "lkusers: BIG.DAT: 32768 records, more than the 32,767 a run takes; lkusers changes "
+            "only a file that a run can take\n");
+  EXPECT_TRUE(ReadFile("BIG.DAT") == too_many);
 }
 
 // A record lock on the whole member file held by this process while the object lives, as a run
@@ -389,14 +408,12 @@ TEST(LkusersFindEndToEnd, FiltersAloneAndTogether) {
       // Days left as a run counts them, by 30-day months: 28 February is 71 days away then,
       // though 68 on the calendar.
       {{"--csv", "--expiring", "70"},
-       kHeading +
-           "1,Anna Smith,20,2026-12-01,00:00:00,-21\r\n8,Fay Wu,20,2026-12-25,00:00:00,3\r\n"
-           "4,Zo\u00EB Adams,90,2027-01-04,00:00:00,17\r\n"},
+       kHeading + "1,Anna Smith,20,2026-12-01,00:00:00,-21\r\n8,Fay Wu,20,2026-12-25,00:00:00,3\r\n"
+                  "4,Zo\u00EB Adams,90,2027-01-04,00:00:00,17\r\n"},
       {{"--csv", "--expiring", "71"},
-       kHeading +
-           "1,Anna Smith,20,2026-12-01,00:00:00,-21\r\n8,Fay Wu,20,2026-12-25,00:00:00,3\r\n"
-           "4,Zo\u00EB Adams,90,2027-01-04,00:00:00,17\r\n"
-           "2,Bo Baker,50,2027-02-28,16:33:02,71\r\n"},
+       kHeading + "1,Anna Smith,20,2026-12-01,00:00:00,-21\r\n8,Fay Wu,20,2026-12-25,00:00:00,3\r\n"
+                  "4,Zo\u00EB Adams,90,2027-01-04,00:00:00,17\r\n"
+                  "2,Bo Baker,50,2027-02-28,16:33:02,71\r\n"},
       {{"--csv", "--level", "20"},
        kHeading +
            "1,Anna Smith,20,2026-12-01,00:00:00,-21\r\n7,Ed Lee,20,2107-12-01,00:00:00,29544\r\n"
@@ -404,15 +421,15 @@ TEST(LkusersFindEndToEnd, FiltersAloneAndTogether) {
       {{"--csv", "--name", "sMiTh"},
        kHeading +
            "1,Anna Smith,20,2026-12-01,00:00:00,-21\r\n6,ANNA SMITH,5,2027-06-01,00:00:00,164\r\n"},
-      {{"--csv", "--name", "\xC3\xAB A"}, kHeading + "4,Zo\u00EB Adams,90,2027-01-04,00:00:00,17\r\n"},
+      {{"--csv", "--name", "\xC3\xAB A"},
+       kHeading + "4,Zo\u00EB Adams,90,2027-01-04,00:00:00,17\r\n"},
       {{"--level", "20", "--expiring", "30", "--name", "W", "--csv"},
        kHeading + "8,Fay Wu,20,2026-12-25,00:00:00,3\r\n"},
       {{"--level", "20", "--name", "A"},
        "#  Name        Level  Ends        Time      Days left\n"
        "1  Anna Smith     20  2026-12-01  00:00:00        -21\n"
        "8  Fay Wu         20  2026-12-25  00:00:00          3\n"},
-      {{"--level", "20", "--name", "nobody"},
-       "#  Name  Level  Ends        Time      Days left\n"},
+      {{"--level", "20", "--name", "nobody"}, "#  Name  Level  Ends        Time      Days left\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "support/board.h"
-#include "support/process.h"
+#include "support/outcome_check.h"
 #include "support/process.h"
 
 namespace {
@@ -116,6 +116,9 @@ TEST(LkusersEndToEnd, AFileShorterThanOneRecordListsNoMembersAsARunFindsNone) {
 }
 
 TEST(LkusersEndToEnd, AFileBeyondFourGigabytesIsReadToItsEnd) {
+  // Thirteen million records take the sanitizers' build a quarter of a minute; the release build
+  // reads them in one second.
+  if (testing_support::kSanitized) GTEST_SKIP() << "the release build reads the big file";
   TempBoard board;
   // Holes read fast only from memory: the file goes into a directory of its own on tmpfs.
   std::string dir = "/dev/shm/lkusers-XXXXXX";
@@ -128,10 +131,10 @@ TEST(LkusersEndToEnd, AFileBeyondFourGigabytesIsReadToItsEnd) {
   constexpr uint64_t kRecords = (uint64_t{1} << 32) / 315 + 3;
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   ASSERT_GE(fd, 0);
-  const Bytes start = MemberFileBytes({MakeMember("Anna Zed", 20, PackedDate(2027, 1, 5)),
-                                       MakeMember("Bo", 30, 0)});
-  const Bytes end = MemberFileBytes({MakeMember("Cy Zed", 40, PackedDate(2026, 12, 20))}) +
-                    Bytes(100, 'x');
+  const Bytes start = MemberFileBytes(
+      {MakeMember("Anna Zed", 20, PackedDate(2027, 1, 5)), MakeMember("Bo", 30, 0)});
+  const Bytes end =
+      MemberFileBytes({MakeMember("Cy Zed", 40, PackedDate(2026, 12, 20))}) + Bytes(100, 'x');
   const bool written =
       pwrite(fd, start.data(), start.size(), 0) == static_cast<ssize_t>(start.size()) &&
       pwrite(fd, end.data(), end.size(), static_cast<off_t>((kRecords - 1) * 315)) ==
@@ -143,10 +146,12 @@ TEST(LkusersEndToEnd, AFileBeyondFourGigabytesIsReadToItsEnd) {
   rmdir(dir.c_str());
   ASSERT_TRUE(written);
   EXPECT_EQ(result.exit_status, 0) << result.err;
-  EXPECT_EQ(result.out, "record,name,level,end,time,days_left\r\n"
-                        "1,Anna Zed,20,2027-01-05,00:00:00,18\r\n" +
-                            std::to_string(kRecords) + ",Cy Zed,40,2026-12-20,00:00:00,-2\r\n");
-  EXPECT_EQ(result.err, "lkusers: " + path + ": the last 100 bytes are a partial record, not shown\n");
+  EXPECT_EQ(result.out,
+            "record,name,level,end,time,days_left\r\n"
+            "1,Anna Zed,20,2027-01-05,00:00:00,18\r\n" +
+                std::to_string(kRecords) + ",Cy Zed,40,2026-12-20,00:00:00,-2\r\n");
+  EXPECT_EQ(result.err,
+            "lkusers: " + path + ": the last 100 bytes are a partial record, not shown\n");
 }
 
 TEST(LkusersEndToEnd, ImportRoundTripsAnExport) {
@@ -227,8 +232,9 @@ TEST(LkusersEndToEnd, ImportNamesEveryBadRowAndWritesNothing) {
     shown += "many.csv:" + std::to_string(line) +
              ": level \"x\" is not a whole number from -32768 to 32767\n";
   }
-  EXPECT_EQ(result.err,
-            shown + "lkusers: many.csv: 25 rows refused (the first 20 shown); nothing was written\n");
+  EXPECT_EQ(
+      result.err,
+      shown + "lkusers: many.csv: 25 rows refused (the first 20 shown); nothing was written\n");
   EXPECT_EQ(ListDir(), (std::vector<std::string>{"many.csv", "members.csv"}));
 }
 
@@ -240,6 +246,7 @@ TEST(LkusersEndToEnd, ImportReadsAPipeToItsEnd) {
   WriteFile("members.csv", csv);
   for (const char* source : {"-", "/dev/stdin"}) {
     SCOPED_TRACE(source);
+    if (kUnderWine && source[0] == '/') continue;  // Windows has no such device
     ProcessResult result =
         RunProcess("/bin/sh", {"-c", "cat members.csv | " + kVariant +
                                          " --date=2026-12-22 --import " + source + " NEW.DAT"});
@@ -279,7 +286,8 @@ TEST(LkusersEndToEnd, ImportLeavesNoPartMadeFile) {
        "lkusers: NEW.DAT: cannot write, so it was not made: input/output error (DOS error "
        "160)\n"},
       {"--fault=create:any:1:EACCES",
-       "lkusers: NEW.DAT: cannot create: access denied (DOS error 5)\n"},
+       "lkusers: NEW.DAT: cannot create: access denied (read-only, a directory, or not a regular "
+       "file) (DOS error 5)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fault);
@@ -339,15 +347,37 @@ TEST(LkusersEndToEnd, FilesItCannotReadEndWithStatusOne) {
   EXPECT_EQ(ListDir(), std::vector<std::string>{"SHORT.DAT"});
 }
 
+TEST(LkusersEndToEnd, AMemberFileThatIsNoRegularFileIsRefusedAtOnce) {
+  if (kUnderWine) GTEST_SKIP() << "Windows has no FIFO in a directory";
+  TempBoard board;
+  ASSERT_EQ(mkfifo("LKUSERS.DAT", 0644), 0);
+  ASSERT_EQ(symlink("/dev/zero", "ZERO.DAT"), 0);
+  const std::string kRefused =
+      ": cannot open: access denied (read-only, a directory, or not a regular file) (DOS error "
+      "5)\n";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, std::vector<std::string>{"--set", "1", "--level", "1"},
+        std::vector<std::string>{"--renew", "1", "30", "--dry-run"},
+        std::vector<std::string>{"--csv", "ZERO.DAT"}}) {
+    SCOPED_TRACE(args.empty() ? "" : args.back());
+    ProcessResult result = RunToday(args);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.out, "");
+    const std::string name = args.empty() || args.back() != "ZERO.DAT" ? "LKUSERS.DAT" : "ZERO.DAT";
+    EXPECT_EQ(result.err, "lkusers: " + name + kRefused);
+  }
+}
+
 TEST(LkusersEndToEnd, AListingThatCannotBeWrittenFails) {
   TempBoard board;
   WriteFile("LKUSERS.DAT", FixtureMembers());
   for (const char* options : {"", "--csv", "--expiring 30"}) {
     SCOPED_TRACE(options);
-    ProcessResult result = RunProcess(
-        "/bin/sh", {"-c", kVariant + " --date=2026-12-22 " + options + " >/dev/full"});
+    ProcessResult result =
+        RunProcess("/bin/sh", {"-c", kVariant + " --date=2026-12-22 " + options + " >/dev/full"});
     EXPECT_EQ(result.exit_status, 1);
-    EXPECT_EQ(result.err, "lkusers: standard output: cannot write: the disk is full (DOS error 101)\n");
+    EXPECT_EQ(result.err,
+              "lkusers: standard output: cannot write: the disk is full (DOS error 101)\n");
   }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -155,10 +156,11 @@ TEST(OptionsEndToEnd, BoardDirectoryIsWhereTheShippedProgramRuns) {
   WriteFile("a-file", "x");
   struct Case {
     const char* dir;
-    const char* reason;
+    const char* reason;  // the system's words; Windows has its own for a file
   };
   for (const Case& c :
-       {Case{"no-such-dir", "No such file or directory"}, Case{"a-file", "Not a directory"}}) {
+       {Case{"no-such-dir", "No such file or directory"},
+        Case{"a-file", testing_support::kUnderWine ? "Invalid argument" : "Not a directory"}}) {
     SCOPED_TRACE(c.dir);
     const ProcessResult result = RunProcess(kProgram, {"--quiet", "-C", c.dir});
     EXPECT_EQ(result.exit_status, 66);
@@ -168,10 +170,20 @@ TEST(OptionsEndToEnd, BoardDirectoryIsWhereTheShippedProgramRuns) {
   }
 }
 
+// The working directory as the program names it: under wine, on the drive that maps the root.
+std::string WorkingDirectory() {
+  std::string dir = std::filesystem::current_path().string();
+  if (testing_support::kUnderWine) {
+    std::replace(dir.begin(), dir.end(), '/', '\\');
+    dir = "Z:" + dir;
+  }
+  return dir;
+}
+
 // `text` with "{dir}" standing for the working directory.
 std::string InBoard(std::string text) {
   if (size_t at = text.find("{dir}"); at != std::string::npos) {
-    text.replace(at, 5, std::filesystem::current_path().string());
+    text.replace(at, 5, WorkingDirectory());
   }
   return text;
 }
@@ -247,26 +259,32 @@ TEST(OptionsEndToEnd, PathsNameTheFilesARunUsesAsTheHostNamesThem) {
   WriteFile("lkusers.dat", SmallBoard());
   WriteFile("Lkeep.Cfg", testing_support::StandardConfigWith(6, "news\\Daily"));
   std::filesystem::create_directories("News/DAILY");
+  const auto before = FilesUnder();
   const ProcessResult paths = RunProcess(kProgram, {"--dry-run", "--paths"});
   ASSERT_EQ(paths.exit_status, 0) << paths.err;
   EXPECT_EQ(paths.err, "");
-  EXPECT_EQ(paths.out,
-            "member_file=lkusers.dat\n"
-            "settings_file=Lkeep.Cfg\n"
-            "output_dir=News/DAILY\n"
-            "report=News/DAILY/SUBSLOG.CLR\n");
-  EXPECT_EQ(FilesUnder(), FilesUnder()) << "nothing written";
-  EXPECT_FALSE(testing_support::FileExists("News/DAILY/SUBSLOG.CLR"));
+  // Windows finds a name in any case itself: there the names are the settings' own.
+  EXPECT_EQ(paths.out, testing_support::kUnderWine ? "member_file=LKUSERS.DAT\n"
+                                                     "settings_file=LKEEP.CFG\n"
+                                                     "output_dir=news\\Daily\n"
+                                                     "report=news\\Daily\\SUBSLOG.CLR\n"
+                                                   : "member_file=lkusers.dat\n"
+                                                     "settings_file=Lkeep.Cfg\n"
+                                                     "output_dir=News/DAILY\n"
+                                                     "report=News/DAILY/SUBSLOG.CLR\n");
+  EXPECT_EQ(FilesUnder(), before) << "nothing written";
 
   // After a run the report is where the paths said, and a report of another case is found.
   ASSERT_EQ(RunProcess(kVariant, WithClock({"--quiet"})).exit_status, 0);
   EXPECT_TRUE(testing_support::FileExists("News/DAILY/SUBSLOG.CLR"));
-  std::filesystem::rename("News/DAILY/SUBSLOG.CLR", "News/DAILY/subslog.clr");
-  std::filesystem::current_path("News");
-  const ProcessResult from_elsewhere = RunProcess(kProgram, {"-C", "..", "-n", "--paths"});
-  EXPECT_NE(from_elsewhere.out.find("\nreport=News/DAILY/subslog.clr\n"), std::string::npos)
-      << from_elsewhere.out;
-  std::filesystem::current_path("..");
+  if (!testing_support::kUnderWine) {
+    std::filesystem::rename("News/DAILY/SUBSLOG.CLR", "News/DAILY/subslog.clr");
+    std::filesystem::current_path("News");
+    const ProcessResult from_elsewhere = RunProcess(kProgram, {"-C", "..", "-n", "--paths"});
+    EXPECT_NE(from_elsewhere.out.find("\nreport=News/DAILY/subslog.clr\n"), std::string::npos)
+        << from_elsewhere.out;
+    std::filesystem::current_path("..");
+  }
 
   // An output directory that is not there ends as a run ends creating its report.
   std::filesystem::remove_all("News");
@@ -279,13 +297,17 @@ TEST(OptionsEndToEnd, PathsOfTheSettingsOwnDirectoryAndFromTheRoot) {
   TempBoard board;
   WriteBoard(SmallBoard());
   const ProcessResult here = RunProcess(kVariant, {"-n", "--paths"});
-  EXPECT_NE(here.out.find("output_dir=.\nreport=./SUBSLOG.CLR\n"), std::string::npos) << here.out;
+  const char* here_lines = testing_support::kUnderWine ? "output_dir=.\nreport=.\\SUBSLOG.CLR\n"
+                                                       : "output_dir=.\nreport=./SUBSLOG.CLR\n";
+  EXPECT_NE(here.out.find(here_lines), std::string::npos) << here.out;
   // A settings directory from the root keeps its root.
   std::filesystem::create_directory("out");
   const std::string root_dir = board.path + "/out";
   WriteFile("LKEEP.CFG", testing_support::StandardConfigWith(6, root_dir));
   const ProcessResult rooted = RunProcess(kVariant, {"-n", "--paths"});
-  EXPECT_NE(rooted.out.find("output_dir=" + root_dir + "\nreport=" + root_dir + "/SUBSLOG.CLR\n"),
+  const char separator = testing_support::kUnderWine ? '\\' : '/';
+  EXPECT_NE(rooted.out.find("output_dir=" + root_dir + "\nreport=" + root_dir + separator +
+                            "SUBSLOG.CLR\n"),
             std::string::npos)
       << rooted.out;
 }

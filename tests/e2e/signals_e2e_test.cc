@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -143,7 +144,9 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalOnTerminal, testing::ValuesIn(kSignalCas
 bool HeldInAConsoleWrite(int pid) {
   const std::string held = std::to_string(SYS_write) + " 0x2 ";
   for (int tries = 0; tries < 20000; ++tries) {
-    const Bytes now = testing_support::ReadFile("/proc/" + std::to_string(pid) + "/syscall");
+    std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+    std::string now;
+    std::getline(in, now);
     if (now.rfind(held, 0) == 0) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
@@ -169,7 +172,7 @@ int EndedWithin(int pid, int seconds) {
 // back. The signal's interrupted write is not started again.
 TEST(SignalOnStoppedTerminal, SigtermEndsARunHeldByAStoppedTerminal) {
   if (testing_support::kUnderEmulator) GTEST_SKIP() << "the system calls are the emulator's";
-  if (!FileExists("/proc/self/syscall")) GTEST_SKIP() << "no /proc/PID/syscall to watch";
+  if (!std::ifstream("/proc/self/syscall")) GTEST_SKIP() << "no /proc/PID/syscall to watch";
   TempBoard board;
   std::vector<input::MemberRecord> records;
   for (int i = 0; i < 30000; ++i) records.push_back(i % 10 == 0 ? Lapses(i) : Plain(i));

@@ -87,12 +87,13 @@ TEST(MemberRecordTest, NameLengthByteIsUsedWhole) {
 
 class MemberFileTest : public ::testing::Test {
  protected:
+  platform::Disk disk;  // the test's files are made on it
   void TearDown() override { testing_support::DisarmFaults(); }
 
   // Writes the member file and opens it as the run does.
   void OpenWith(const Bytes& bytes) {
     testing_support::WriteFile(kMemberFileName, bytes);
-    ASSERT_EQ(OpenMemberFile(&file_), 0);
+    ASSERT_EQ(OpenMemberFile(disk, &file_), 0);
   }
 
   testing_support::TempBoard board_;
@@ -108,15 +109,15 @@ Bytes ThreeRecordsAndATail(std::vector<MemberRecord>* records) {
 
 TEST_F(MemberFileTest, OpenFindsTheFileWhateverItsCaseAndRefusesReadOnly) {
   platform::File file;
-  EXPECT_EQ(OpenMemberFile(&file), platform::kFileNotFound);
+  EXPECT_EQ(OpenMemberFile(disk, &file), platform::kFileNotFound);
 
   testing_support::WriteFile("lkusers.dat", Bytes(315, 'a'));
-  EXPECT_EQ(OpenMemberFile(&file), 0);
+  EXPECT_EQ(OpenMemberFile(disk, &file), 0);
   EXPECT_EQ(platform::Close(file), 0);
 
   ASSERT_EQ(chmod("lkusers.dat", 0444), 0);
   platform::File read_only;
-  EXPECT_EQ(OpenMemberFile(&read_only), platform::kAccessDenied);
+  EXPECT_EQ(OpenMemberFile(disk, &read_only), platform::kAccessDenied);
 }
 
 struct CountCase {
@@ -142,7 +143,7 @@ TEST_F(MemberFileTest, CountTakesWholeRecordsUpTo32767) {
     // Sparse: the large files cost no disk space.
     std::filesystem::resize_file(kMemberFileName, c.size);
     platform::File file;
-    ASSERT_EQ(OpenMemberFile(&file), 0);
+    ASSERT_EQ(OpenMemberFile(disk, &file), 0);
     const uint32_t position = c.size >= 315 ? 315 : 0;
     ASSERT_EQ(platform::Seek(file, position), 0);
     int16_t count = -7;
@@ -215,7 +216,7 @@ TEST_F(MemberFileTest, EveryCutOfTheFileCountsAndReadsItsWholeRecords) {
     const Bytes cut = whole.substr(0, length);
     platform::File file;
     testing_support::WriteFile(kMemberFileName, cut);
-    ASSERT_EQ(OpenMemberFile(&file), 0);
+    ASSERT_EQ(OpenMemberFile(disk, &file), 0);
     int16_t count = -1;
     ASSERT_TRUE(CountRecords(file, &count).ok());
     EXPECT_EQ(count, static_cast<int16_t>(length / 315));
@@ -293,7 +294,7 @@ TEST_F(MemberFileTest, SystemFailuresOfEachStepCarryTheirErrorAndPlace) {
     SCOPED_TRACE(c.name);
     platform::File file;
     testing_support::WriteFile(kMemberFileName, original);
-    ASSERT_EQ(OpenMemberFile(&file), 0);
+    ASSERT_EQ(OpenMemberFile(disk, &file), 0);
     MemberRecord record;
     if (c.step == Step::kWriteBack) {
       ASSERT_TRUE(ReadRecord(file, 1, &record).ok());

@@ -79,10 +79,11 @@ struct Loaded {
 
 // Writes `config` as LKEEP.CFG in the current board and loads it as the run does.
 Loaded Load(const Bytes& config) {
+  platform::Disk disk;
   testing_support::WriteFile(kSettingsFileName, config);
   platform::File file;
   Loaded loaded;
-  EXPECT_EQ(platform::OpenExisting(kSettingsFileName, platform::Access::kRead, &file), 0);
+  EXPECT_EQ(platform::OpenExisting(disk, kSettingsFileName, platform::Access::kRead, &file), 0);
   loaded.status = LoadSettings(file, &loaded.settings);
   loaded.closed = file.fd < 0;
   return loaded;

@@ -35,11 +35,8 @@ TEST(CsvTest, TakesEveryLineEndAndALastRowWithoutOne) {
   };
   // The same three rows and a blank line, with CR LF, LF and CR line ends, mixed and alone.
   const Case cases[] = {
-      {"a,b\r\n\r\nc,\r\nd", 4},
-      {"a,b\n\nc,\nd\n", 4},
-      {"a,b\r\rc,\rd\r", 4},
-      {"a,b\r\n\nc,\rd", 4},
-      {"a,b\n\r\nc,\r\nd\r\n", 4},
+      {"a,b\r\n\r\nc,\r\nd", 4}, {"a,b\n\nc,\nd\n", 4},       {"a,b\r\rc,\rd\r", 4},
+      {"a,b\r\n\nc,\rd", 4},     {"a,b\n\r\nc,\r\nd\r\n", 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -137,18 +137,21 @@ TEST(MemberImportTest, NamesEachLineItCannotRead) {
       {"A,1,+-3\r\n", "1: end date \"+-3\"" + kEndForms},
       {"A,1,+\r\n", "1: end date \"+\"" + kEndForms},
       // Control bytes and C1 characters of the CSV are never sent to the terminal.
-      {"A,\x1B[2J\x07,\r\nB,1,\xC2\x9B" "1m\r\n",
+      {"A,\x1B[2J\x07,\r\nB,1,\xC2\x9B"
+       "1m\r\n",
        "1: level \"?[2J?\"" + kLevelRange + "2: end date \"?1m\"" + kEndForms},
       {"A,1,\r\nPrice \xE2\x82\xAC,1,\r\n\xE6\x9D\x8E,1,\r\n",
        "2: the name holds \"\xE2\x82\xAC\", which cannot be written in code page 437\n"
        "3: the name holds \"\xE6\x9D\x8E\", which cannot be written in code page 437\n"},
-      {"Ren\xE9" "e,1,\r\n",
+      {"Ren\xE9"
+       "e,1,\r\n",
        "1: the name holds the byte 0xE9, which is not UTF-8 (save the CSV as UTF-8)\n"},
       {std::string(114, 'x') + ",1,\r\n",
        "1: the name has 114 characters; a record holds at most 113\n"},
       {"A,1,\r\n\r\nB\"C,1,\r\nD,x,\r\n",
        "3: a quote inside field 1, which does not start with one (quote the whole field and "
-       "double its quotes)\n4: level \"x\"" + kLevelRange},
+       "double its quotes)\n4: level \"x\"" +
+           kLevelRange},
       {"A,1,\r\n\"B,1,\r\nC,1,\r\n", "2: a quoted field is never closed\n"},
       {"name,level\r\nA,1\r\n", "1: the header has no \"end\" column\n"},
       {"name,level,end,level\r\n", "1: column \"level\" twice\n"},
@@ -157,9 +160,8 @@ TEST(MemberImportTest, NamesEachLineItCannotRead) {
        "time and days_left)\n"},
       {"name,level,end\r\nA,1,,\r\n", "2: 4 fields where 3 were expected\n"},
       // Every bad row, not only the first, CR line ends counted like the others.
-      {"A,x,\rB,1,\rC,y,\rD,1,+z\r",
-       "1: level \"x\"" + kLevelRange + "3: level \"y\"" + kLevelRange + "4: end date \"+z\"" +
-           kEndForms},
+      {"A,x,\rB,1,\rC,y,\rD,1,+z\r", "1: level \"x\"" + kLevelRange + "3: level \"y\"" +
+                                         kLevelRange + "4: end date \"+z\"" + kEndForms},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.csv);

@@ -31,7 +31,7 @@ TEST(MemberMatchTest, FiltersSelectAloneAndTogether) {
   const ListedMember bo = member("Bo SMITH", 50, PackedDate(2026, 12, 1));       // lapsed
   // 69 days on the calendar, 74 as a run counts them with its 30-day months.
   const ListedMember cy = member("Cy Jones", 20, PackedDate(2027, 3, 1));
-  const ListedMember di = member("Di Smith", 20, 0);                             // no end
+  const ListedMember di = member("Di Smith", 20, 0);  // no end
   struct Case {
     MemberFilter filter;
     bool anna, bo, cy, di;
@@ -64,11 +64,11 @@ TEST(MemberMatchTest, WholeNumbersTakeOneSignAtMost) {
     int32_t value;
   };
   const Case cases[] = {
-      {"0", true, 0},          {"+5", true, 5},       {"-5", true, -5},
-      {"32767", true, 32767},  {"-32768", true, -32768}, {"32768", false, 0},
-      {"+-5", false, 0},       {"-+5", false, 0},     {"--5", false, 0},
-      {"", false, 0},          {"-", false, 0},       {" 5", false, 0},
-      {"5 ", false, 0},        {"0x10", false, 0},    {"99999999999999999999", false, 0},
+      {"0", true, 0},         {"+5", true, 5},          {"-5", true, -5},
+      {"32767", true, 32767}, {"-32768", true, -32768}, {"32768", false, 0},
+      {"+-5", false, 0},      {"-+5", false, 0},        {"--5", false, 0},
+      {"", false, 0},         {"-", false, 0},          {" 5", false, 0},
+      {"5 ", false, 0},       {"0x10", false, 0},       {"99999999999999999999", false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -81,10 +81,17 @@ TEST(MemberMatchTest, WholeNumbersTakeOneSignAtMost) {
 }
 
 TEST(MemberMatchTest, ShownTextHoldsNoControlCharacters) {
-  EXPECT_EQ(Shown("Ren\xC3\xA9" "e \xE6\x9D\x8E"), "Ren\xC3\xA9" "e \xE6\x9D\x8E");
+  EXPECT_EQ(Shown("Ren\xC3\xA9"
+                  "e \xE6\x9D\x8E"),
+            "Ren\xC3\xA9"
+            "e \xE6\x9D\x8E");
   EXPECT_EQ(Shown("\x1B[2J\x07\t\x7F"), "?[2J???");
-  EXPECT_EQ(Shown("\xC2\x9B" "1m \xC2\x85"), "?1m ?");  // C1 controls, as UTF-8
-  EXPECT_EQ(Shown("a\xE9" "b\xFF"), "a?b?");           // bytes that are not UTF-8
+  EXPECT_EQ(Shown("\xC2\x9B"
+                  "1m \xC2\x85"),
+            "?1m ?");  // C1 controls, as UTF-8
+  EXPECT_EQ(Shown("a\xE9"
+                  "b\xFF"),
+            "a?b?");  // bytes that are not UTF-8
   EXPECT_EQ(Quoted("x\ny"), "\"x?y\"");
 }
 

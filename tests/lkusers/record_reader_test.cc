@@ -16,8 +16,14 @@ using testing_support::WriteFile;
 
 TEST(RecordReaderTest, HandsOutEveryWholeRecordAndTellsThePartLeftOver) {
   constexpr size_t kBuffer = 208;  // records in one read
-  const size_t lengths[] = {0,   1,   314, 315, 316,
-                            kBuffer * 315 - 1, kBuffer * 315, kBuffer * 315 + 1,
+  const size_t lengths[] = {0,
+                            1,
+                            314,
+                            315,
+                            316,
+                            kBuffer * 315 - 1,
+                            kBuffer * 315,
+                            kBuffer * 315 + 1,
                             3 * kBuffer * 315 + 100};
   for (size_t length : lengths) {
     SCOPED_TRACE(length);
@@ -26,8 +32,9 @@ TEST(RecordReaderTest, HandsOutEveryWholeRecordAndTellsThePartLeftOver) {
     Bytes bytes(length, '\0');
     for (size_t i = 0; i < length; ++i) bytes[i] = static_cast<char>((i / 315) * 31 + i % 315);
     WriteFile("M.DAT", bytes);
+    platform::Disk disk;
     platform::File file;
-    ASSERT_EQ(platform::OpenExisting("M.DAT", platform::Access::kRead, &file), 0);
+    ASSERT_EQ(platform::OpenExisting(disk, "M.DAT", platform::Access::kRead, &file), 0);
     RecordReader reader(file);
     input::MemberRecord record;
     uint64_t count = 0;

@@ -56,13 +56,13 @@ const VariantCase kCases[] = {
 
 class CaseVariants : public ::testing::TestWithParam<VariantCase> {
  protected:
+  platform::Disk disk;  // the test's files are made on it
   void SetUp() override {
     for (const std::string& entry : GetParam().entries) {
       const std::filesystem::path path(entry);
       if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
       WriteFile(entry, entry);
     }
-    ForgetDirectoryNames();
   }
 
   testing_support::TempBoard board_;
@@ -70,7 +70,7 @@ class CaseVariants : public ::testing::TestWithParam<VariantCase> {
 
 TEST_P(CaseVariants, OpenFindsTheChosenEntry) {
   File file;
-  ASSERT_EQ(OpenExisting(GetParam().asked, Access::kRead, &file), 0);
+  ASSERT_EQ(OpenExisting(disk, GetParam().asked, Access::kRead, &file), 0);
   char bytes[64];
   uint32_t got = 0;
   ASSERT_EQ(ReadSome(file, bytes, sizeof bytes, &got), 0);
@@ -85,7 +85,7 @@ TEST_P(CaseVariants, CreateReplacesTheChosenEntryFirstTimeAndLater) {
     SCOPED_TRACE(time == 0 ? "first create" : "later create");
     const std::string text = "replaced " + std::to_string(time);
     File file;
-    ASSERT_EQ(CreateText(GetParam().asked, &file), 0);
+    ASSERT_EQ(CreateText(disk, GetParam().asked, &file), 0);
     ASSERT_EQ(WriteText(file, text), 0);
     ASSERT_EQ(Close(file), 0);
     for (const std::string& entry : GetParam().entries) {

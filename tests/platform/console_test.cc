@@ -34,6 +34,8 @@ using testing_support::Bytes;
 
 // Standard error is a plain file here, so nothing is drawn live and the grid alone tells.
 class ConsoleGrid : public ::testing::Test {
+ protected:
+  platform::Disk disk;  // the test's files are made on it
  public:
   ~ConsoleGrid() override { close(log_fd); }
 
@@ -131,19 +133,6 @@ TEST_F(ConsoleGrid, WrapsAfterTheLastColumnAndScrollsPastTheLastRow) {
   EXPECT_EQ(RowText(25), "");
   EXPECT_EQ(CellAt(1, 25).colour, 5);  // the new row is blank in the current colour
   ExpectCursor(1, 25);
-}
-
-TEST_F(ConsoleGrid, PutIsSkippedWhileAClosingFailureIsPending) {
-  platform::File file;
-  ASSERT_EQ(platform::CreateText("NOTE.TXT", &file), 0);
-  testing_support::ArmFault({testing_support::Call::kClose, 1, EIO});
-  platform::CloseLater(file);
-  ASSERT_TRUE(platform::ClosingFailurePending());
-
-  console::Put("lost");
-  EXPECT_EQ(RowText(1), "");
-  ExpectCursor(1, 1);
-  EXPECT_NE(platform::TakeClosingFailure().error, 0);
 }
 
 TEST_F(ConsoleGrid, NothingReachesStandardErrorBeforeTheEnd) {

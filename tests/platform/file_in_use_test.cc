@@ -1,6 +1,9 @@
 // A file this program has open is never emptied by a create, whatever name or link reaches it:
-// the files are compared by identity, not by name.
+// the files are compared by identity, not by name. And the lock on an open file holds whatever
+// other name of it the program opens and closes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -17,6 +20,7 @@ using testing_support::ReadFile;
 using testing_support::WriteFile;
 
 TEST(FileInUse, CreateRefusesEveryNameOfAnOpenFileAndOnlyWhileItIsOpen) {
+  platform::Disk disk;
   testing_support::TempBoard board;
   std::filesystem::create_directory("news");
   WriteFile("news/report.clr", "the report");
@@ -25,26 +29,67 @@ TEST(FileInUse, CreateRefusesEveryNameOfAnOpenFileAndOnlyWhileItIsOpen) {
   WriteFile("news/other.clr", "another file");
 
   File open;
-  ASSERT_EQ(OpenExisting("NEWS\\REPORT.CLR", Access::kReadWrite, &open), 0);
+  ASSERT_EQ(OpenExisting(disk, "NEWS\\REPORT.CLR", Access::kReadWrite, &open), 0);
   const char* same_file[] = {"news\\report.clr",       "NEWS/Report.CLR",
                              ".\\news\\.\\report.clr", "news\\..\\NEWS\\report.clr",
                              "news\\soft.clr",         "hard.clr"};
   for (const char* name : same_file) {
     SCOPED_TRACE(name);
     File created;
-    EXPECT_EQ(CreateText(name, &created), kAccessDenied);
+    EXPECT_EQ(CreateText(disk, name, &created), kAccessDenied);
   }
   EXPECT_EQ(ReadFile("news/report.clr"), "the report");
   {
     File created;
-    EXPECT_EQ(CreateText("news\\other.clr", &created), 0) << "another file is no file in use";
+    EXPECT_EQ(CreateText(disk, "news\\other.clr", &created), 0) << "another file is no file in use";
   }
 
   ASSERT_EQ(Close(open), 0);
   File created;
-  EXPECT_EQ(CreateText("hard.clr", &created), 0) << "a closed file may be replaced";
+  EXPECT_EQ(CreateText(disk, "hard.clr", &created), 0) << "a closed file may be replaced";
   EXPECT_EQ(Close(created), 0);
   EXPECT_EQ(ReadFile("news/report.clr"), "");
+}
+
+// True when another process could lock `path` exclusively now.
+bool AnotherProcessCouldLock(const char* path) {
+  const pid_t child = fork();
+  if (child == 0) {
+    const int fd = open(path, O_RDWR);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    _exit(fd >= 0 && fcntl(fd, F_SETLK, &lock) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A lock is the process's, and the system drops it when any descriptor of the file is closed:
+// the refused creates and inputs that reach the locked file by other names must not drop it.
+TEST(FileInUse, ALockHoldsWhenAnotherNameOfItsFileIsOpenedAndClosed) {
+  testing_support::TempBoard board;
+  WriteFile("members.dat", "members");
+  ASSERT_EQ(link("members.dat", "hard.clr"), 0);
+  ASSERT_EQ(link("members.dat", "hard.cfg"), 0);
+  Disk disk;
+  File members;
+  ASSERT_EQ(OpenExisting(disk, "members.dat", Access::kReadWrite, &members), 0);
+  int64_t holder = 0;
+  ASSERT_EQ(LockWhole(members, Lock::kExclusive, &holder), 0);
+  ASSERT_FALSE(AnotherProcessCouldLock("members.dat"));
+  {
+    File notice;
+    EXPECT_EQ(CreateText(disk, "hard.clr", &notice), kAccessDenied);
+    File settings;
+    ASSERT_EQ(OpenRegular(disk, "hard.cfg", Access::kRead, &settings), 0);
+    EXPECT_EQ(Close(settings), 0);
+  }
+  EXPECT_FALSE(AnotherProcessCouldLock("members.dat")) << "the lock holds";
+  EXPECT_EQ(ReadFile("members.dat"), "members");
+  ASSERT_EQ(Close(members), 0);
+  EXPECT_TRUE(AnotherProcessCouldLock("members.dat")) << "closing the file let it go";
 }
 
 }  // namespace

@@ -39,6 +39,7 @@ Bytes ReadAll(File& file) {
 // A board with a member file in lower case, a read-only file, a plain file and a directory.
 class FileTest : public ::testing::Test {
  protected:
+  platform::Disk disk;  // the test's files are made on it
   void SetUp() override {
     WriteFile("lkusers.dat", "members");
     WriteFile("readonly.dat", "keep");
@@ -50,7 +51,7 @@ class FileTest : public ::testing::Test {
 
   void TearDown() override {
     testing_support::DisarmFaults();
-    TakeClosingFailure();
+    TakeClosingFailure(disk);
   }
 
   testing_support::TempBoard board_;
@@ -85,7 +86,7 @@ TEST_F(FileTest, OpenExistingFindsNamesOrRefusesThem) {
   for (const OpenCase& c : cases) {
     SCOPED_TRACE(std::string(c.name) + (c.access == Access::kRead ? " read" : " read-write"));
     File file;
-    EXPECT_EQ(OpenExisting(c.name, c.access, &file), c.error);
+    EXPECT_EQ(OpenExisting(disk, c.name, c.access, &file), c.error);
     if (c.error == 0) {
       EXPECT_EQ(ReadAll(file), c.content);
     } else {
@@ -101,7 +102,7 @@ TEST_F(FileTest, LeadingSeparatorStartsAtTheRoot) {
   for (const std::string& dos_name : {backslashes, slashes}) {
     SCOPED_TRACE(dos_name);
     File file;
-    ASSERT_EQ(OpenExisting(dos_name, Access::kRead, &file), 0);
+    ASSERT_EQ(OpenExisting(disk, dos_name, Access::kRead, &file), 0);
     EXPECT_EQ(ReadAll(file), "in sub");
   }
 }
@@ -120,14 +121,14 @@ TEST_F(FileTest, EveryLetterMatchesItsOtherCase) {
   for (const OpenCase& c : cases) {
     SCOPED_TRACE(c.name);
     File file;
-    ASSERT_EQ(OpenExisting(c.name, c.access, &file), c.error);
+    ASSERT_EQ(OpenExisting(disk, c.name, c.access, &file), c.error);
     EXPECT_EQ(ReadAll(file), c.content);
   }
   const std::vector<std::string> before = ListDir();
   for (const char* name : {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", "Z.Zz"}) {
     SCOPED_TRACE(name);
     File file;
-    ASSERT_EQ(CreateText(name, &file), 0);
+    ASSERT_EQ(CreateText(disk, name, &file), 0);
     EXPECT_EQ(Close(file), 0);
   }
   EXPECT_EQ(ListDir(), before) << "each create replaced the file there";
@@ -153,7 +154,7 @@ TEST_F(FileTest, CreateTextRefusesWhatDosWould) {
   for (const CreateCase& c : cases) {
     SCOPED_TRACE(c.name);
     File file;
-    EXPECT_EQ(CreateText(c.name, &file), c.error);
+    EXPECT_EQ(CreateText(disk, c.name, &file), c.error);
   }
   // Nothing was created, and the read-only file was not emptied.
   EXPECT_EQ(ListDir(), before);
@@ -166,11 +167,11 @@ TEST_F(FileTest, CreateTextReplacesAFileWhoseNameDiffersOnlyInCase) {
   const std::vector<std::string> before = ListDir();
   const std::vector<std::string> before_sub = ListDir("sub");
   File report;
-  ASSERT_EQ(CreateText("SUBSLOG.CLR", &report), 0);
+  ASSERT_EQ(CreateText(disk, "SUBSLOG.CLR", &report), 0);
   EXPECT_EQ(WriteText(report, "new"), 0);
   EXPECT_EQ(Close(report), 0);
   File notice;
-  ASSERT_EQ(CreateText("SUB/12.BBS", &notice), 0);
+  ASSERT_EQ(CreateText(disk, "SUB/12.BBS", &notice), 0);
   EXPECT_EQ(Close(notice), 0);
 
   EXPECT_EQ(ListDir(), before);
@@ -181,7 +182,7 @@ TEST_F(FileTest, CreateTextReplacesAFileWhoseNameDiffersOnlyInCase) {
 
 TEST_F(FileTest, CreateTextMakesANewFileUnderTheNameGiven) {
   File file;
-  ASSERT_EQ(CreateText("SUB\\12.CLR", &file), 0);
+  ASSERT_EQ(CreateText(disk, "SUB\\12.CLR", &file), 0);
   EXPECT_EQ(WriteText(file, "\x1B[1;33mHello\r\n"), 0);
   EXPECT_EQ(Close(file), 0);
   EXPECT_EQ(ReadFile("sub/12.CLR"), "\x1B[1;33mHello\r\n");
@@ -200,14 +201,14 @@ TEST_F(FileTest, CreateNewNeverReplacesAFile) {
   for (const CreateCase& c : cases) {
     SCOPED_TRACE(c.name);
     File file;
-    EXPECT_EQ(CreateNew(c.name, &file), c.error);
+    EXPECT_EQ(CreateNew(disk, c.name, &file), c.error);
   }
   EXPECT_EQ(ListDir(), before);
   EXPECT_EQ(ReadFile("lkusers.dat"), "members");
   EXPECT_EQ(ReadFile("sub/members.dat"), "old");
 
   File file;
-  ASSERT_EQ(CreateNew("SUB\\NEW.DAT", &file), 0);
+  ASSERT_EQ(CreateNew(disk, "SUB\\NEW.DAT", &file), 0);
   EXPECT_EQ(WriteBytes(file, "\0\1", 2), 0);
   EXPECT_EQ(Close(file), 0);
   EXPECT_EQ(ReadFile("sub/NEW.DAT"), Bytes("\0\1", 2));
@@ -239,9 +240,9 @@ TEST_F(FileTest, NoFreeHandleGives4) {
   {
     NoFreeDescriptor limit;
     ASSERT_TRUE(limit.lowered);
-    open_error = OpenExisting("LKUSERS.DAT", Access::kReadWrite, &opened);
-    create_error = CreateText("NEW.CLR", &created);
-    replace_error = CreateText("plain.txt", &replaced);
+    open_error = OpenExisting(disk, "LKUSERS.DAT", Access::kReadWrite, &opened);
+    create_error = CreateText(disk, "NEW.CLR", &created);
+    replace_error = CreateText(disk, "plain.txt", &replaced);
   }
   EXPECT_EQ(open_error, kTooManyOpenFiles);
   EXPECT_EQ(create_error, kTooManyOpenFiles);
@@ -258,7 +259,7 @@ TEST_F(FileTest, FullDiskGives101WhenTheBufferGoesOut) {
                              .error = ENOSPC,
                              .role = testing_support::Role::kReport});
   File report;
-  ASSERT_EQ(CreateText("report.clr", &report), 0);
+  ASSERT_EQ(CreateText(disk, "report.clr", &report), 0);
   uint16_t error = 0;
   size_t written = 0;
   while (error == 0 && written <= File::kTextBufferSize) {
@@ -273,7 +274,7 @@ TEST_F(FileTest, FullDiskGives101WhenTheBufferGoesOut) {
                              .error = ENOSPC,
                              .role = testing_support::Role::kNotice});
   File notice;
-  ASSERT_EQ(CreateText("12.CLR", &notice), 0);
+  ASSERT_EQ(CreateText(disk, "12.CLR", &notice), 0);
   EXPECT_EQ(WriteText(notice, line), 0);
   EXPECT_EQ(Close(notice), kDiskWriteError);
 }
@@ -284,7 +285,7 @@ TEST_F(FileTest, PiecesOfOneTextGoOutTogetherAfterTheLast) {
   const std::string first(File::kTextBufferSize - 10, 'a');
   const std::string second(20, 'b');
   File report;
-  ASSERT_EQ(CreateText("REPORT.CLR", &report), 0);
+  ASSERT_EQ(CreateText(disk, "REPORT.CLR", &report), 0);
   ASSERT_EQ(WriteText(report, {first, second, "\r\n"}), 0);
   EXPECT_EQ(ReadFile("REPORT.CLR"), first + second + "\r\n");
   ASSERT_EQ(WriteText(report, {"short", "\r\n"}), 0);
@@ -298,8 +299,8 @@ TEST_F(FileTest, AFileLeftOpenKeepsEveryByteWritten) {
   {
     File big;
     File small;
-    ASSERT_EQ(CreateText("BIG.CLR", &big), 0);
-    ASSERT_EQ(CreateText("SMALL.BBS", &small), 0);
+    ASSERT_EQ(CreateText(disk, "BIG.CLR", &big), 0);
+    ASSERT_EQ(CreateText(disk, "SMALL.BBS", &small), 0);
     for (int i = 0; i < 100; ++i) {
       std::string line = "line " + std::to_string(i) + std::string(60, '.') + "\r\n";
       ASSERT_EQ(WriteText(big, line), 0);
@@ -317,21 +318,21 @@ TEST_F(FileTest, ClosingFailureWaitsForTheNextTestAndStopsTextWrites) {
                              .error = ENOSPC,
                              .role = testing_support::Role::kNotice});
   File notice;
-  ASSERT_EQ(CreateText("12.BBS", &notice), 0);
+  ASSERT_EQ(CreateText(disk, "12.BBS", &notice), 0);
   ASSERT_EQ(WriteText(notice, "Your access has been lowered.\r\n"), 0);
   CloseLater(notice);
   EXPECT_LT(notice.fd, 0);
-  EXPECT_TRUE(ClosingFailurePending());
+  EXPECT_TRUE(ClosingFailurePending(disk));
 
   // Meanwhile other file operations go on, but text is not written.
   File next;
-  ASSERT_EQ(CreateText("13.CLR", &next), 0);
+  ASSERT_EQ(CreateText(disk, "13.CLR", &next), 0);
   EXPECT_EQ(WriteText(next, "skipped"), 0);
-  EXPECT_TRUE(ClosingFailurePending());
+  EXPECT_TRUE(ClosingFailurePending(disk));
 
-  EXPECT_EQ(TakeClosingFailure().error, kDiskWriteError);
-  EXPECT_FALSE(ClosingFailurePending());
-  EXPECT_EQ(TakeClosingFailure().error, 0);
+  EXPECT_EQ(TakeClosingFailure(disk).error, kDiskWriteError);
+  EXPECT_FALSE(ClosingFailurePending(disk));
+  EXPECT_EQ(TakeClosingFailure(disk).error, 0);
   EXPECT_EQ(WriteText(next, "written"), 0);
   EXPECT_EQ(Close(next), 0);
   EXPECT_EQ(ReadFile("13.CLR"), "written");
@@ -339,11 +340,11 @@ TEST_F(FileTest, ClosingFailureWaitsForTheNextTestAndStopsTextWrites) {
 
 TEST_F(FileTest, CloseLaterOfAGoodFileLeavesNothingPending) {
   File file;
-  ASSERT_EQ(CreateText("14.CLR", &file), 0);
+  ASSERT_EQ(CreateText(disk, "14.CLR", &file), 0);
   ASSERT_EQ(WriteText(file, "complete"), 0);
   CloseLater(file);
-  EXPECT_FALSE(ClosingFailurePending());
-  EXPECT_EQ(TakeClosingFailure().error, 0);
+  EXPECT_FALSE(ClosingFailurePending(disk));
+  EXPECT_EQ(TakeClosingFailure(disk).error, 0);
   EXPECT_EQ(ReadFile("14.CLR"), "complete");
 }
 
@@ -357,29 +358,30 @@ struct SeamCase {
 };
 
 uint16_t Perform(Operation operation) {
+  Disk disk;
   File file;
   char data[315] = {};
   uint32_t got = 0;
   switch (operation) {
     case Operation::kReadBytes:
-      if (uint16_t err = OpenExisting("LKUSERS.DAT", Access::kRead, &file); err != 0) return err;
+      if (uint16_t err = OpenExisting(disk, "LKUSERS.DAT", Access::kRead, &file); err != 0) return err;
       return ReadBytes(file, data, 7);
     case Operation::kReadSome:
-      if (uint16_t err = OpenExisting("LKUSERS.DAT", Access::kRead, &file); err != 0) return err;
+      if (uint16_t err = OpenExisting(disk, "LKUSERS.DAT", Access::kRead, &file); err != 0) return err;
       return ReadSome(file, data, sizeof data, &got);
     case Operation::kWriteBytes:
-      if (uint16_t err = OpenExisting("LKUSERS.DAT", Access::kReadWrite, &file); err != 0) {
+      if (uint16_t err = OpenExisting(disk, "LKUSERS.DAT", Access::kReadWrite, &file); err != 0) {
         return err;
       }
       return WriteBytes(file, data, sizeof data);
     case Operation::kTextClose:
-      if (uint16_t err = CreateText("REPORT.CLR", &file); err != 0) return err;
+      if (uint16_t err = CreateText(disk, "REPORT.CLR", &file); err != 0) return err;
       if (uint16_t err = WriteText(file, "footer\r\n"); err != 0) return err;
       return Close(file);
     case Operation::kCreate:
-      return CreateText("REPORT.CLR", &file);
+      return CreateText(disk, "REPORT.CLR", &file);
     case Operation::kOpenForWriting:
-      return OpenExisting("LKUSERS.DAT", Access::kReadWrite, &file);
+      return OpenExisting(disk, "LKUSERS.DAT", Access::kReadWrite, &file);
   }
   return 0;
 }
@@ -422,7 +424,7 @@ TEST_F(FileTest, FaultsTheMachineCannotMakeGiveTheirDosErrors) {
 TEST_F(FileTest, PartialTransfersAreCarriedOn) {
   testing_support::ArmFault({.call = testing_support::Call::kWrite, .nth = 1, .short_by = 3});
   File file;
-  ASSERT_EQ(OpenExisting("LKUSERS.DAT", Access::kReadWrite, &file), 0);
+  ASSERT_EQ(OpenExisting(disk, "LKUSERS.DAT", Access::kReadWrite, &file), 0);
   ASSERT_EQ(WriteBytes(file, "MEMBERS", 7), 0);
 
   testing_support::ArmFault({.call = testing_support::Call::kRead, .nth = 1, .short_by = 5});
@@ -434,7 +436,7 @@ TEST_F(FileTest, PartialTransfersAreCarriedOn) {
 
 TEST_F(FileTest, LengthLeavesThePositionAlone) {
   File file;
-  ASSERT_EQ(OpenExisting("LKUSERS.DAT", Access::kReadWrite, &file), 0);
+  ASSERT_EQ(OpenExisting(disk, "LKUSERS.DAT", Access::kReadWrite, &file), 0);
   ASSERT_EQ(Seek(file, 3), 0);
   uint32_t length = 0;
   ASSERT_EQ(Length(file, &length), 0);

@@ -13,14 +13,14 @@ namespace {
 
 void Put(const char* name, const std::string& bytes) {
   File file;
-  ASSERT_EQ(CreateNew(name, &file), 0) << name;
+  ASSERT_EQ(CreateNew(disk, name, &file), 0) << name;
   ASSERT_EQ(WriteBytes(file, bytes.data(), static_cast<uint32_t>(bytes.size())), 0);
   ASSERT_EQ(Close(file), 0);
 }
 
 std::string Take(const char* name) {
   File file;
-  if (OpenExisting(name, Access::kRead, &file) != 0) return "(none)";
+  if (OpenExisting(disk, name, Access::kRead, &file) != 0) return "(none)";
   std::string all;
   char chunk[64];
   uint32_t got = 0;
@@ -33,6 +33,7 @@ std::string Take(const char* name) {
 // subdirectory and a file in it.
 class WindowsFileTest : public ::testing::Test {
  protected:
+  platform::Disk disk;  // the test's files are made on it
   void SetUp() override {
     char temp[MAX_PATH];
     ASSERT_NE(GetTempPathA(MAX_PATH, temp), 0u);
@@ -48,7 +49,7 @@ class WindowsFileTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    TakeClosingFailure();
+    TakeClosingFailure(disk);
     SetFileAttributesA("READONLY.DAT", FILE_ATTRIBUTE_NORMAL);
     for (const char* name :
          {"LKUSERS.DAT", "READONLY.DAT", "SUB\\X.CLR", "NEW.CLR", "SUB\\N.BBS"}) {
@@ -82,7 +83,7 @@ TEST_F(WindowsFileTest, OpenGivesTheDosErrorOfEachRefusal) {
   };
   for (const Case& c : kCases) {
     File file;
-    EXPECT_EQ(OpenExisting(c.name, c.access, &file), c.error) << c.name;
+    EXPECT_EQ(OpenExisting(disk, c.name, c.access, &file), c.error) << c.name;
     EXPECT_EQ(file.fd == -1, c.error != 0) << c.name << ": open exactly when it succeeds";
   }
 }
@@ -103,7 +104,7 @@ TEST_F(WindowsFileTest, CreateTextReplacesAFileInAnyCaseAndRefusesWhatDosRefuses
   };
   for (const Case& c : kCases) {
     File file;
-    ASSERT_EQ(CreateText(c.name, &file), c.error) << c.name;
+    ASSERT_EQ(CreateText(disk, c.name, &file), c.error) << c.name;
     if (c.error == 0) {
       EXPECT_EQ(WriteText(file, "text"), 0);
       EXPECT_EQ(Take(c.name), "") << c.name << ": the text waits in its buffer";
@@ -115,24 +116,83 @@ TEST_F(WindowsFileTest, CreateTextReplacesAFileInAnyCaseAndRefusesWhatDosRefuses
 
 TEST_F(WindowsFileTest, CreateNeverEmptiesAFileInUse) {
   File members;
-  ASSERT_EQ(OpenExisting("LKUSERS.DAT", Access::kReadWrite, &members), 0);
+  ASSERT_EQ(OpenExisting(disk, "LKUSERS.DAT", Access::kReadWrite, &members), 0);
   for (const char* name : {"LKUSERS.DAT", "lkusers.dat", ".\\LKUSERS.DAT", "./lkusers.DAT"}) {
     File notice;
-    EXPECT_EQ(CreateText(name, &notice), kAccessDenied) << name;
+    EXPECT_EQ(CreateText(disk, name, &notice), kAccessDenied) << name;
   }
   ASSERT_EQ(Close(members), 0);
   EXPECT_EQ(Take("LKUSERS.DAT"), "members");
 }
 
+// One run at a time: a second writer's open fails on the sharing mode, and a preview's shared
+// lock beside a run's exclusive one; previews go side by side. Windows locks are the handle's,
+// so one process shows them all.
+TEST_F(WindowsFileTest, LocksKeepARunAlone) {
+  int64_t holder = -1;
+  File run;
+  ASSERT_EQ(OpenRegular("LKUSERS.DAT", Access::kReadWrite, &run), 0);
+  ASSERT_EQ(LockWhole(run, Lock::kExclusive, &holder), 0);
+  {
+    File second_run;
+    EXPECT_EQ(OpenRegular("LKUSERS.DAT", Access::kReadWrite, &second_run), kAccessDenied);
+    File preview;
+    ASSERT_EQ(OpenRegular("LKUSERS.DAT", Access::kRead, &preview), 0);
+    EXPECT_EQ(LockWhole(preview, Lock::kShared, &holder), kAccessDenied);
+    EXPECT_EQ(holder, 0) << "Windows does not tell who holds it";
+    char byte = 0;
+    EXPECT_EQ(ReadBytes(preview, &byte, 1), 0) << "no byte of the file is locked";
+  }
+  ASSERT_EQ(Close(run), 0);
+  File first, second;
+  ASSERT_EQ(OpenRegular("LKUSERS.DAT", Access::kRead, &first), 0);
+  ASSERT_EQ(LockWhole(first, Lock::kShared, &holder), 0);
+  ASSERT_EQ(OpenRegular("LKUSERS.DAT", Access::kRead, &second), 0);
+  EXPECT_EQ(LockWhole(second, Lock::kShared, &holder), 0);
+}
+
+TEST_F(WindowsFileTest, ASettingsFileReadAndClosedIsNeverReplaced) {
+  Put("LKEEP.CFG", "settings");
+  {
+    File settings;
+    ASSERT_EQ(OpenRegular("LKEEP.CFG", Access::kRead, &settings), 0);
+    RememberInput(settings);
+    ASSERT_EQ(Close(settings), 0);
+  }
+  File report;
+  EXPECT_EQ(CreateText("lkeep.cfg", &report), kAccessDenied);
+  EXPECT_NE(report.refusal, "");
+  ForgetInputs();
+  EXPECT_EQ(Take("LKEEP.CFG"), "settings");
+  DeleteFileA("LKEEP.CFG");
+}
+
+// DOS names are code page 437: byte 0x8E is the letter A with diaeresis, whatever code page the
+// system's narrow calls use.
+TEST_F(WindowsFileTest, NamesAreCodePage437) {
+  ASSERT_TRUE(CreateDirectoryW(L"NEWS\u00C4", nullptr));
+  File notice;
+  ASSERT_EQ(CreateText("NEWS\x8E\\1.CLR", &notice), 0);
+  ASSERT_EQ(WriteText(notice, "notice"), 0);
+  ASSERT_EQ(Close(notice), 0);
+  HANDLE found = CreateFileW(L"NEWS\u00C4\\1.CLR", GENERIC_READ, FILE_SHARE_READ, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  EXPECT_NE(found, INVALID_HANDLE_VALUE) << "the notice is in NEWS\u00C4";
+  if (found != INVALID_HANDLE_VALUE) CloseHandle(found);
+  EXPECT_EQ(Take("NEWS\x8E\\1.CLR"), "notice");
+  DeleteFileW(L"NEWS\u00C4\\1.CLR");
+  RemoveDirectoryW(L"NEWS\u00C4");
+}
+
 TEST_F(WindowsFileTest, CreateNewNeverReplacesAFile) {
   File file;
-  EXPECT_EQ(CreateNew("lkusers.dat", &file), kFileExists);
+  EXPECT_EQ(CreateNew(disk, "lkusers.dat", &file), kFileExists);
   EXPECT_EQ(Take("LKUSERS.DAT"), "members");
 }
 
 TEST_F(WindowsFileTest, PositionLengthAndShortReadSeeTheFileOnDisk) {
   File file;
-  ASSERT_EQ(OpenExisting("LKUSERS.DAT", Access::kReadWrite, &file), 0);
+  ASSERT_EQ(OpenExisting(disk, "LKUSERS.DAT", Access::kReadWrite, &file), 0);
   uint32_t length = 0, at = 0;
   ASSERT_EQ(Length(file, &length), 0);
   EXPECT_EQ(length, 7u);

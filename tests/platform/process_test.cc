@@ -22,8 +22,9 @@ TEST(PrepareProcess, ClosedStandardStreamKeepsItsDescriptorFromTheRunsFiles) {
     close(stream);
 
     platform::PrepareProcess();
+    platform::Disk disk;
     platform::File file;
-    const uint16_t created = platform::CreateText("LKUSERS.DAT", &file);
+    const uint16_t created = platform::CreateText(disk, "LKUSERS.DAT", &file);
     const int file_fd = file.fd;
     const ssize_t written = write(stream, "x", 1);
     const int write_errno = errno;

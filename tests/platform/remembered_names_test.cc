@@ -22,9 +22,9 @@ using testing_support::ReadFile;
 using testing_support::WriteFile;
 
 // Creates `name` holding `text`; returns the DOS error of the create.
-uint16_t CreateWith(const std::string& name, const std::string& text) {
+uint16_t CreateWith(Disk& disk, const std::string& name, const std::string& text) {
   File file;
-  if (uint16_t err = CreateText(name, &file); err != 0) return err;
+  if (uint16_t err = CreateText(disk, name, &file); err != 0) return err;
   if (uint16_t err = WriteText(file, text); err != 0) return err;
   return Close(file);
 }
@@ -33,27 +33,28 @@ uint16_t CreateWith(const std::string& name, const std::string& text) {
 // create (the report's).
 class RememberedNamesTest : public ::testing::Test {
  protected:
+  platform::Disk disk;  // the test's files are made on it
   void SetUp() override {
     std::filesystem::create_directory("news");
     WriteFile("news/7.bbs", "last night");
-    ASSERT_EQ(CreateWith("NEWS\\SUBSLOG.CLR", "report"), 0);
+    ASSERT_EQ(CreateWith(disk, "NEWS\\SUBSLOG.CLR", "report"), 0);
   }
 
   testing_support::TempBoard board_;
 };
 
 TEST_F(RememberedNamesTest, ANameCreatedInTheRunIsFoundAgainWhateverItsCase) {
-  ASSERT_EQ(CreateWith("NEWS\\12.CLR", "first"), 0);
+  ASSERT_EQ(CreateWith(disk, "NEWS\\12.CLR", "first"), 0);
   // The same directory by another spelling and separator, the same name in another case.
-  ASSERT_EQ(CreateWith("news/12.clr", "second"), 0);
-  ASSERT_EQ(CreateWith("News\\SubsLog.Clr", "report again"), 0);
+  ASSERT_EQ(CreateWith(disk, "news/12.clr", "second"), 0);
+  ASSERT_EQ(CreateWith(disk, "News\\SubsLog.Clr", "report again"), 0);
   EXPECT_EQ(ListDir("news"), (std::vector<std::string>{"12.CLR", "7.bbs", "SUBSLOG.CLR"}));
   EXPECT_EQ(ReadFile("news/12.CLR"), "second");
   EXPECT_EQ(ReadFile("news/SUBSLOG.CLR"), "report again");
 }
 
 TEST_F(RememberedNamesTest, ACaseVariantThatWasThereIsReplacedNotDoubled) {
-  ASSERT_EQ(CreateWith("NEWS\\7.BBS", "tonight"), 0);
+  ASSERT_EQ(CreateWith(disk, "NEWS\\7.BBS", "tonight"), 0);
   EXPECT_EQ(ListDir("news"), (std::vector<std::string>{"7.bbs", "SUBSLOG.CLR"}));
   EXPECT_EQ(ReadFile("news/7.bbs"), "tonight");
 }
@@ -65,14 +66,14 @@ TEST_F(RememberedNamesTest, WhatWasThereIsStillRefusedAsOnDisk) {
   WriteFile("elsewhere.txt", "kept");
   ASSERT_EQ(symlink("../elsewhere.txt", "news/13.clr"), 0);
   ASSERT_EQ(mkfifo("news/14.clr", 0644), 0);
-  // A new run reads the directory again and so sees them all.
-  ForgetDirectoryNames();
-  EXPECT_EQ(CreateWith("NEWS\\8.CLR", ""), kAccessDenied);
-  EXPECT_EQ(CreateWith("NEWS\\9.CLR", ""), kAccessDenied);
+  // A new run, on a disk of its own, reads the directory again and so sees them all.
+  Disk next_run;
+  EXPECT_EQ(CreateWith(next_run, "NEWS\\8.CLR", ""), kAccessDenied);
+  EXPECT_EQ(CreateWith(next_run, "NEWS\\9.CLR", ""), kAccessDenied);
   EXPECT_EQ(ReadFile("news/9.clr"), "read-only");
-  EXPECT_EQ(CreateWith("NEWS\\13.CLR", "through the link?"), kAccessDenied);
+  EXPECT_EQ(CreateWith(next_run, "NEWS\\13.CLR", "through the link?"), kAccessDenied);
   EXPECT_EQ(ReadFile("elsewhere.txt"), "kept");
-  EXPECT_EQ(CreateWith("NEWS\\14.CLR", ""), kAccessDenied);
+  EXPECT_EQ(CreateWith(next_run, "NEWS\\14.CLR", ""), kAccessDenied);
 }
 
 TEST_F(RememberedNamesTest, AFileOfTheVeryNameMadeMeanwhileIsFoundOnDisk) {
@@ -80,15 +81,15 @@ TEST_F(RememberedNamesTest, AFileOfTheVeryNameMadeMeanwhileIsFoundOnDisk) {
   WriteFile("news/10.CLR", "made meanwhile");
   ASSERT_EQ(chmod("news/10.CLR", 0444), 0);
   WriteFile("news/11.CLR", "made meanwhile");
-  EXPECT_EQ(CreateWith("NEWS\\10.CLR", "replaced?"), kAccessDenied);
+  EXPECT_EQ(CreateWith(disk, "NEWS\\10.CLR", "replaced?"), kAccessDenied);
   EXPECT_EQ(ReadFile("news/10.CLR"), "made meanwhile");
-  EXPECT_EQ(CreateWith("NEWS\\11.CLR", "replaced"), 0);
+  EXPECT_EQ(CreateWith(disk, "NEWS\\11.CLR", "replaced"), 0);
   EXPECT_EQ(ReadFile("news/11.CLR"), "replaced");
 }
 
 TEST_F(RememberedNamesTest, AMissingDirectoryIsStill3) {
-  EXPECT_EQ(CreateWith("NEWS\\GONE\\1.CLR", ""), kPathNotFound);
-  EXPECT_EQ(CreateWith("OLD\\1.CLR", ""), kPathNotFound);
+  EXPECT_EQ(CreateWith(disk, "NEWS\\GONE\\1.CLR", ""), kPathNotFound);
+  EXPECT_EQ(CreateWith(disk, "OLD\\1.CLR", ""), kPathNotFound);
 }
 
 }  // namespace

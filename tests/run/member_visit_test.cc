@@ -34,6 +34,7 @@ struct Outcome {
 
 class VisitMemberTest : public testing::Test {
  protected:
+  platform::Disk disk;  // the test's files are made on it
   static void SetUpTestSuite() { platform::console::Start(); }
 
   // Visits `record` at `record_index` in the board directory, with the report in SUBSLOG.CLR.
@@ -45,8 +46,8 @@ class VisitMemberTest : public testing::Test {
     out.state.record_index = record_index;
     const rules::Calendar calendar = rules::TakeToday(kToday);
     platform::File report;
-    EXPECT_EQ(platform::CreateText("SUBSLOG.CLR", &report), 0);
-    Visit visit{settings, calendar, out.state, report, "MEMBER.........."};
+    EXPECT_EQ(platform::CreateText(disk, "SUBSLOG.CLR", &report), 0);
+    Visit visit{disk, settings, calendar, out.state, report, "MEMBER.........."};
     out.status = VisitMember(out.record, visit);
     EXPECT_EQ(platform::Close(report), 0);
     out.report = ReadFile("SUBSLOG.CLR");

@@ -51,6 +51,8 @@ void ExpectRows(const std::vector<std::string>& rows) {
 // A board directory with standard error on a plain file, so that nothing is drawn live and the
 // grid is all there is to see.
 class ScreenTest : public ::testing::Test {
+ protected:
+  platform::Disk disk;  // the test's files are made on it
  public:
   ~ScreenTest() override { close(log_fd); }
 
@@ -70,8 +72,8 @@ class ScreenTest : public ::testing::Test {
 // The screen operations one by one, from a cleared screen.
 
 TEST_F(ScreenTest, BannerFillsRowOneInDarkGreyAndLeavesTheCursorOnRowFour) {
-  ASSERT_TRUE(run::ClearScreen().ok());
-  ASSERT_TRUE(run::ShowBanner().ok());
+  ASSERT_TRUE(run::ClearScreen(disk).ok());
+  ASSERT_TRUE(run::ShowBanner(disk).ok());
   ExpectRows({kBannerRow});
   ExpectColour(1, 1, 39, 8);
   ExpectColour(1, 40, 80, kDefault);
@@ -80,9 +82,9 @@ TEST_F(ScreenTest, BannerFillsRowOneInDarkGreyAndLeavesTheCursorOnRowFour) {
 }
 
 TEST_F(ScreenTest, LabelsStandAtTheCursorInLightGreyWithTheirTwoBlanks) {
-  ASSERT_TRUE(run::ClearScreen().ok());
-  ASSERT_TRUE(run::ShowBanner().ok());
-  ASSERT_TRUE(run::ShowLabels().ok());
+  ASSERT_TRUE(run::ClearScreen(disk).ok());
+  ASSERT_TRUE(run::ShowBanner(disk).ok());
+  ASSERT_TRUE(run::ShowLabels(disk).ok());
   ExpectRows(
       {kBannerRow, "", "", "Users To Go:", "Free Subscriptions Given:", "Expired Subscriptions:"});
   ExpectColour(4, 1, 14, 7);
@@ -112,17 +114,17 @@ TEST_F(ScreenTest, CountdownBlanksCellsFourteenToNineteenBeforeEachValue) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.users_to_go);
     console::Start();
-    ASSERT_TRUE(run::ClearScreen().ok());
+    ASSERT_TRUE(run::ClearScreen(disk).ok());
     console::MoveTo(1, 4);
-    ASSERT_TRUE(run::ShowLabels().ok());
+    ASSERT_TRUE(run::ShowLabels(disk).ok());
     // Something in every cell the blanking must reach, and in the next one, which it must not.
     console::MoveTo(14, 4);
     console::Put("#######");
     state.users_to_go = c.users_to_go;
 
-    ASSERT_TRUE(run::ShowUsersToGo(--state.users_to_go).ok());
+    ASSERT_TRUE(run::ShowUsersToGo(disk, --state.users_to_go).ok());
     EXPECT_EQ(RowText(4), CountdownRow(c.first));
-    ASSERT_TRUE(run::ShowUsersToGo(--state.users_to_go).ok());
+    ASSERT_TRUE(run::ShowUsersToGo(disk, --state.users_to_go).ok());
     EXPECT_EQ(RowText(4), CountdownRow(c.second));
     EXPECT_EQ(state.users_to_go, c.users_to_go - 2);
     ExpectColour(4, 1, 13, 7);
@@ -132,40 +134,40 @@ TEST_F(ScreenTest, CountdownBlanksCellsFourteenToNineteenBeforeEachValue) {
 }
 
 TEST_F(ScreenTest, FreeGrantCounterTakesTheColourInEffect) {
-  ASSERT_TRUE(run::ClearScreen().ok());
+  ASSERT_TRUE(run::ClearScreen(disk).ok());
   console::MoveTo(1, 4);
-  ASSERT_TRUE(run::ShowLabels().ok());
+  ASSERT_TRUE(run::ShowLabels(disk).ok());
   state.users_to_go = 3;
 
-  ASSERT_TRUE(run::ShowUsersToGo(--state.users_to_go).ok());
-  ASSERT_TRUE(run::ShowFreeGiven(++state.free_given).ok());
+  ASSERT_TRUE(run::ShowUsersToGo(disk, --state.users_to_go).ok());
+  ASSERT_TRUE(run::ShowFreeGiven(disk, ++state.free_given).ok());
   EXPECT_EQ(RowText(5), "Free Subscriptions Given:  1");
   ExpectColour(5, 28, 30, 11);
   ExpectCursor(1, 6);
 
   // After a lapse, red stays in effect until a countdown sets light cyan again.
-  ASSERT_TRUE(run::ShowExpiredCount(++state.expired_count).ok());
-  ASSERT_TRUE(run::ShowFreeGiven(++state.free_given).ok());
+  ASSERT_TRUE(run::ShowExpiredCount(disk, ++state.expired_count).ok());
+  ASSERT_TRUE(run::ShowFreeGiven(disk, ++state.free_given).ok());
   EXPECT_EQ(RowText(5), "Free Subscriptions Given:  2");
   ExpectColour(5, 28, 30, 4);
-  ASSERT_TRUE(run::ShowUsersToGo(--state.users_to_go).ok());
-  ASSERT_TRUE(run::ShowFreeGiven(++state.free_given).ok());
+  ASSERT_TRUE(run::ShowUsersToGo(disk, --state.users_to_go).ok());
+  ASSERT_TRUE(run::ShowFreeGiven(disk, ++state.free_given).ok());
   EXPECT_EQ(RowText(5), "Free Subscriptions Given:  3");
   ExpectColour(5, 28, 30, 11);
   EXPECT_EQ(state.free_given, 3);
 }
 
 TEST_F(ScreenTest, LapseCounterIsRedAndBlanksThreeCells) {
-  ASSERT_TRUE(run::ClearScreen().ok());
+  ASSERT_TRUE(run::ClearScreen(disk).ok());
   console::MoveTo(1, 4);
-  ASSERT_TRUE(run::ShowLabels().ok());
+  ASSERT_TRUE(run::ShowLabels(disk).ok());
   console::MoveTo(25, 6);
   console::Put("####");
   state.expired_count = 8;
 
-  ASSERT_TRUE(run::ShowExpiredCount(++state.expired_count).ok());
+  ASSERT_TRUE(run::ShowExpiredCount(disk, ++state.expired_count).ok());
   EXPECT_EQ(RowText(6), "Expired Subscriptions:  9  #");
-  ASSERT_TRUE(run::ShowExpiredCount(++state.expired_count).ok());
+  ASSERT_TRUE(run::ShowExpiredCount(disk, ++state.expired_count).ok());
   EXPECT_EQ(RowText(6), "Expired Subscriptions:  10 #");
   EXPECT_EQ(state.expired_count, 10);
   ExpectColour(6, 1, 24, 7);
@@ -175,35 +177,36 @@ TEST_F(ScreenTest, LapseCounterIsRedAndBlanksThreeCells) {
 }
 
 TEST_F(ScreenTest, ElapsedLineHasNoLineEndAndLeavesTheCursorOnRowTen) {
-  ASSERT_TRUE(run::ClearScreen().ok());
+  ASSERT_TRUE(run::ClearScreen(disk).ok());
   console::SetColour(11);
-  ASSERT_TRUE(run::ShowElapsed(0).ok());
+  ASSERT_TRUE(run::ShowElapsed(disk, 0).ok());
   EXPECT_EQ(RowText(7), "Took 0 secs.");
   ExpectColour(7, 1, 12, 11);
   ExpectColour(7, 13, 80, kDefault);
   ExpectCursor(1, 10);
 
-  ASSERT_TRUE(run::ShowElapsed(86399).ok());
+  ASSERT_TRUE(run::ShowElapsed(disk, 86399).ok());
   EXPECT_EQ(RowText(7), "Took 86399 secs.");
   EXPECT_EQ(RowText(8), "");
 }
 
 TEST_F(ScreenTest, ElapsedLineIsNotShownWhileAClosingFailureIsPending) {
   platform::File report;
-  ASSERT_EQ(platform::CreateText("SUBSLOG.CLR", &report), 0);
+  ASSERT_EQ(platform::CreateText(disk, "SUBSLOG.CLR", &report), 0);
   testing_support::ArmFault({testing_support::Call::kClose, 1, EIO});
   platform::CloseLater(report);
 
-  base::Status status = run::ShowElapsed(15);
+  base::Status status = run::ShowElapsed(disk, 15);
   EXPECT_EQ(status.ending, base::Ending::kRuntimeError);
   EXPECT_NE(status.error, 0);
   EXPECT_EQ(status.where, base::Where::kElapsed);
-  EXPECT_EQ(RowText(7), "");
+  EXPECT_EQ(RowText(7), "") << "the line is a text write, skipped";
+  ExpectCursor(1, 10);  // the cursor moves all the same
 }
 
 TEST_F(ScreenTest, InputMissingStopWritesTwoRowsAndTheBellTakesNoCell) {
-  ASSERT_TRUE(run::ClearScreen().ok());
-  base::Status status = run::ShowInputMissing("LKEEP.CFG", base::Where::kSettingsFileStop);
+  ASSERT_TRUE(run::ClearScreen(disk).ok());
+  base::Status status = run::ShowInputMissing(disk, "LKEEP.CFG", base::Where::kSettingsFileStop);
   EXPECT_TRUE(status.ok());
   ExpectRows({"LKEEP.CFG not found!", "Halting!!!"});
   ExpectColour(1, 1, 80, kDefault);
@@ -224,24 +227,24 @@ enum class Operation {
   kInputMissing
 };
 
-base::Status Show(Operation operation) {
+base::Status Show(platform::Disk& disk, Operation operation) {
   switch (operation) {
     case Operation::kClearScreen:
-      return run::ClearScreen();
+      return run::ClearScreen(disk);
     case Operation::kBanner:
-      return run::ShowBanner();
+      return run::ShowBanner(disk);
     case Operation::kLabels:
-      return run::ShowLabels();
+      return run::ShowLabels(disk);
     case Operation::kUsersToGo:
-      return run::ShowUsersToGo(1);
+      return run::ShowUsersToGo(disk, 1);
     case Operation::kFreeGiven:
-      return run::ShowFreeGiven(2);
+      return run::ShowFreeGiven(disk, 2);
     case Operation::kExpiredCount:
-      return run::ShowExpiredCount(2);
+      return run::ShowExpiredCount(disk, 2);
     case Operation::kElapsed:
-      return run::ShowElapsed(15);
+      return run::ShowElapsed(disk, 15);
     case Operation::kInputMissing:
-      return run::ShowInputMissing("LKEEP.CFG", base::Where::kSettingsFileStop);
+      return run::ShowInputMissing(disk, "LKEEP.CFG", base::Where::kSettingsFileStop);
   }
   return base::Ok();
 }
@@ -293,15 +296,15 @@ TEST_F(ScreenTest, CtrlBreakEndsEachOperationAtTheEndOfItsFirstWrite) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(static_cast<int>(c.operation));
     console::Start();
-    ASSERT_TRUE(run::ClearScreen().ok());
-    ASSERT_TRUE(run::ShowBanner().ok());
-    ASSERT_TRUE(run::ShowLabels().ok());
-    ASSERT_TRUE(run::ShowUsersToGo(2).ok());
-    ASSERT_TRUE(run::ShowFreeGiven(1).ok());
-    ASSERT_TRUE(run::ShowExpiredCount(1).ok());
+    ASSERT_TRUE(run::ClearScreen(disk).ok());
+    ASSERT_TRUE(run::ShowBanner(disk).ok());
+    ASSERT_TRUE(run::ShowLabels(disk).ok());
+    ASSERT_TRUE(run::ShowUsersToGo(disk, 2).ok());
+    ASSERT_TRUE(run::ShowFreeGiven(disk, 1).ok());
+    ASSERT_TRUE(run::ShowExpiredCount(disk, 1).ok());
     raise(SIGINT);
 
-    base::Status status = Show(c.operation);
+    base::Status status = Show(disk, c.operation);
     EXPECT_EQ(status.ending, base::Ending::kInterrupted);
     EXPECT_EQ(status.where, c.where);
     const std::string first_row = c.operation == Operation::kClearScreen ? "^C" : kBannerRow;

@@ -7,7 +7,6 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "platform/dos_path.h"
 
 namespace testing_support {
 
@@ -17,8 +16,6 @@ TempBoard::TempBoard() {
   path = pattern;
   previous_dir = std::filesystem::current_path().string();
   std::filesystem::current_path(path);
-  // Names the platform layer remembers belong to the board before.
-  platform::ForgetDirectoryNames();
 }
 
 TempBoard::~TempBoard() {

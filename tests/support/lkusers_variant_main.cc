@@ -3,26 +3,26 @@
 //   --date=YYYY-MM-DD            today
 //   --fault=CALL:ROLE:N:HOW      the Nth CALL on a file of ROLE fails (support/faulty_syscalls.h;
 //                                not on Windows, which has no fault switch)
-#include <cstring>
+#include <string>
 #include <vector>
 
 #include "lkusers/tool.h"
+#include "platform/arguments.h"
 #include "support/fake_clock.h"
 #include "support/fault_option.h"
 
 int main(int argc, char** argv) {
-  std::vector<char*> rest = {argv[0]};
-  int i = 1;
-  for (; i < argc; ++i) {
-    if (std::strncmp(argv[i], "--date=", 7) == 0) {
-      if (!testing_support::SetFakeDateFrom(argv[i] + 7)) return 120;
-    } else if (std::strncmp(argv[i], "--fault=", 8) == 0) {
-      if (!testing_support::ArmFaultOption(argv[i] + 8)) return 120;
+  const std::vector<std::string> args = platform::ProgramArguments(argc, argv);
+  size_t i = 0;
+  for (; i < args.size(); ++i) {
+    if (args[i].rfind("--date=", 0) == 0) {
+      if (!testing_support::SetFakeDateFrom(args[i].c_str() + 7)) return 120;
+    } else if (args[i].rfind("--fault=", 0) == 0) {
+      if (!testing_support::ArmFaultOption(args[i].substr(8))) return 120;
     } else {
       break;
     }
   }
-  for (; i < argc; ++i) rest.push_back(argv[i]);
-  rest.push_back(nullptr);
-  return lkusers::ToolMain(static_cast<int>(rest.size()) - 1, rest.data());
+  return lkusers::ToolMain(
+      std::vector<std::string>(args.begin() + static_cast<long>(i), args.end()));
 }
