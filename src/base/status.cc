@@ -49,11 +49,11 @@ platform::ClosingFailure Pending(platform::Disk* disk) {
 
 }  // namespace
 
-Status ErrorTest(uint16_t error, Where where, const platform::File& file) {
+Status FullErrorTest(uint16_t error, Where where, const platform::File& file) {
   return Guard(Pending(file.disk), error, where, &file);
 }
 
-Status ErrorTest(platform::Disk& disk, uint16_t error, Where where) {
+Status FullErrorTest(platform::Disk& disk, uint16_t error, Where where) {
   return Guard(Pending(&disk), error, where, nullptr);
 }
 

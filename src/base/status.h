@@ -90,18 +90,29 @@ struct Status {
 Status Guard(const platform::ClosingFailure& pending, uint16_t error, Where where,
              const platform::File* file);
 
+// Shorthand for a successful step.
+inline Status Ok() { return Status{}; }
+
+// The error tests below, made whole: for a step that failed or a closing failure pending.
+Status FullErrorTest(uint16_t error, Where where, const platform::File& file);
+Status FullErrorTest(platform::Disk& disk, uint16_t error, Where where);
+
 // The error test of a step on `file`: Guard with the closing failure pending on the file's disk,
-// which it takes.
-Status ErrorTest(uint16_t error, Where where, const platform::File& file);
+// which it takes. A step that went well with nothing pending is told so where the step is: these
+// are the tests of every record.
+inline Status ErrorTest(uint16_t error, Where where, const platform::File& file) {
+  if (error == 0 && (file.disk == nullptr || file.disk->closing_failure.error == 0)) return Ok();
+  return FullErrorTest(error, where, file);
+}
 
 // The error test of a console write: Guard with the closing failure pending on `disk`.
-Status ErrorTest(platform::Disk& disk, uint16_t error, Where where);
+inline Status ErrorTest(platform::Disk& disk, uint16_t error, Where where) {
+  if (error == 0 && disk.closing_failure.error == 0) return Ok();
+  return FullErrorTest(disk, error, where);
+}
 
 // The ending of a run whose input `file` could not be opened, the open having returned
 // `open_error`; `where` is the location of the stop message on the console.
 Status InputMissing(uint16_t open_error, Where where, const platform::File& file);
-
-// Shorthand for a successful step.
-inline Status Ok() { return Status{}; }
 
 }  // namespace base

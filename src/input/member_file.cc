@@ -56,10 +56,13 @@ Status CountRecords(platform::File& file, int16_t* count, uint16_t* part_record_
   return base::Ok();
 }
 
+// Once a record each: each step's Status is its own rather than assigned over the last one's.
 Status ReadRecord(platform::File& file, int16_t index, MemberRecord* record) {
-  Status status = ErrorTest(platform::Seek(file, static_cast<uint32_t>(index) * kRecordSize),
-                        Where::kMemberReadSeek, file);
-  if (!status.ok()) return status;
+  if (Status status = ErrorTest(platform::Seek(file, static_cast<uint32_t>(index) * kRecordSize),
+                                Where::kMemberReadSeek, file);
+      !status.ok()) {
+    return status;
+  }
   return ErrorTest(platform::ReadBytes(file, record->bytes.data(), kRecordSize), Where::kMemberRead,
                file);
 }
@@ -67,11 +70,16 @@ Status ReadRecord(platform::File& file, int16_t index, MemberRecord* record) {
 Status WriteBack(platform::File& file, const MemberRecord& record) {
   // The record's place comes from the file's position, one record past it after the read.
   uint32_t position = 0;
-  Status status = ErrorTest(platform::Tell(file, &position), Where::kMemberWriteTell, file);
-  if (!status.ok()) return status;
+  if (Status status = ErrorTest(platform::Tell(file, &position), Where::kMemberWriteTell, file);
+      !status.ok()) {
+    return status;
+  }
   uint32_t index = position / kRecordSize - 1;
-  status = ErrorTest(platform::Seek(file, index * kRecordSize), Where::kMemberWriteSeek, file);
-  if (!status.ok()) return status;
+  if (Status status =
+          ErrorTest(platform::Seek(file, index * kRecordSize), Where::kMemberWriteSeek, file);
+      !status.ok()) {
+    return status;
+  }
   return ErrorTest(platform::WriteBytes(file, record.bytes.data(), kRecordSize), Where::kMemberWrite,
                file);
 }

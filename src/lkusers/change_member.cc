@@ -101,6 +101,110 @@ uint16_t ShowBeforeAndAfter(const ListedMember& before, const ListedMember& afte
                                        TableLine(after, widths));
 }
 
+// Takes the run's own lock, so that a change never meets a run, nor another change, half way:
+// shared for a dry run, as a preview takes it. Returns kExitSuccess or the status to end with.
+int TakeLock(platform::File& file, const std::string& shown_file, bool dry_run) {
+  int64_t holder = 0;
+  const platform::Lock kind = dry_run ? platform::Lock::kShared : platform::Lock::kExclusive;
+  const uint16_t err = platform::LockWhole(file, kind, &holder);
+  if (err == 0) return kExitSuccess;
+  if (err != platform::kAccessDenied) return FileError(shown_file, "cannot lock", err);
+  Complain(shown_file + ": in use by a run or another member file change" +
+           (holder > 0 ? " (process " + std::to_string(holder) + ")" : std::string()) +
+           "; nothing was written; try again when it has ended");
+  return kExitInUse;
+}
+
+// Finds the one record `member` names. Returns kExitSuccess or the status to end with.
+int FindTarget(platform::File& file, const std::string& shown_file, std::string_view member,
+               const std::string& folded_name, const rules::Calendar& calendar, Found* target) {
+  std::vector<Found> found;
+  uint64_t records = 0;
+  if (uint16_t err = FindMember(file, member, folded_name, &found, &records); err != 0) {
+    return FileError(shown_file, "cannot read", err);
+  }
+  if (records > static_cast<uint64_t>(input::kMaxRecords)) {
+    Complain(shown_file + ": " + std::to_string(records) +
+             " records, more than the 32,767 a run takes; lkusers changes only a file that a run "
+             "can take");
+    return kExitFailure;
+  }
+  if (found.empty()) {
+    Complain(shown_file + ": no member " +
+             (AllDigits(member) ? "with the record number " + std::string(member) +
+                                      " (the file holds " + std::to_string(records) + ")"
+                                : "named " + Quoted(member)));
+    return kExitFailure;
+  }
+  if (found.size() > 1) {
+    std::vector<ListedMember> listed;
+    for (const Found& one : found) listed.push_back(ListMember(one.record, one.number, calendar));
+    Complain(shown_file + ": " + std::to_string(found.size()) + " members are named " +
+             Quoted(member) + "; give the record number of the one to change:");
+    platform::WriteStandardError(FormatTable(listed));
+    return kExitFailure;
+  }
+  *target = found[0];
+  return kExitSuccess;
+}
+
+// `*after` is the target's record with `change` made. Returns kExitSuccess or the status to end
+// with.
+int MakeChange(const Found& target, const MemberChange& change, const std::string& shown_file,
+               input::MemberRecord* after) {
+  *after = target.record;
+  if (change.level) input::SetSecurityLevel(*after, *change.level);
+  if (change.end) input::SetExpiry(*after, *change.end);
+  if (change.renew_days) {
+    std::string why;
+    std::optional<uint32_t> renewed = RenewedEndDate(
+        input::Expiry(target.record), *change.renew_days, platform::ReadDate(), &why);
+    if (!renewed) {
+      Complain(shown_file + ": " + MemberLabel(target) + " " + why +
+               "; give the end date with --set " + std::to_string(target.number) +
+               " --end YYYY-MM-DD");
+      return kExitFailure;
+    }
+    input::SetExpiry(*after, *renewed);
+  }
+  if (change.clear_block) input::ClearLapseBlock(*after);
+  return kExitSuccess;
+}
+
+// Writes the fields of `after` that differ from the target's record, each with one write at its
+// place. Returns the exit status.
+int WriteChange(platform::File& file, const std::string& shown_file, const Found& target,
+                const input::MemberRecord& after) {
+  struct Field {
+    const char* what;
+    size_t offset;
+    size_t size;
+  };
+  const Field fields[] = {
+      {"the level", input::MemberRecord::kSecurityLevelOffset, 2},
+      {"the lapse block", input::MemberRecord::kLapseBlockOffset,
+       input::MemberRecord::kLapseBlockSize},
+      {"the end date", input::MemberRecord::kExpiryOffset, 4},
+  };
+  bool wrote = false;
+  for (const Field& field : fields) {
+    if (uint16_t err =
+            WriteField(file, target.number, target.record, after, field.offset, field.size, &wrote);
+        err != 0) {
+      return FileError(shown_file,
+                       std::string("cannot write ") + field.what + " of " + MemberLabel(target),
+                       err);
+    }
+  }
+  if (uint16_t err = platform::Close(file); err != 0) {
+    return FileError(shown_file, "cannot close after the change", err);
+  }
+  if (!wrote) {
+    Complain(shown_file + ": " + MemberLabel(target) + " holds these already; nothing was written");
+  }
+  return kExitSuccess;
+}
+
 }  // namespace
 
 int ChangeMember(std::string_view file_name, std::string_view member, const MemberChange& change,
@@ -122,64 +226,19 @@ int ChangeMember(std::string_view file_name, std::string_view member, const Memb
   platform::File file;
   const platform::Access access = dry_run ? platform::Access::kRead : platform::Access::kReadWrite;
   if (uint16_t err = platform::OpenRegular(disk, file_name, access, &file); err != 0) {
-    return FileError(file_name, "cannot open", err);
+    return FileError(shown_file, "cannot open", err);
   }
-  // The run's own lock: a change never meets a run, nor another change, half way.
-  int64_t holder = 0;
-  const platform::Lock lock = dry_run ? platform::Lock::kShared : platform::Lock::kExclusive;
-  if (uint16_t err = platform::LockWhole(file, lock, &holder); err != 0) {
-    if (err != platform::kAccessDenied) return FileError(file_name, "cannot lock", err);
-    Complain(shown_file + ": in use by a run or another member file change" +
-             (holder > 0 ? " (process " + std::to_string(holder) + ")" : std::string()) +
-             "; nothing was written; try again when it has ended");
-    return kExitInUse;
-  }
-
-  std::vector<Found> found;
-  uint64_t records = 0;
-  if (uint16_t err = FindMember(file, member, folded_name, &found, &records); err != 0) {
-    return FileError(file_name, "cannot read", err);
-  }
-  if (records > static_cast<uint64_t>(input::kMaxRecords)) {
-    Complain(shown_file + ": " + std::to_string(records) +
-             " records, more than the 32,767 a run takes; lkusers changes only a file that a run "
-             "can take");
-    return kExitFailure;
-  }
-  if (found.empty()) {
-    Complain(shown_file + ": no member " +
-             (AllDigits(member) ? "with the record number " + std::string(member) +
-                                      " (the file holds " + std::to_string(records) + ")"
-                                : "named " + Quoted(member)));
-    return kExitFailure;
-  }
+  if (int status = TakeLock(file, shown_file, dry_run); status != kExitSuccess) return status;
   const rules::Calendar calendar = rules::TakeToday(platform::ReadDate());
-  if (found.size() > 1) {
-    std::vector<ListedMember> listed;
-    for (const Found& one : found) listed.push_back(ListMember(one.record, one.number, calendar));
-    Complain(shown_file + ": " + std::to_string(found.size()) + " members are named " +
-             Quoted(member) + "; give the record number of the one to change:");
-    platform::WriteStandardError(FormatTable(listed));
-    return kExitFailure;
+  Found target;
+  if (int status = FindTarget(file, shown_file, member, folded_name, calendar, &target);
+      status != kExitSuccess) {
+    return status;
   }
-
-  const Found& target = found[0];
-  input::MemberRecord after = target.record;
-  if (change.level) input::SetSecurityLevel(after, *change.level);
-  if (change.end) input::SetExpiry(after, *change.end);
-  if (change.renew_days) {
-    std::string why;
-    std::optional<uint32_t> renewed = RenewedEndDate(
-        input::Expiry(target.record), *change.renew_days, platform::ReadDate(), &why);
-    if (!renewed) {
-      Complain(shown_file + ": " + MemberLabel(target) + " " + why +
-               "; give the end date with --set " + std::to_string(target.number) +
-               " --end YYYY-MM-DD");
-      return kExitFailure;
-    }
-    input::SetExpiry(after, *renewed);
+  input::MemberRecord after;
+  if (int status = MakeChange(target, change, shown_file, &after); status != kExitSuccess) {
+    return status;
   }
-  if (change.clear_block) input::ClearLapseBlock(after);
   // A change that cannot be shown is not made: the operator would not know what was written.
   if (uint16_t err = ShowBeforeAndAfter(ListMember(target.record, target.number, calendar),
                                         ListMember(after, target.number, calendar));
@@ -192,34 +251,7 @@ int ChangeMember(std::string_view file_name, std::string_view member, const Memb
     Complain(shown_file + ": a dry run; nothing was written");
     return kExitSuccess;
   }
-
-  struct Field {
-    const char* what;
-    size_t offset;
-    size_t size;
-  };
-  const Field fields[] = {
-      {"the level", input::MemberRecord::kSecurityLevelOffset, 2},
-      {"the lapse block", input::MemberRecord::kLapseBlockOffset,
-       input::MemberRecord::kLapseBlockSize},
-      {"the end date", input::MemberRecord::kExpiryOffset, 4},
-  };
-  bool wrote = false;
-  for (const Field& field : fields) {
-    if (uint16_t err =
-            WriteField(file, target.number, target.record, after, field.offset, field.size, &wrote);
-        err != 0) {
-      return FileError(
-          file_name, std::string("cannot write ") + field.what + " of " + MemberLabel(target), err);
-    }
-  }
-  if (uint16_t err = platform::Close(file); err != 0) {
-    return FileError(file_name, "cannot close after the change", err);
-  }
-  if (!wrote) {
-    Complain(shown_file + ": " + MemberLabel(target) + " holds these already; nothing was written");
-  }
-  return kExitSuccess;
+  return WriteChange(file, shown_file, target, after);
 }
 
 }  // namespace lkusers

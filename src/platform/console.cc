@@ -88,27 +88,36 @@ int NextRow(int row) {
   return kRows;
 }
 
-// Puts `text` into the grid at the cursor. The cursor is kept in locals while the cells are
-// written: a cell is bytes, and a store to it would otherwise make the compiler read the cursor
-// again for every character.
+// The three bytes that move the cursor or sound the bell rather than take a cell.
+bool TakesNoCell(uint8_t c) { return c < 0x0E && (c == '\r' || c == '\n' || c == '\a'); }
+
+// Puts `text` into the grid at the cursor. The cursor is kept in locals, and the cell it is on
+// as a pointer, while the cells are written: a cell is bytes, and a store to it would otherwise
+// make the compiler read the cursor again for every character.
 void Draw(std::string_view text) {
   int column = g_screen.column;
   int row = g_screen.row;
   const uint8_t colour = g_screen.colour;
-  for (char c : text) {
-    if (c == '\r') {
-      column = 1;
-    } else if (c == '\n') {
-      row = NextRow(row);
-    } else if (c == '\a') {
-      // The bell is heard, not shown: it takes no cell.
-      ++g_terminal.bells;
-    } else {
-      CellAt(column, row) = {static_cast<uint8_t>(c), colour};
-      if (++column > kColumns) {
+  Cell* cell = &CellAt(column, row);
+  for (const char c : text) {
+    const auto character = static_cast<uint8_t>(c);
+    if (TakesNoCell(character)) {
+      if (character == '\r') {
         column = 1;
+      } else if (character == '\n') {
         row = NextRow(row);
+      } else {
+        // The bell is heard, not shown.
+        ++g_terminal.bells;
       }
+      cell = &CellAt(column, row);
+      continue;
+    }
+    *cell++ = {character, colour};
+    if (++column > kColumns) {
+      column = 1;
+      row = NextRow(row);
+      cell = &CellAt(column, row);
     }
   }
   g_screen.column = column;

@@ -130,8 +130,6 @@ void DropCurrentDirectory(bool absolute, std::string* path) {
   if (!absolute && path->rfind("./", 0) == 0) path->erase(0, 2);
 }
 
-
-
 // The spelling of `part` that the directory may hold: as given, in capitals, or in small letters;
 // "" for none of those.
 std::string OneSpelling(const KnownDirectory& directory, std::string_view part) {

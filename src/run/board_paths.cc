@@ -9,6 +9,7 @@
 #include "platform/file.h"
 #include "platform/process.h"
 #include "run/input_stop.h"
+#include "run/pass_output.h"
 
 namespace run {
 namespace {
@@ -55,10 +56,9 @@ base::Status PrintBoardPaths() {
                         .role = platform::FileRole::kReport,
                         .file = report_name};
   }
-  platform::WriteStandardOutput("member_file=" + member_file + "\nsettings_file=" + settings_file +
-                                "\noutput_dir=" + DirectoryOf(report) + "\nreport=" + report +
-                                "\n");
-  return base::Ok();
+  return WritePassOutput("member_file=" + member_file + "\nsettings_file=" + settings_file +
+                             "\noutput_dir=" + DirectoryOf(report) + "\nreport=" + report + "\n",
+                         "the paths");
 }
 
 }  // namespace run

@@ -9,6 +9,7 @@
 #include "rules/member_decisions.h"
 #include "run/input_stop.h"
 #include "run/lapse_guard.h"
+#include "run/pass_output.h"
 #include "run/record_pieces.h"
 
 namespace run {
@@ -144,9 +145,8 @@ base::Status Forecast(const Options& options) {
 
   const std::vector<NightCounts> nights =
       ForecastNights(std::move(records), settings, first, options.forecast_nights);
-  platform::WriteStandardOutput(options.csv ? ForecastCsv(nights)
-                                            : ForecastText(nights, record_count));
-  return base::Ok();
+  return WritePassOutput(options.csv ? ForecastCsv(nights) : ForecastText(nights, record_count),
+                         "the forecast");
 }
 
 }  // namespace run

@@ -10,7 +10,8 @@
 
 namespace run {
 
-// What the program was asked to do; the first of these that the command line names wins.
+// What the program was asked to do. --help wins over --version and both over the rest; --paths
+// and --forecast, each refused with the other, make a --dry-run beside them redundant.
 enum class Action { kHelp, kVersion, kForecast, kPaths, kPreview, kRun };
 
 struct Options {

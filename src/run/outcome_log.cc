@@ -124,8 +124,9 @@ std::string WrongClockLog(const platform::DateReading& date) {
   return kPrefix + WrongClockWords(date) + "\n";
 }
 
-std::string PreviewOutputLog(uint16_t error) {
-  return kPrefix + ErrorText("error", error) + " writing the preview to standard output\n";
+std::string PreviewOutputLog(uint16_t error, std::string_view what) {
+  return kPrefix + ErrorText("error", error) + " writing " + std::string(what) +
+         " to standard output\n";
 }
 
 namespace {

@@ -24,8 +24,9 @@ std::string PreviewLog(const RunOutcome& outcome);
 // The line for a system date outside the years a DOS date holds, for the run and the preview.
 std::string WrongClockLog(const platform::DateReading& date);
 
-// The line for a preview that could not write its standard output, with the DOS error.
-std::string PreviewOutputLog(uint16_t error);
+// The line for a preview (or another pass named by `what`) that could not write its standard
+// output, with the DOS error.
+std::string PreviewOutputLog(uint16_t error, std::string_view what = "the preview");
 
 // `name` with every control byte (C0, DEL and C1) shown as "?", so that no file name can send a
 // control sequence to the terminal.

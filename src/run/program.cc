@@ -58,8 +58,8 @@ constexpr char kUsage[] =
     "Exit status: 0 completed; the DOS error number after a stop or a run-time error;\n"
     "64 a command line the program does not take (nothing was touched); 65 refused\n"
     "by --max-lapses, or a system clock outside 1980 to 2107; 66 the -C directory\n"
-    "cannot be entered; 74 a preview that cannot write its standard output; 129\n"
-    "SIGHUP, 143 SIGTERM; 255 Ctrl-Break.\n";
+    "cannot be entered; 74 a preview, forecast or paths that cannot write standard\n"
+    "output; 129 SIGHUP, 143 SIGTERM; 255 Ctrl-Break.\n";
 
 constexpr char kStreamsLog[] =
     "lapsekeeper: a standard stream is closed and /dev/null cannot be opened in its place; "

@@ -43,16 +43,17 @@ base::Status StopForMissingInput(platform::Disk& disk, const platform::File& fil
 base::Status VisitRecord(platform::Disk& disk, platform::File& members, platform::File& report,
                          const input::RunSettings& settings, const rules::Calendar& calendar,
                          RunState& state, PreviewLines* preview) {
+  // Each step's Status is its own, not assigned over the last one's: a record is the run's
+  // common case, and a Status carries strings.
   input::MemberRecord record;
-  base::Status status = input::ReadRecord(members, state.record_index, &record);
-  if (!status.ok()) return status;
+  if (base::Status status = input::ReadRecord(members, state.record_index, &record); !status.ok()) {
+    return status;
+  }
   const bulletins::DisplayNameText display_name = bulletins::MakeDisplayName(input::Name(record));
   --state.users_to_go;
-  status = ShowUsersToGo(disk, state.users_to_go);
-  if (!status.ok()) return status;
+  if (base::Status status = ShowUsersToGo(disk, state.users_to_go); !status.ok()) return status;
   Visit visit{disk, settings, calendar, state, report, display_name.view(), preview};
-  status = VisitMember(record, visit);
-  if (!status.ok()) return status;
+  if (base::Status status = VisitMember(record, visit); !status.ok()) return status;
   // Every visited record goes back, changed or not.
   return input::WriteBack(members, record);
 }

@@ -749,25 +749,35 @@ TEST(ConsoleCtrlBreak, SignalEndsALongRunAtTheNextConsoleWrite) {
 
 namespace {
 
-TEST(ConsoleCtrlBreak, RunStartedWithSigintIgnoredKeepsItIgnored) {
+// A run started with SIGINT ignored (in the background) or SIGHUP ignored (under nohup) keeps it
+// ignored, and goes on to the end when it comes.
+TEST(ConsoleCtrlBreak, RunStartedWithASignalIgnoredKeepsItIgnored) {
   // Windows has no SIGINT to ignore: a run started with Ctrl-C ignored, as a new process group is,
   // is never called for it. Wine turns SIGINT into Ctrl-C whatever the run was started with.
   if (testing_support::kUnderWine) GTEST_SKIP() << "wine delivers an ignored SIGINT as Ctrl-C";
-  TempBoard board;
+  struct Case {
+    const char* trapped;
+    int signal;
+  };
+  const Case kCases[] = {{"INT", SIGINT}, {"HUP", SIGHUP}};
   std::vector<input::MemberRecord> records;
   for (int i = 0; i < 30000; ++i) records.push_back(i % 10 == 0 ? Lapses(i) : Plain(i));
-  WriteFile("LKUSERS.DAT", MemberFileBytes(records));
-  WriteFile("LKEEP.CFG", StandardConfig());
-  // As a run started in the background, or under nohup, is.
-  std::string command = "trap '' INT; exec '" + kVariant + "'";
-  for (const auto& arg : kClock) command += " '" + arg + "'";
-  int pid = testing_support::StartProcess("/bin/sh", {"-c", command}, "stdout.txt", "stderr.txt");
-  for (int tries = 0; tries < 2000 && !FileExists("1.BBS"); ++tries) {
-    std::this_thread::sleep_for(std::chrono::microseconds(500));
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.trapped);
+    TempBoard board;
+    WriteFile("LKUSERS.DAT", MemberFileBytes(records));
+    WriteFile("LKEEP.CFG", StandardConfig());
+    std::string command = std::string("trap '' ") + c.trapped + "; exec '" + kVariant + "'";
+    for (const auto& arg : kClock) command += " '" + arg + "'";
+    int pid =
+        testing_support::StartProcess("/bin/sh", {"-c", command}, "stdout.txt", "stderr.txt");
+    for (int tries = 0; tries < 2000 && !FileExists("1.BBS"); ++tries) {
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    kill(pid, c.signal);
+    EXPECT_EQ(testing_support::WaitProcess(pid), 0);
+    EXPECT_NE(ReadFile("stderr.txt").find("Users To Go:  0\n"), std::string::npos);
   }
-  kill(pid, SIGINT);
-  EXPECT_EQ(testing_support::WaitProcess(pid), 0);
-  EXPECT_NE(ReadFile("stderr.txt").find("Users To Go:  0\n"), std::string::npos);
 }
 
 }  // namespace

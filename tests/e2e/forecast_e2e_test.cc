@@ -1,6 +1,8 @@
 // The forecast as a process: its counts are those of real runs made night after night on a copy
 // of the board, it starts from the clock's night or from --date, and it writes nothing.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -114,6 +116,49 @@ TEST(ForecastEndToEnd, StartsTonightOrOnTheDateGivenAndShowsOnlyNightsWithEvents
                 "\n" + "2027-03-01  granted 0  lapsed 1  warned 0  " +
                 std::string((room + 3) / 4, '#') + "\n" +
                 "in all: 2 granted, 6 lapsed, 5 warned; nothing was written\n");
+}
+
+// A forecast and the paths make nothing but their standard output: one that takes nothing fails
+// them as it fails a preview.
+TEST(ForecastEndToEnd, StandardOutputThatCannotBeWrittenFailsTheForecastAndThePaths) {
+  if (testing_support::kUnderWine) GTEST_SKIP() << "wine's own standard streams stand between";
+  struct Case {
+    std::vector<std::string> args;
+    const char* line;
+  };
+  const Case cases[] = {
+      {{"--forecast", "30"},
+       "lapsekeeper: error 101 (disk write error) writing the forecast to standard output\n"},
+      {{"--forecast", "30", "--csv"},
+       "lapsekeeper: error 101 (disk write error) writing the forecast to standard output\n"},
+      {{"-n", "--paths"},
+       "lapsekeeper: error 101 (disk write error) writing the paths to standard output\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    TempBoard board;
+    WriteFile("LKUSERS.DAT", ComingWeeksBoard());
+    WriteFile("LKEEP.CFG", testing_support::StandardConfig());
+    const auto before = FilesUnder();
+    int err_pipe[2];
+    ASSERT_EQ(pipe(err_pipe), 0);
+    const int full = open("/dev/full", O_WRONLY);
+    ASSERT_GE(full, 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      testing_support::ExecWithStreams(kVariant, c.args, open("/dev/null", O_RDONLY), full,
+                                       err_pipe[1]);
+    }
+    close(err_pipe[1]);
+    close(full);
+    ProcessResult result;
+    testing_support::ReadToEnds(open("/dev/null", O_RDONLY), err_pipe[0], &result);
+    result.exit_status = testing_support::WaitProcess(pid);
+    EXPECT_EQ(result.exit_status, 74);
+    EXPECT_EQ(result.err, c.line);
+    EXPECT_EQ(FilesUnder(), before);
+  }
 }
 
 }  // namespace

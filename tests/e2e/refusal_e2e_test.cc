@@ -214,6 +214,22 @@ INSTANTIATE_TEST_SUITE_P(Obstacles, OutputInPlaceTest,
                                   std::get<1>(p.param).name;
                          });
 
+// Only the last part of an output name is never followed: an OutputDir that is a link to a
+// directory is written into as the directory itself.
+TEST(LinkedOutputDir, IsFollowed) {
+  if (testing_support::kUnderWine) GTEST_SKIP() << "POSIX links";
+  TempBoard board;
+  MakeBoard();
+  WriteFile("LKEEP.CFG", testing_support::StandardConfigWith(6, "linked"));
+  std::filesystem::create_directory("news");
+  std::filesystem::create_directory_symlink("news", "linked");
+  const Ending end = RunToEnd(LAPSEKEEPER_PROGRAM, {}, kGuardSeconds);
+  ASSERT_FALSE(end.hung);
+  EXPECT_EQ(end.status, 0) << end.err;
+  EXPECT_EQ(testing_support::ListDir("news"),
+            (std::vector<std::string>{"2.BBS", "2.CLR", "SUBSLOG.CLR"}));
+}
+
 // A name cut short at a NUL byte by the system reaches the settings file: refused all the same,
 // by the file's identity.
 TEST(CutShortName, ReachingTheSettingsIsRefused) {

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <ostream>
@@ -238,7 +239,13 @@ TEST_P(EndingLogTest, TheClosingLinesSayHowTheRunEnded) {
   EXPECT_EQ(result.exit_status, c.exit_status) << result.out;
   std::string log = c.log;
   if (size_t at = log.find("{cwd}"); at != std::string::npos) {
-    log.replace(at, 5, std::filesystem::current_path().string());
+    // The board directory as the program names it: under wine, on the drive that maps the root.
+    std::string dir = std::filesystem::current_path().string();
+    if (testing_support::kUnderWine) {
+      std::replace(dir.begin(), dir.end(), '/', '\\');
+      dir = "Z:" + dir;
+    }
+    log.replace(at, 5, dir);
   }
   EXPECT_EQ(LogLinesOf(result.err), log);
 }

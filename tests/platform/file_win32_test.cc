@@ -11,14 +11,14 @@
 namespace platform {
 namespace {
 
-void Put(const char* name, const std::string& bytes) {
+void Put(Disk& disk, const char* name, const std::string& bytes) {
   File file;
   ASSERT_EQ(CreateNew(disk, name, &file), 0) << name;
   ASSERT_EQ(WriteBytes(file, bytes.data(), static_cast<uint32_t>(bytes.size())), 0);
   ASSERT_EQ(Close(file), 0);
 }
 
-std::string Take(const char* name) {
+std::string Take(Disk& disk, const char* name) {
   File file;
   if (OpenExisting(disk, name, Access::kRead, &file) != 0) return "(none)";
   std::string all;
@@ -41,11 +41,11 @@ class WindowsFileTest : public ::testing::Test {
     dir_ = std::string(temp) + "lapsekeeper-" + std::to_string(GetCurrentProcessId());
     ASSERT_TRUE(CreateDirectoryA(dir_.c_str(), nullptr));
     ASSERT_TRUE(SetCurrentDirectoryA(dir_.c_str()));
-    Put("LKUSERS.DAT", "members");
-    Put("READONLY.DAT", "keep");
+    Put(disk, "LKUSERS.DAT", "members");
+    Put(disk, "READONLY.DAT", "keep");
     ASSERT_TRUE(SetFileAttributesA("READONLY.DAT", FILE_ATTRIBUTE_READONLY));
     ASSERT_TRUE(CreateDirectoryA("SUB", nullptr));
-    Put("SUB\\X.CLR", "in sub");
+    Put(disk, "SUB\\X.CLR", "in sub");
   }
 
   void TearDown() override {
@@ -107,10 +107,10 @@ TEST_F(WindowsFileTest, CreateTextReplacesAFileInAnyCaseAndRefusesWhatDosRefuses
     ASSERT_EQ(CreateText(disk, c.name, &file), c.error) << c.name;
     if (c.error == 0) {
       EXPECT_EQ(WriteText(file, "text"), 0);
-      EXPECT_EQ(Take(c.name), "") << c.name << ": the text waits in its buffer";
+      EXPECT_EQ(Take(disk, c.name), "") << c.name << ": the text waits in its buffer";
       EXPECT_EQ(Close(file), 0);
     }
-    EXPECT_EQ(Take(c.name), c.after) << c.name;
+    EXPECT_EQ(Take(disk, c.name), c.after) << c.name;
   }
 }
 
@@ -122,7 +122,7 @@ TEST_F(WindowsFileTest, CreateNeverEmptiesAFileInUse) {
     EXPECT_EQ(CreateText(disk, name, &notice), kAccessDenied) << name;
   }
   ASSERT_EQ(Close(members), 0);
-  EXPECT_EQ(Take("LKUSERS.DAT"), "members");
+  EXPECT_EQ(Take(disk, "LKUSERS.DAT"), "members");
 }
 
 // One run at a time: a second writer's open fails on the sharing mode, and a preview's shared
@@ -131,13 +131,13 @@ TEST_F(WindowsFileTest, CreateNeverEmptiesAFileInUse) {
 TEST_F(WindowsFileTest, LocksKeepARunAlone) {
   int64_t holder = -1;
   File run;
-  ASSERT_EQ(OpenRegular("LKUSERS.DAT", Access::kReadWrite, &run), 0);
+  ASSERT_EQ(OpenRegular(disk, "LKUSERS.DAT", Access::kReadWrite, &run), 0);
   ASSERT_EQ(LockWhole(run, Lock::kExclusive, &holder), 0);
   {
     File second_run;
-    EXPECT_EQ(OpenRegular("LKUSERS.DAT", Access::kReadWrite, &second_run), kAccessDenied);
+    EXPECT_EQ(OpenRegular(disk, "LKUSERS.DAT", Access::kReadWrite, &second_run), kAccessDenied);
     File preview;
-    ASSERT_EQ(OpenRegular("LKUSERS.DAT", Access::kRead, &preview), 0);
+    ASSERT_EQ(OpenRegular(disk, "LKUSERS.DAT", Access::kRead, &preview), 0);
     EXPECT_EQ(LockWhole(preview, Lock::kShared, &holder), kAccessDenied);
     EXPECT_EQ(holder, 0) << "Windows does not tell who holds it";
     char byte = 0;
@@ -145,25 +145,24 @@ TEST_F(WindowsFileTest, LocksKeepARunAlone) {
   }
   ASSERT_EQ(Close(run), 0);
   File first, second;
-  ASSERT_EQ(OpenRegular("LKUSERS.DAT", Access::kRead, &first), 0);
+  ASSERT_EQ(OpenRegular(disk, "LKUSERS.DAT", Access::kRead, &first), 0);
   ASSERT_EQ(LockWhole(first, Lock::kShared, &holder), 0);
-  ASSERT_EQ(OpenRegular("LKUSERS.DAT", Access::kRead, &second), 0);
+  ASSERT_EQ(OpenRegular(disk, "LKUSERS.DAT", Access::kRead, &second), 0);
   EXPECT_EQ(LockWhole(second, Lock::kShared, &holder), 0);
 }
 
 TEST_F(WindowsFileTest, ASettingsFileReadAndClosedIsNeverReplaced) {
-  Put("LKEEP.CFG", "settings");
+  Put(disk, "LKEEP.CFG", "settings");
   {
     File settings;
-    ASSERT_EQ(OpenRegular("LKEEP.CFG", Access::kRead, &settings), 0);
+    ASSERT_EQ(OpenRegular(disk, "LKEEP.CFG", Access::kRead, &settings), 0);
     RememberInput(settings);
     ASSERT_EQ(Close(settings), 0);
   }
   File report;
-  EXPECT_EQ(CreateText("lkeep.cfg", &report), kAccessDenied);
+  EXPECT_EQ(CreateText(disk, "lkeep.cfg", &report), kAccessDenied);
   EXPECT_NE(report.refusal, "");
-  ForgetInputs();
-  EXPECT_EQ(Take("LKEEP.CFG"), "settings");
+  EXPECT_EQ(Take(disk, "LKEEP.CFG"), "settings");
   DeleteFileA("LKEEP.CFG");
 }
 
@@ -172,14 +171,14 @@ TEST_F(WindowsFileTest, ASettingsFileReadAndClosedIsNeverReplaced) {
 TEST_F(WindowsFileTest, NamesAreCodePage437) {
   ASSERT_TRUE(CreateDirectoryW(L"NEWS\u00C4", nullptr));
   File notice;
-  ASSERT_EQ(CreateText("NEWS\x8E\\1.CLR", &notice), 0);
+  ASSERT_EQ(CreateText(disk, "NEWS\x8E\\1.CLR", &notice), 0);
   ASSERT_EQ(WriteText(notice, "notice"), 0);
   ASSERT_EQ(Close(notice), 0);
   HANDLE found = CreateFileW(L"NEWS\u00C4\\1.CLR", GENERIC_READ, FILE_SHARE_READ, nullptr,
                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   EXPECT_NE(found, INVALID_HANDLE_VALUE) << "the notice is in NEWS\u00C4";
   if (found != INVALID_HANDLE_VALUE) CloseHandle(found);
-  EXPECT_EQ(Take("NEWS\x8E\\1.CLR"), "notice");
+  EXPECT_EQ(Take(disk, "NEWS\x8E\\1.CLR"), "notice");
   DeleteFileW(L"NEWS\u00C4\\1.CLR");
   RemoveDirectoryW(L"NEWS\u00C4");
 }
@@ -187,7 +186,7 @@ TEST_F(WindowsFileTest, NamesAreCodePage437) {
 TEST_F(WindowsFileTest, CreateNewNeverReplacesAFile) {
   File file;
   EXPECT_EQ(CreateNew(disk, "lkusers.dat", &file), kFileExists);
-  EXPECT_EQ(Take("LKUSERS.DAT"), "members");
+  EXPECT_EQ(Take(disk, "LKUSERS.DAT"), "members");
 }
 
 TEST_F(WindowsFileTest, PositionLengthAndShortReadSeeTheFileOnDisk) {
@@ -207,7 +206,7 @@ TEST_F(WindowsFileTest, PositionLengthAndShortReadSeeTheFileOnDisk) {
   char rest[8];
   EXPECT_EQ(ReadBytes(file, rest, 8), kDiskReadError) << "fewer bytes than asked";
   ASSERT_EQ(Close(file), 0);
-  EXPECT_EQ(Take("LKUSERS.DAT"), "mEMbers");
+  EXPECT_EQ(Take(disk, "LKUSERS.DAT"), "mEMbers");
 }
 
 }  // namespace
