@@ -18,6 +18,7 @@ base::Status VisitMember(input::MemberRecord& record, Visit& visit) {
   const input::RunSettings& settings = visit.settings;
   const rules::MemberDecision decision = rules::DecideMember(record, settings, visit.calendar);
   RunState& state = visit.state;
+  if (visit.preview != nullptr) PreviewEvents(*visit.preview, RecordNumber(state), record, decision);
 
   if (decision.grant) {
     ++state.free_given;

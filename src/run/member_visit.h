@@ -10,6 +10,7 @@
 #include "input/settings.h"
 #include "platform/file.h"
 #include "rules/calendar.h"
+#include "run/preview.h"
 #include "run/run_state.h"
 
 namespace run {
@@ -22,6 +23,7 @@ struct Visit {
   RunState& state;
   platform::File& report;
   std::string_view display_name;
+  PreviewLines* preview = nullptr;  // a preview's lines, which take the record's events
 };
 
 // Applies the rules to `record` (the record in hand, not yet written back) and makes the outputs
