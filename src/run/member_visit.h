@@ -12,12 +12,13 @@
 #include "rules/calendar.h"
 #include "run/preview.h"
 #include "run/run_state.h"
+#include "run/status_screen.h"
 
 namespace run {
 
 // What a visit works on besides the record in hand.
 struct Visit {
-  platform::Disk& disk;
+  StatusScreen& screen;  // the run's screen, and its disk, on which the notices are made
   const input::RunSettings& settings;
   const rules::Calendar& calendar;
   RunState& state;

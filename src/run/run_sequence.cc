@@ -24,13 +24,13 @@ int32_t SecondsSinceMidnight(const platform::TimeReading& time) {
 
 // Shows the stop message for the input `file` and ends the run with the error of its open. A
 // preview, which draws no screen, puts the message on standard error.
-base::Status StopForMissingInput(platform::Disk& disk, const platform::File& file,
+base::Status StopForMissingInput(StatusScreen& screen, const platform::File& file,
                                  base::Where where, uint16_t open_error, bool preview) {
   if (preview) {
     platform::WriteStandardError(file.name + " not found!\nHalting!!!\n");
     return base::InputMissing(open_error, where, file);
   }
-  base::Status shown = ShowInputMissing(disk, file.name.c_str(), where);
+  base::Status shown = ShowInputMissing(screen, file.name.c_str(), where);
   if (!shown.ok()) {
     shown.role = file.role;
     shown.file = file.name;
@@ -40,7 +40,7 @@ base::Status StopForMissingInput(platform::Disk& disk, const platform::File& fil
 }
 
 // One record: read it, show the countdown, visit the member and write the record back.
-base::Status VisitRecord(platform::Disk& disk, platform::File& members, platform::File& report,
+base::Status VisitRecord(StatusScreen& screen, platform::File& members, platform::File& report,
                          const input::RunSettings& settings, const rules::Calendar& calendar,
                          RunState& state, PreviewLines* preview) {
   // Each step's Status is its own, not assigned over the last one's: a record is the run's
@@ -51,8 +51,8 @@ base::Status VisitRecord(platform::Disk& disk, platform::File& members, platform
   }
   const bulletins::DisplayNameText display_name = bulletins::MakeDisplayName(input::Name(record));
   --state.users_to_go;
-  if (base::Status status = ShowUsersToGo(disk, state.users_to_go); !status.ok()) return status;
-  Visit visit{disk, settings, calendar, state, report, display_name.view(), preview};
+  if (base::Status status = ShowUsersToGo(screen, state.users_to_go); !status.ok()) return status;
+  Visit visit{screen, settings, calendar, state, report, display_name.view(), preview};
   if (base::Status status = VisitMember(record, visit); !status.ok()) return status;
   // Every visited record goes back, changed or not.
   return input::WriteBack(members, record);
@@ -89,16 +89,19 @@ base::Status Run(const RunPlan& plan, RunOutcome& outcome) {
   // Every file of the run is made on this disk, which knows nothing of any run before.
   platform::Disk disk(preview != nullptr ? platform::DiskKind::kUnwritten
                                          : platform::DiskKind::kWritten);
-  base::Status status = ClearScreen(disk);
+  // A run draws on the console it is given; a preview's screen is drawn nowhere.
+  platform::console::Console unshown;
+  StatusScreen screen{plan.console != nullptr ? *plan.console : unshown, disk};
+  base::Status status = ClearScreen(screen);
   if (!status.ok()) return status;
 
   platform::File members;
   if (uint16_t err = input::OpenMemberFile(disk, &members); err != 0) {
-    return StopForMissingInput(disk, members, base::Where::kMemberFileStop, err, preview);
+    return StopForMissingInput(screen, members, base::Where::kMemberFileStop, err, preview);
   }
   platform::File config;
   if (uint16_t err = input::OpenSettingsFile(disk, &config); err != 0) {
-    return StopForMissingInput(disk, config, base::Where::kSettingsFileStop, err, preview);
+    return StopForMissingInput(screen, config, base::Where::kSettingsFileStop, err, preview);
   }
   // No output file may replace the settings, by any name, once they are read and closed.
   platform::RememberInput(config);
@@ -119,7 +122,7 @@ base::Status Run(const RunPlan& plan, RunOutcome& outcome) {
     status = GuardAgainstMassLapse(members, settings, calendar, plan.max_lapses, &outcome.refusal);
     if (!status.ok()) return status;
   }
-  status = ShowBanner(disk);
+  status = ShowBanner(screen);
   if (!status.ok()) return status;
 
   // Counted before the report is created: a member file the run refuses leaves last night's
@@ -133,11 +136,11 @@ base::Status Run(const RunPlan& plan, RunOutcome& outcome) {
   platform::File report;
   status = bulletins::BeginRunReport(disk, settings.output_dir, settings.report_name, &report);
   if (!status.ok()) return status;
-  status = ShowLabels(disk);
+  status = ShowLabels(screen);
   if (!status.ok()) return status;
 
   for (; state.record_index < state.record_count; ++state.record_index) {
-    status = VisitRecord(disk, members, report, settings, calendar, state, preview);
+    status = VisitRecord(screen, members, report, settings, calendar, state, preview);
     if (!status.ok()) return status;
     status = WritePreviewLines(preview);
     if (!status.ok()) return status;
@@ -152,13 +155,14 @@ base::Status Run(const RunPlan& plan, RunOutcome& outcome) {
 
   const platform::TimeReading end = platform::ReadTime();
   outcome.seconds = ElapsedSeconds(outcome.start, end);
-  return ShowElapsed(disk, outcome.seconds);
+  return ShowElapsed(screen, outcome.seconds);
 }
 
 }  // namespace
 
-RunOutcome RunSequence(const LapseLimit& max_lapses) {
+RunOutcome RunSequence(platform::console::Console& console, const LapseLimit& max_lapses) {
   RunPlan plan;
+  plan.console = &console;
   plan.max_lapses = max_lapses;
   return RunSequence(plan);
 }
