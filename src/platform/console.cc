@@ -144,6 +144,19 @@ int LowestUsedRow() {
   return 0;
 }
 
+// Moves the terminal's cursor to `column`, `row`: to the start of the row below by a line end, as
+// the text's own line ends went there (shorter than a move, and a console that shows the bytes of
+// a sequence as text, as wine's does, keeps its rows in step with the terminal's); elsewhere by a
+// move.
+void AppendMoveFromCursor(std::string& out, int column, int row) {
+  const Terminal& t = g_terminal;
+  if (column == 1 && t.row >= 1 && row == t.row + 1) {
+    out += "\r\n";
+    return;
+  }
+  AppendMove(out, column, row);
+}
+
 // Brings the terminal's cursor to `column`, `row` (the row's cells from `first` on): over a few
 // cells of the same row that the terminal shows in the colour it writes in, by writing them again
 // (shorter than a move, and the text reads as text); otherwise by a move.
@@ -156,7 +169,7 @@ void ReachCell(std::string& out, size_t first, int column, int row) {
     write_over = !g_colours || t.cells[first + static_cast<size_t>(at - 1)].colour == t.colour;
   }
   if (!write_over) {
-    AppendMove(out, column, row);
+    AppendMoveFromCursor(out, column, row);
     return;
   }
   for (int at = t.column; at < column; ++at) {
@@ -203,7 +216,7 @@ const std::string& MakeFrame() {
   out.append(static_cast<size_t>(t.bells), '\a');
   t.bells = 0;
   if (t.column != g_screen.column || t.row != g_screen.row) {
-    AppendMove(out, g_screen.column, g_screen.row);
+    AppendMoveFromCursor(out, g_screen.column, g_screen.row);
     t.column = g_screen.column;
     t.row = g_screen.row;
   }
