@@ -80,9 +80,10 @@ void RunBoard(benchmark::State& state, bool fresh_notices) {
       fs::remove_all("NEWS");
       fs::create_directory("NEWS");
     }
-    platform::console::Start();
+    platform::console::Console console;
+    platform::console::Start(console);
     state.ResumeTiming();
-    base::Status status = run::RunSequence().status;
+    base::Status status = run::RunSequence(console).status;
     if (!status.ok()) state.SkipWithError("the run failed");
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));

@@ -21,6 +21,8 @@ constexpr uint8_t kColourNotKnown = 0xFE;
 
 using Cells = std::array<Cell, kColumns * kRows>;
 
+}  // namespace
+
 // What the terminal shows, as the frames sent so far left it.
 struct Terminal {
   Cells cells{};
@@ -35,15 +37,7 @@ struct Terminal {
   std::string frame;  // the frame being made; its storage is kept for the next one
 };
 
-Screen g_screen;
-bool g_live = false;
-bool g_quiet = false;
-bool g_colours = true;  // false when the environment asks for a screen without colours
-Terminal g_terminal;
-// What a write noticed (kInterrupted for Ctrl-Break, which showed "^C", or a signal's request to
-// end), or 0: the run is over, so the rest of the operation draws nothing, and the next Flush
-// reports it.
-uint16_t g_break = 0;
+namespace {
 
 // PC colour numbers are not in ANSI order: PC 1 is blue and 4 red.
 constexpr int kAnsiForeground[16] = {30, 34, 32, 36, 31, 35, 33, 37,
@@ -72,19 +66,19 @@ void AppendMove(std::string& out, int column, int row) {
   out += 'H';
 }
 
-Cell& CellAt(int column, int row) {
-  return g_screen.cells[static_cast<size_t>((row - 1) * kColumns + (column - 1))];
+Cell& CellAt(Console& c, int column, int row) {
+  return c.screen.cells[static_cast<size_t>((row - 1) * kColumns + (column - 1))];
 }
 
 // The row below `row`; the PC screen scrolls up a row when the cursor goes past the last one.
-int NextRow(int row) {
+int NextRow(Console& c, int row) {
   if (row < kRows) return row + 1;
   for (int at = 1; at < kRows; ++at) {
     for (int column = 1; column <= kColumns; ++column) {
-      CellAt(column, at) = CellAt(column, at + 1);
+      CellAt(c, column, at) = CellAt(c, column, at + 1);
     }
   }
-  for (int column = 1; column <= kColumns; ++column) CellAt(column, kRows) = {' ', g_screen.colour};
+  for (int column = 1; column <= kColumns; ++column) CellAt(c, column, kRows) = {' ', c.screen.colour};
   return kRows;
 }
 
@@ -94,51 +88,51 @@ bool TakesNoCell(uint8_t c) { return c < 0x0E && (c == '\r' || c == '\n' || c ==
 // Puts `text` into the grid at the cursor. The cursor is kept in locals, and the cell it is on
 // as a pointer, while the cells are written: a cell is bytes, and a store to it would otherwise
 // make the compiler read the cursor again for every character.
-void Draw(std::string_view text) {
-  int column = g_screen.column;
-  int row = g_screen.row;
-  const uint8_t colour = g_screen.colour;
-  Cell* cell = &CellAt(column, row);
-  for (const char c : text) {
-    const auto character = static_cast<uint8_t>(c);
+void Draw(Console& c, std::string_view text) {
+  int column = c.screen.column;
+  int row = c.screen.row;
+  const uint8_t colour = c.screen.colour;
+  Cell* cell = &CellAt(c, column, row);
+  for (const char byte : text) {
+    const auto character = static_cast<uint8_t>(byte);
     if (TakesNoCell(character)) {
       if (character == '\r') {
         column = 1;
       } else if (character == '\n') {
-        row = NextRow(row);
+        row = NextRow(c, row);
       } else {
         // The bell is heard, not shown.
-        ++g_terminal.bells;
+        ++(*c.terminal).bells;
       }
-      cell = &CellAt(column, row);
+      cell = &CellAt(c, column, row);
       continue;
     }
     *cell++ = {character, colour};
     if (++column > kColumns) {
       column = 1;
-      row = NextRow(row);
-      cell = &CellAt(column, row);
+      row = NextRow(c, row);
+      cell = &CellAt(c, column, row);
     }
   }
-  g_screen.column = column;
-  g_screen.row = row;
+  c.screen.column = column;
+  c.screen.row = row;
 }
 
 // Ctrl-Break takes effect at the end of a console write, as on the PC: "^C" and a line end at the
 // cursor, in the current colour. A signal asking the run to end takes effect there too, but shows
 // nothing: no key was pressed.
-void NoticeBreak() {
+void NoticeBreak(Console& c) {
   const uint16_t noticed = device::TakeBreak();
   if (noticed == 0) return;
-  g_break = noticed;
-  if (noticed == kInterrupted) Draw("^C\r\n");
+  c.noticed = noticed;
+  if (noticed == kInterrupted) Draw(c, "^C\r\n");
 }
 
 // The lowest row holding anything but blanks, or 0 for an empty screen.
-int LowestUsedRow() {
+int LowestUsedRow(Console& c) {
   for (int row = kRows; row >= 1; --row) {
     for (int column = 1; column <= kColumns; ++column) {
-      if (CellAt(column, row).character != ' ') return row;
+      if (CellAt(c, column, row).character != ' ') return row;
     }
   }
   return 0;
@@ -148,8 +142,7 @@ int LowestUsedRow() {
 // the text's own line ends went there (shorter than a move, and a console that shows the bytes of
 // a sequence as text, as wine's does, keeps its rows in step with the terminal's); elsewhere by a
 // move.
-void AppendMoveFromCursor(std::string& out, int column, int row) {
-  const Terminal& t = g_terminal;
+void AppendMoveFromCursor(const Terminal& t, std::string& out, int column, int row) {
   if (column == 1 && t.row >= 1 && row == t.row + 1) {
     out += "\r\n";
     return;
@@ -160,16 +153,16 @@ void AppendMoveFromCursor(std::string& out, int column, int row) {
 // Brings the terminal's cursor to `column`, `row` (the row's cells from `first` on): over a few
 // cells of the same row that the terminal shows in the colour it writes in, by writing them again
 // (shorter than a move, and the text reads as text); otherwise by a move.
-void ReachCell(std::string& out, size_t first, int column, int row) {
+void ReachCell(Console& c, std::string& out, size_t first, int column, int row) {
   constexpr int kShortGap = 6;
-  Terminal& t = g_terminal;
+  Terminal& t = *c.terminal;
   bool write_over = t.row == row && t.column != 0 && column > t.column &&
                     column - t.column <= kShortGap;
   for (int at = t.column; write_over && at < column; ++at) {
-    write_over = !g_colours || t.cells[first + static_cast<size_t>(at - 1)].colour == t.colour;
+    write_over = !c.colours || t.cells[first + static_cast<size_t>(at - 1)].colour == t.colour;
   }
   if (!write_over) {
-    AppendMoveFromCursor(out, column, row);
+    AppendMoveFromCursor(t, out, column, row);
     return;
   }
   for (int at = t.column; at < column; ++at) {
@@ -180,13 +173,13 @@ void ReachCell(std::string& out, size_t first, int column, int row) {
 // Makes the frame that brings the terminal from what it shows to the grid as it stands: the
 // clearing, if the grid was cleared, then every cell that differs, each after the colour it is
 // in, then the bells and the cursor.
-const std::string& MakeFrame() {
-  Terminal& t = g_terminal;
+const std::string& MakeFrame(Console& c) {
+  Terminal& t = *c.terminal;
   std::string& out = t.frame;
   out.clear();
   if (t.cleared) {
     t.cleared = false;
-    if (g_colours) AppendColour(out, t.cleared_colour);
+    if (c.colours) AppendColour(out, t.cleared_colour);
     out += "\x1b[2J\x1b[H";
     t.cells.fill({' ', t.cleared_colour});
     t.colour = t.cleared_colour;
@@ -195,13 +188,13 @@ const std::string& MakeFrame() {
   }
   for (int row = 1; row <= kRows; ++row) {
     const size_t first = static_cast<size_t>((row - 1) * kColumns);
-    if (std::memcmp(&g_screen.cells[first], &t.cells[first], kColumns * sizeof(Cell)) == 0) continue;
+    if (std::memcmp(&c.screen.cells[first], &t.cells[first], kColumns * sizeof(Cell)) == 0) continue;
     for (int column = 1; column <= kColumns; ++column) {
-      const Cell& want = g_screen.cells[first + static_cast<size_t>(column - 1)];
+      const Cell& want = c.screen.cells[first + static_cast<size_t>(column - 1)];
       Cell& shown = t.cells[first + static_cast<size_t>(column - 1)];
       if (want.character == shown.character && want.colour == shown.colour) continue;
-      if (t.column != column || t.row != row) ReachCell(out, first, column, row);
-      if (g_colours && want.colour != t.colour) {
+      if (t.column != column || t.row != row) ReachCell(c, out, first, column, row);
+      if (c.colours && want.colour != t.colour) {
         AppendColour(out, want.colour);
         t.colour = want.colour;
       }
@@ -215,10 +208,10 @@ const std::string& MakeFrame() {
   }
   out.append(static_cast<size_t>(t.bells), '\a');
   t.bells = 0;
-  if (t.column != g_screen.column || t.row != g_screen.row) {
-    AppendMoveFromCursor(out, g_screen.column, g_screen.row);
-    t.column = g_screen.column;
-    t.row = g_screen.row;
+  if (t.column != c.screen.column || t.row != c.screen.row) {
+    AppendMoveFromCursor(t, out, c.screen.column, c.screen.row);
+    t.column = c.screen.column;
+    t.row = c.screen.row;
   }
   return out;
 }
@@ -228,14 +221,14 @@ const std::string& MakeFrame() {
 // Ctrl-Break that cuts the write short takes effect at its end as at any console write's, with
 // "^C" at the cursor; what of the frame did not get out is not known, so the frame at the end
 // draws the whole screen anew.
-uint16_t SendFrame(int64_t now) {
-  Terminal& t = g_terminal;
+uint16_t SendFrame(Console& c, int64_t now) {
+  Terminal& t = *c.terminal;
   t.framed = true;
   t.last_frame = now;
-  const std::string& frame = MakeFrame();
+  const std::string& frame = MakeFrame(c);
   const uint16_t err = frame.empty() ? 0 : device::Write(frame);
   if (err == kInterrupted) {
-    Draw("^C\r\n");
+    Draw(c, "^C\r\n");
     t.cleared = true;
     t.cleared_colour = kDefaultColour;
     t.colour = kColourNotKnown;
@@ -248,25 +241,25 @@ uint16_t SendFrame(int64_t now) {
 // failed write is the run's error even with Ctrl-Break noticed; but a signal's request to end
 // comes first: after SIGHUP the terminal is gone, and the write that fails on it is not the run's
 // failure.
-uint16_t EndOperation(uint16_t err) {
-  const uint16_t noticed = g_break;
-  g_break = 0;
+uint16_t EndOperation(Console& c, uint16_t err) {
+  const uint16_t noticed = c.noticed;
+  c.noticed = 0;
   if (IsEndRequest(noticed)) return noticed;
   return err != 0 ? err : noticed;
 }
 
-std::string PlainText() {
+std::string PlainText(Console& c) {
   int last_row = 0;
   for (int row = 1; row <= kRows; ++row) {
     for (int column = 1; column <= kColumns; ++column) {
-      if (CellAt(column, row).character != ' ') last_row = row;
+      if (CellAt(c, column, row).character != ' ') last_row = row;
     }
   }
   std::string text;
   for (int row = 1; row <= last_row; ++row) {
     std::string line;
     for (int column = 1; column <= kColumns; ++column) {
-      line += static_cast<char>(CellAt(column, row).character);
+      line += static_cast<char>(CellAt(c, column, row).character);
     }
     line.erase(line.find_last_not_of(' ') + 1);
     text += line + "\n";
@@ -276,69 +269,72 @@ std::string PlainText() {
 
 }  // namespace
 
-void Start(bool quiet) {
-  g_screen = Screen{};
-  g_terminal = Terminal{};
-  g_break = 0;
-  g_quiet = quiet;
-  g_live = device::Open() && !quiet;
+Console::Console() : terminal(std::make_unique<Terminal>()) {}
+Console::~Console() = default;
+
+void Start(Console& c, bool quiet) {
+  c.screen = Screen{};
+  *c.terminal = Terminal{};
+  c.noticed = 0;
+  c.quiet = quiet;
+  c.live = device::Open() && !quiet;
   // Anyone who sets NO_COLOR to anything asks for no colour at all.
   const char* no_colour = EnvironmentValue("NO_COLOR");
-  g_colours = no_colour == nullptr || *no_colour == '\0';
+  c.colours = no_colour == nullptr || *no_colour == '\0';
 }
 
-void Clear() {
-  if (g_break != 0) return;
-  for (Cell& cell : g_screen.cells) cell = {' ', g_screen.colour};
-  g_screen.column = 1;
-  g_screen.row = 1;
-  g_terminal.cleared = true;
-  g_terminal.cleared_colour = g_screen.colour;
-  NoticeBreak();
+void Clear(Console& c) {
+  if (c.noticed != 0) return;
+  for (Cell& cell : c.screen.cells) cell = {' ', c.screen.colour};
+  c.screen.column = 1;
+  c.screen.row = 1;
+  (*c.terminal).cleared = true;
+  (*c.terminal).cleared_colour = c.screen.colour;
+  NoticeBreak(c);
 }
 
-void SetColour(uint8_t colour) {
-  if (g_break != 0) return;
-  g_screen.colour = static_cast<uint8_t>(colour & 0x0F);
+void SetColour(Console& c, uint8_t colour) {
+  if (c.noticed != 0) return;
+  c.screen.colour = static_cast<uint8_t>(colour & 0x0F);
 }
 
-void MoveTo(int column, int row) {
-  if (g_break != 0) return;
-  g_screen.column = column;
-  g_screen.row = row;
+void MoveTo(Console& c, int column, int row) {
+  if (c.noticed != 0) return;
+  c.screen.column = column;
+  c.screen.row = row;
 }
 
-void Put(std::string_view text) {
-  if (g_break != 0) return;
-  Draw(text);
-  NoticeBreak();
+void Put(Console& c, std::string_view text) {
+  if (c.noticed != 0) return;
+  Draw(c, text);
+  NoticeBreak(c);
 }
 
-uint16_t Flush() { return EndOperation(g_live ? SendFrame(SteadyMicroseconds()) : 0); }
+uint16_t Flush(Console& c) { return EndOperation(c, c.live ? SendFrame(c, SteadyMicroseconds()) : 0); }
 
-uint16_t FlushWhenDue() {
-  if (!g_live || g_break != 0) return Flush();
+uint16_t FlushWhenDue(Console& c) {
+  if (!c.live || c.noticed != 0) return Flush(c);
   const int64_t now = SteadyMicroseconds();
-  if (g_terminal.framed && now - g_terminal.last_frame < kFrameMicroseconds) return 0;
-  return EndOperation(SendFrame(now));
+  if ((*c.terminal).framed && now - (*c.terminal).last_frame < kFrameMicroseconds) return 0;
+  return EndOperation(c, SendFrame(c, now));
 }
 
-uint16_t Finish(bool completed) {
+uint16_t Finish(Console& c, bool completed) {
   uint16_t err = 0;
-  if (g_quiet) {
+  if (c.quiet) {
     device::Close();
-  } else if (g_live) {
+  } else if (c.live) {
     // Whatever the run did not send yet, then the shell's own colours back. Not a write of the
     // run's: each of those was tested by its own Flush, and after the last one the run is over. A
     // completed run leaves the cursor where it put it; any other ending, at the start of the row
     // below the lowest the screen used, so that the lines after it overwrite nothing (a line end
     // there scrolls a full screen up).
-    std::string& frame = g_terminal.frame;
-    MakeFrame();
-    if (g_colours) frame += "\x1b[0m";
-    const int lowest = LowestUsedRow();
+    std::string& frame = (*c.terminal).frame;
+    MakeFrame(c);
+    if (c.colours) frame += "\x1b[0m";
+    const int lowest = LowestUsedRow(c);
     if (completed) {
-      AppendMove(frame, g_screen.column, g_screen.row);
+      AppendMove(frame, c.screen.column, c.screen.row);
     } else if (lowest == 0) {
       AppendMove(frame, 1, 1);
     } else {
@@ -348,11 +344,11 @@ uint16_t Finish(bool completed) {
     device::Write(frame);
     device::Close();
   } else {
-    err = device::Write(PlainText());
+    err = device::Write(PlainText(c));
   }
   return err;
 }
 
-const Screen& View() { return g_screen; }
+const Screen& View(const Console& c) { return c.screen; }
 
 }  // namespace platform::console

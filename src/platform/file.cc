@@ -19,6 +19,10 @@ bool Skipped(const File& file) {
 
 uint16_t FlushTextBuffer(File& file) {
   if (file.buffer.empty()) return 0;
+  if (file.unwritten) {
+    file.buffer.clear();
+    return 0;
+  }
   uint16_t err = WriteAll(file.fd, file.buffer.data(), file.buffer.size());
   // Whether or not it got out, the buffer is done with: a failure ends the run.
   file.buffer.clear();
@@ -38,7 +42,10 @@ uint16_t ReadBytes(File& file, void* data, uint32_t size) {
 }
 
 uint16_t WriteBytes(File& file, const void* data, uint32_t size) {
-  uint16_t err = WriteAll(file.fd, data, size);
+  // A disk that writes nothing takes the bytes as a run's disk stores them.
+  uint16_t err = file.disk != nullptr && file.disk->kind == DiskKind::kUnwritten
+                     ? 0
+                     : WriteAll(file.fd, data, size);
   // After a failure the run ends and the position is not asked for again.
   if (err == 0) file.position += size;
   return err;

@@ -47,6 +47,8 @@ struct File {
   bool identity_known = false;  // a file created new learns it when it is first needed
   bool locked = false;          // LockWhole holds it
   Disk* disk = nullptr;         // the disk it was opened or created on
+  // Created on a disk that writes nothing: no descriptor is held, and its bytes go nowhere.
+  bool unwritten = false;
   FileRole role = FileRole::kNone;
   // The name it was opened or created by, as the caller spelt it: set by every open and create,
   // also one that fails.
@@ -74,17 +76,23 @@ struct ClosingFailure {
 // directory (file_posix.cc); nothing on Windows, whose sharing modes and own look-ups do that.
 struct DiskState;
 
+// Whether a disk's files are written. A preview's disk writes nothing: each open and create asks
+// what a run's would and answers as it would, refusing what the run would refuse, but creates,
+// empties and writes no file; an input opened for writing is opened so, and never written.
+enum class DiskKind : uint8_t { kWritten, kUnwritten };
+
 // The file state of one run, passed to whatever opens, creates or closes a file, so that the
 // order of the calls of two runs, or of two tests, never mixes: the files it has open and what
 // they are, the names it has learnt of each output directory, and the closing failure waiting
 // for the next error test. A fresh Disk knows nothing; every File opened on it must be closed or
 // destroyed before it is.
 struct Disk {
-  Disk();
+  explicit Disk(DiskKind disk_kind = DiskKind::kWritten);
   ~Disk();
   Disk(const Disk&) = delete;
   Disk& operator=(const Disk&) = delete;
 
+  DiskKind kind;
   ClosingFailure closing_failure;
   std::unique_ptr<DiskState> state;
 };

@@ -36,9 +36,12 @@ struct DiskState {
   std::vector<Parked> parked;
   std::vector<Identity> inputs;
   RememberedNames names;
+  // The files an unwritten disk would have made new, by their host paths in capitals: a second
+  // create of one finds it in use, as the run's would.
+  std::vector<std::string> made_new;
 };
 
-Disk::Disk() : state(std::make_unique<DiskState>()) {}
+Disk::Disk(DiskKind disk_kind) : kind(disk_kind), state(std::make_unique<DiskState>()) {}
 Disk::~Disk() = default;
 
 namespace {
@@ -73,6 +76,11 @@ int Release(DiskState& state, int fd, bool known, uint64_t device, uint64_t inod
 // Closes `file`'s descriptor and forgets the file; a locked file's parked descriptors go with it.
 int CloseDescriptor(File& file) {
   DiskState& state = StateOf(file);
+  if (file.unwritten) {
+    ForgetOpenFile(file);
+    file.unwritten = false;
+    return 0;
+  }
   const int result =
       Release(state, file.fd, file.identity_known, file.device, file.inode, &file);
   file.fd = -1;
@@ -225,6 +233,47 @@ uint16_t OpenInput(Disk& disk, std::string_view name, Access access, bool regula
   return OpenChecked(host_path, writing ? O_RDWR : O_RDONLY, writing, regular, file);
 }
 
+std::string Capitals(std::string text) {
+  for (char& c : text) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  return text;
+}
+
+// CreateText on a disk that writes nothing, for the host path the name resolved to: whatever
+// stands there is opened as the run's create opens it, but neither made nor emptied, and
+// checked on its descriptor, which is then let go; nothing there is a file the run would make,
+// unless it made it already.
+uint16_t CreateUnwritten(DiskState& state, const std::string& host_path, File* file) {
+  file->unwritten = true;
+  file->identity_known = false;
+  int fd = sys::Open(host_path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
+  if (fd < 0) {
+    const int err = errno;
+    if (err != ENOENT) {
+      file->unwritten = false;
+      return RefusedCreate(err, host_path, file);
+    }
+    const std::string made = Capitals(host_path);
+    if (std::find(state.made_new.begin(), state.made_new.end(), made) != state.made_new.end()) {
+      file->unwritten = false;
+      file->refusal = "is another name for a file this run has open or has read";
+      return kAccessDenied;
+    }
+    state.made_new.push_back(made);
+    return 0;
+  }
+  struct stat info {};
+  const uint16_t err = CheckOutput(fd, &info, file);
+  Release(state, fd, true, static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
+          nullptr);
+  if (err != 0) {
+    file->unwritten = false;
+    return err;
+  }
+  NoteIdentity(*file, info);
+  state.open_files.push_back(file);
+  return 0;
+}
+
 }  // namespace
 
 uint16_t WriteAll(int fd, const void* data, size_t size) {
@@ -244,7 +293,7 @@ uint16_t WriteAll(int fd, const void* data, size_t size) {
 }
 
 File::~File() {
-  if (fd < 0) return;
+  if (fd < 0 && !unwritten) return;
   // The run ended without closing this file: keep what was written to it.
   if (text_output) FlushTextBuffer(*this);
   CloseDescriptor(*this);
@@ -272,6 +321,7 @@ uint16_t CreateText(Disk& disk, std::string_view name, File* file) {
   // size once in a run.
   file->buffer.clear();
   file->position = 0;
+  if (disk.kind == DiskKind::kUnwritten) return CreateUnwritten(state, host_path, file);
   if (unseen) {
     // No name like it was there: the file is made new (O_EXCL follows no link and opens nothing
     // that is there), and only an entry of that very name made meanwhile sends the create the
@@ -375,7 +425,7 @@ uint16_t Length(File& file, uint32_t* length) {
 }
 
 uint16_t Close(File& file) {
-  if (file.fd < 0) return 0;
+  if (file.fd < 0 && !file.unwritten) return 0;
   uint16_t err = file.text_output ? FlushTextBuffer(file) : 0;
   // A close interrupted by a signal has closed the descriptor all the same (on Linux, and as
   // POSIX allows); it is no failure, and it is not tried again, which could close another file.

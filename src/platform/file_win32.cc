@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <algorithm>
 #include <limits>
 #include <string>
 #include <vector>
@@ -60,6 +61,8 @@ struct Identity {
 // Windows disk keeps is the inputs read, which are closed before the outputs are made.
 struct DiskState {
   std::vector<Identity> inputs;
+  // The files an unwritten disk would have made new, by their names in capitals.
+  std::vector<std::string> made_new;
 };
 
 namespace {
@@ -144,7 +147,7 @@ File::~File() {
   CloseHandle(HandleOf(fd));
 }
 
-Disk::Disk() : state(std::make_unique<DiskState>()) {}
+Disk::Disk(DiskKind disk_kind) : kind(disk_kind), state(std::make_unique<DiskState>()) {}
 Disk::~Disk() = default;
 
 uint16_t OpenExisting(Disk& disk, std::string_view name, Access access, File* file) {
@@ -181,10 +184,25 @@ uint16_t CreateText(Disk& disk, std::string_view name, File* file) {
   // the name reached is then asked on this handle, and only a disk file of no other use is
   // emptied.
   const std::wstring path = WideName(name);
-  HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+  // A disk that writes nothing opens only what is there, and makes nothing.
+  const bool unwritten = disk.kind == DiskKind::kUnwritten;
+  HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                              unwritten ? OPEN_EXISTING : OPEN_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD code = GetLastError();
+    if (unwritten && code == ERROR_FILE_NOT_FOUND) {
+      std::string made(name);
+      for (char& c : made) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+      std::vector<std::string>& made_new = disk.state->made_new;
+      if (std::find(made_new.begin(), made_new.end(), made) != made_new.end()) {
+        file->refusal = "is a file in use, by this run or another";
+        return kAccessDenied;
+      }
+      made_new.push_back(made);
+      file->unwritten = true;
+      return 0;
+    }
     if (code == ERROR_SHARING_VIOLATION) file->refusal = "is a file in use, by this run or another";
     if (code == ERROR_ACCESS_DENIED) file->refusal = DeniedWords(path);
     return DosErrorFromWindows(code, Op::kCreate);
@@ -215,6 +233,11 @@ uint16_t CreateText(Disk& disk, std::string_view name, File* file) {
   if (!file->refusal.empty()) {
     CloseHandle(handle);
     return kAccessDenied;
+  }
+  if (unwritten) {
+    CloseHandle(handle);
+    file->unwritten = true;
+    return 0;
   }
   if ((info.nFileSizeHigh != 0 || info.nFileSizeLow != 0) && !SetEndOfFile(handle)) {
     const uint16_t err = LastError(Op::kCreate);
@@ -274,6 +297,11 @@ uint16_t Length(File& file, uint32_t* length) {
 }
 
 uint16_t Close(File& file) {
+  if (file.unwritten) {
+    file.buffer.clear();
+    file.unwritten = false;
+    return 0;
+  }
   if (file.fd == -1) return 0;
   uint16_t err = file.text_output ? FlushTextBuffer(file) : 0;
   Unlock(file);

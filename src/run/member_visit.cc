@@ -18,17 +18,18 @@ base::Status VisitMember(input::MemberRecord& record, Visit& visit) {
   const input::RunSettings& settings = visit.settings;
   const rules::MemberDecision decision = rules::DecideMember(record, settings, visit.calendar);
   RunState& state = visit.state;
+  if (visit.preview != nullptr) PreviewEvents(*visit.preview, RecordNumber(state), record, decision);
 
   if (decision.grant) {
     ++state.free_given;
-    base::Status status = ShowFreeGiven(visit.disk, state.free_given);
+    base::Status status = ShowFreeGiven(visit.screen, state.free_given);
     if (!status.ok()) return status;
     status = bulletins::ReportFreeGrant(visit.report, visit.display_name, settings.free_days);
     if (!status.ok()) return status;
   }
   if (decision.lapse) {
     ++state.expired_count;
-    base::Status status = ShowExpiredCount(visit.disk, state.expired_count);
+    base::Status status = ShowExpiredCount(visit.screen, state.expired_count);
     if (!status.ok()) return status;
     status = bulletins::ReportLapse(visit.report, visit.display_name, settings.expired_level);
     if (!status.ok()) return status;
@@ -45,11 +46,11 @@ base::Status VisitMember(input::MemberRecord& record, Visit& visit) {
   }
   rules::ApplyToRecord(decision, record);
   if (decision.lapse) {
-    return bulletins::WriteExpiredNotice(visit.disk, RecordNumber(state), input::Name(record), settings);
+    return bulletins::WriteExpiredNotice(visit.screen.disk, RecordNumber(state), input::Name(record), settings);
   }
   if (decision.warn) {
     ++state.warned_count;
-    return bulletins::WriteWarningNotice(visit.disk, RecordNumber(state), input::Name(record),
+    return bulletins::WriteWarningNotice(visit.screen.disk, RecordNumber(state), input::Name(record),
                                          rules::UnpackDateTime(decision.expiry), decision.days_left,
                                          settings);
   }

@@ -10,18 +10,21 @@
 #include "input/settings.h"
 #include "platform/file.h"
 #include "rules/calendar.h"
+#include "run/preview.h"
 #include "run/run_state.h"
+#include "run/status_screen.h"
 
 namespace run {
 
 // What a visit works on besides the record in hand.
 struct Visit {
-  platform::Disk& disk;
+  StatusScreen& screen;  // the run's screen, and its disk, on which the notices are made
   const input::RunSettings& settings;
   const rules::Calendar& calendar;
   RunState& state;
   platform::File& report;
   std::string_view display_name;
+  PreviewLines* preview = nullptr;  // a preview's lines, which take the record's events
 };
 
 // Applies the rules to `record` (the record in hand, not yet written back) and makes the outputs

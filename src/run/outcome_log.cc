@@ -145,9 +145,11 @@ std::string SpellingsWords(const RunOutcome::Spellings& spellings) {
 
 }  // namespace
 
-std::string OutcomeLog(const RunOutcome& outcome, bool quiet) {
+namespace {
+
+std::string Log(const RunOutcome& outcome, bool quiet, const char* lead) {
   std::string log;
-  if (!quiet || !outcome.status.ok()) log = kPrefix + Ending(outcome) + "\n";
+  if (!quiet || !outcome.status.ok()) log = kPrefix + (lead + Ending(outcome)) + "\n";
   for (const RunOutcome::Spellings& spellings : outcome.spellings) {
     log += kPrefix + SpellingsWords(spellings) + "\n";
   }
@@ -156,6 +158,14 @@ std::string OutcomeLog(const RunOutcome& outcome, bool quiet) {
            Count(outcome.state.part_record_bytes, "byte") + ", left as it is\n";
   }
   return log;
+}
+
+}  // namespace
+
+std::string OutcomeLog(const RunOutcome& outcome, bool quiet) { return Log(outcome, quiet, ""); }
+
+std::string PreviewLog(const RunOutcome& outcome) {
+  return Log(outcome, true, "a run would end so: ");
 }
 
 }  // namespace run

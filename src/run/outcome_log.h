@@ -16,6 +16,11 @@ namespace run {
 // the line of a completed run, so that only what needs a look is written.
 std::string OutcomeLog(const RunOutcome& outcome, bool quiet = false);
 
+// The lines after a preview: none for a preview that went to the end but those of the spellings
+// and the part-record, as after a run; otherwise first the line the run would end with, after
+// "a run would end so: ".
+std::string PreviewLog(const RunOutcome& outcome);
+
 // The line for a system date outside the years a DOS date holds, for the run and the preview.
 std::string WrongClockLog(const platform::DateReading& date);
 

@@ -11,9 +11,9 @@
 #include "platform/process.h"
 #include "rules/calendar.h"
 #include "rules/member_decisions.h"
-#include "run/input_stop.h"
 #include "run/lapse_guard.h"
 #include "run/outcome_log.h"
+#include "run/run_sequence.h"
 #include "run/run_state.h"
 
 namespace run {
@@ -90,76 +90,71 @@ std::string EventLines(int16_t record_number, const input::MemberRecord& record,
   return lines;
 }
 
-// The preview is its output: one that cannot be written fails it, whatever the records said.
-base::Status OutputFailed(uint16_t error) {
-  platform::WriteStandardError(PreviewOutputLog(error));
-  return base::Status{base::Ending::kOutputFailed, error};
-}
-
 }  // namespace
 
-base::Status Preview(const Options& options) {
-  platform::Disk disk;
-  platform::File members;
-  if (uint16_t err = input::OpenMemberFile(disk, &members, platform::Access::kRead); err != 0) {
-    return StopForInput(members, base::Where::kMemberFileStop, err);
+void PreviewSettings(PreviewLines& lines, const input::RunSettings& settings, bool date_given,
+                     const rules::Calendar& calendar) {
+  if (date_given) {
+    lines.out += "the night of " + rules::DateText(calendar.today) +
+                 " (--date), as if the clock showed it\n";
   }
-  platform::File config;
-  if (uint16_t err = input::OpenSettingsFile(disk, &config); err != 0) {
-    return StopForInput(config, base::Where::kSettingsFileStop, err);
-  }
-  input::RunSettings settings;
-  base::Status status = input::LoadSettings(config, &settings);
-  if (!status.ok()) return status;
-  const platform::DateReading today = options.date_given ? options.date : platform::ReadDate();
-  if (!options.date_given && !rules::DateFitsDos(today)) {
-    platform::WriteStandardError(WrongClockLog(today));
-    return base::Status{base::Ending::kWrongClock};
-  }
-  const rules::Calendar calendar = rules::TakeToday(today);
-  std::string out;
-  if (options.date_given) {
-    out += "the night of " + rules::DateText(calendar.today) +
-           " (--date), as if the clock showed it\n";
-  }
-  out += SettingsLines(settings);
+  lines.out += SettingsLines(settings);
+}
 
-  RunState state;
-  int16_t warned = 0;
-  status = input::CountRecords(members, &state.record_count);
-  if (!status.ok()) {
-    if (uint16_t err = platform::WriteStandardOutput(out); err != 0) return OutputFailed(err);
+void PreviewRecords(PreviewLines& lines, const rules::Calendar& calendar, int16_t record_count) {
+  lines.out += "today " + rules::DateText(calendar.today) + ", " + Decimal(record_count) +
+               " records:\n";
+}
+
+void PreviewEvents(PreviewLines& lines, int16_t record_number, const input::MemberRecord& record,
+                   const rules::MemberDecision& decision) {
+  if (decision.grant || decision.lapse || decision.warn) {
+    lines.out += EventLines(record_number, record, decision);
+  }
+}
+
+uint16_t WritePreview(PreviewLines& lines, bool all) {
+  if (lines.out.empty() || (!all && lines.out.size() < kOutputChunk)) return 0;
+  const uint16_t err = platform::WriteStandardOutput(lines.out);
+  lines.out.clear();
+  return err;
+}
+
+base::Status Preview(const Options& options) {
+  PreviewLines lines;
+  RunPlan plan;
+  plan.preview = &lines;
+  if (options.date_given) plan.date = &options.date;
+  RunOutcome outcome = RunSequence(plan);
+  base::Status status = outcome.status;
+  if (status.ending == base::Ending::kOutputFailed) {
+    platform::WriteStandardError(PreviewOutputLog(status.error));
     return status;
   }
-  out += "today " + rules::DateText(calendar.today) + ", " + Decimal(state.record_count) +
-         " records:\n";
-  for (; state.record_index < state.record_count; ++state.record_index) {
-    input::MemberRecord record;
-    status = input::ReadRecord(members, state.record_index, &record);
-    if (!status.ok()) break;
-    const rules::MemberDecision d = rules::DecideMember(record, settings, calendar);
-    state.free_given = static_cast<int16_t>(state.free_given + d.grant);
-    state.expired_count = static_cast<int16_t>(state.expired_count + d.lapse);
-    warned = static_cast<int16_t>(warned + d.warn);
-    out += EventLines(static_cast<int16_t>(state.record_index + 1), record, d);
-    if (out.size() >= kOutputChunk) {
-      if (uint16_t err = platform::WriteStandardOutput(out); err != 0) return OutputFailed(err);
-      out.clear();
-    }
+  if (status.ending == base::Ending::kWrongClock) {
+    platform::WriteStandardError(WrongClockLog(outcome.today));
+    return status;
   }
+  const std::string log = PreviewLog(outcome);
   if (status.ok()) {
-    out += "a run would give " + Decimal(state.free_given) + " free subscriptions, lapse " +
-           Decimal(state.expired_count) + ", warn " + Decimal(warned) + ", of " +
-           Decimal(state.record_count) + " users; nothing was written\n";
+    const RunState& state = outcome.state;
+    lines.out += "a run would give " + Decimal(state.free_given) + " free subscriptions, lapse " +
+                 Decimal(state.expired_count) + ", warn " + Decimal(state.warned_count) +
+                 ", of " + Decimal(state.record_count) + " users; nothing was written\n";
     if (options.max_lapses.set) {
       const LapseLimit& limit = options.max_lapses;
       const bool within = WithinLimit(limit, state.expired_count, state.record_count);
-      out += std::string(within ? "the run would go on: " : "the run would be refused: ") +
-             LapseCountWords(limit, state.expired_count, state.record_count) + "\n";
+      lines.out += std::string(within ? "the run would go on: " : "the run would be refused: ") +
+                   LapseCountWords(limit, state.expired_count, state.record_count) + "\n";
       if (!within) status = base::Status{base::Ending::kRefused, 0, base::Where::kNone};
     }
   }
-  if (uint16_t err = platform::WriteStandardOutput(out); err != 0) return OutputFailed(err);
+  // The preview is its output: one that cannot be written fails it, whatever the records said.
+  if (uint16_t err = WritePreview(lines, true); err != 0) {
+    platform::WriteStandardError(PreviewOutputLog(err));
+    return base::Status{base::Ending::kOutputFailed, err};
+  }
+  platform::WriteStandardError(log);
   return status;
 }
 

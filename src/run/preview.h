@@ -1,19 +1,47 @@
 // The preview: what a run would do to the board, shown on standard output, without writing
-// anything. It reads the settings and the member file as a run does and asks the very rules the
-// run asks, but opens the member file for reading only and draws no screen.
+// anything. It is the run's own sequence over a disk that writes nothing (run_sequence.h,
+// RunPlan): it opens, creates and reads as the run does and asks the very rules the run asks, so
+// it ends wherever the run would; it draws no screen, and each record's events are its lines.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 #include "base/status.h"
+#include "input/member_record.h"
+#include "input/settings.h"
+#include "rules/calendar.h"
+#include "rules/member_decisions.h"
 #include "run/options.h"
 
 namespace run {
 
-// Prints the settings as read, one line per event a run would make, and the totals, for the
-// night of `options.date` when one is given, else tonight's. With `options.max_lapses` set it
-// then says whether the run would be refused, and is refused itself (Ending::kRefused) when it
-// would be. Returns Ok when every record was read; otherwise the Status of the step that ended
-// it, as a run would end there (a stop for a missing input file, after its message on standard
-// error, or a run-time error).
+// The preview's lines not yet written to standard output.
+struct PreviewLines {
+  std::string out;
+};
+
+// The lines the sequence adds as it goes: the night asked for by date and the settings as read,
+// once loaded; the date and the record count, once counted; each record's events, in the order
+// the run makes them.
+void PreviewSettings(PreviewLines& lines, const input::RunSettings& settings, bool date_given,
+                     const rules::Calendar& calendar);
+void PreviewRecords(PreviewLines& lines, const rules::Calendar& calendar, int16_t record_count);
+void PreviewEvents(PreviewLines& lines, int16_t record_number, const input::MemberRecord& record,
+                   const rules::MemberDecision& decision);
+
+// Writes the lines held to standard output once they are many enough that a board of 32,767
+// events is neither held whole nor written a line at a time, or all of them with `all`. Returns
+// 0 or the DOS error of the write.
+uint16_t WritePreview(PreviewLines& lines, bool all);
+
+// The preview of tonight's run, or of the night of `options.date` when one is given: the
+// settings, one line per event, and the totals. With `options.max_lapses` set it then says
+// whether the run would be refused, and is refused itself (Ending::kRefused) when it would be.
+// Where the run would end early, the preview ends there too, with the run's Status (its
+// run-time error report follows on standard output) and on standard error the line the run
+// would end with, saying that a run would end so. Standard output that cannot be written ends
+// it with Ending::kOutputFailed.
 base::Status Preview(const Options& options);
 
 }  // namespace run

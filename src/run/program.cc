@@ -137,10 +137,11 @@ int ProgramMain(int argc, char** argv) {
       break;
   }
 
-  platform::console::Start(options.quiet);
-  RunOutcome outcome = RunSequence(options.max_lapses);
+  platform::console::Console console;
+  platform::console::Start(console, options.quiet);
+  RunOutcome outcome = RunSequence(console, options.max_lapses);
   // A screen that cannot be written fails the run at its last step, unless it had ended already.
-  if (uint16_t err = platform::console::Finish(outcome.status.ok());
+  if (uint16_t err = platform::console::Finish(console, outcome.status.ok());
       err != 0 && outcome.status.ok()) {
     outcome.status = base::Guard({}, err, base::Where::kElapsed, nullptr);
   }

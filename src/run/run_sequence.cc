@@ -22,10 +22,15 @@ int32_t SecondsSinceMidnight(const platform::TimeReading& time) {
   return int32_t{time.hours} * 3600 + int32_t{time.minutes} * 60 + int32_t{time.seconds};
 }
 
-// Shows the stop message for the input `file` and ends the run with the error of its open.
-base::Status StopForMissingInput(platform::Disk& disk, const platform::File& file,
-                                 base::Where where, uint16_t open_error) {
-  base::Status shown = ShowInputMissing(disk, file.name.c_str(), where);
+// Shows the stop message for the input `file` and ends the run with the error of its open. A
+// preview, which draws no screen, puts the message on standard error.
+base::Status StopForMissingInput(StatusScreen& screen, const platform::File& file,
+                                 base::Where where, uint16_t open_error, bool preview) {
+  if (preview) {
+    platform::WriteStandardError(file.name + " not found!\nHalting!!!\n");
+    return base::InputMissing(open_error, where, file);
+  }
+  base::Status shown = ShowInputMissing(screen, file.name.c_str(), where);
   if (!shown.ok()) {
     shown.role = file.role;
     shown.file = file.name;
@@ -35,9 +40,9 @@ base::Status StopForMissingInput(platform::Disk& disk, const platform::File& fil
 }
 
 // One record: read it, show the countdown, visit the member and write the record back.
-base::Status VisitRecord(platform::Disk& disk, platform::File& members, platform::File& report,
+base::Status VisitRecord(StatusScreen& screen, platform::File& members, platform::File& report,
                          const input::RunSettings& settings, const rules::Calendar& calendar,
-                         RunState& state) {
+                         RunState& state, PreviewLines* preview) {
   // Each step's Status is its own, not assigned over the last one's: a record is the run's
   // common case, and a Status carries strings.
   input::MemberRecord record;
@@ -46,8 +51,8 @@ base::Status VisitRecord(platform::Disk& disk, platform::File& members, platform
   }
   const bulletins::DisplayNameText display_name = bulletins::MakeDisplayName(input::Name(record));
   --state.users_to_go;
-  if (base::Status status = ShowUsersToGo(disk, state.users_to_go); !status.ok()) return status;
-  Visit visit{disk, settings, calendar, state, report, display_name.view()};
+  if (base::Status status = ShowUsersToGo(screen, state.users_to_go); !status.ok()) return status;
+  Visit visit{screen, settings, calendar, state, report, display_name.view(), preview};
   if (base::Status status = VisitMember(record, visit); !status.ok()) return status;
   // Every visited record goes back, changed or not.
   return input::WriteBack(members, record);
@@ -69,20 +74,34 @@ int32_t ElapsedSeconds(const platform::TimeReading& start, const platform::TimeR
 
 namespace {
 
-base::Status Run(const LapseLimit& max_lapses, RunOutcome& outcome) {
+// A preview's lines written out once they have grown; its standard output failing ends it.
+base::Status WritePreviewLines(PreviewLines* preview) {
+  if (preview == nullptr) return base::Ok();
+  if (uint16_t err = WritePreview(*preview, false); err != 0) {
+    return base::Status{base::Ending::kOutputFailed, err};
+  }
+  return base::Ok();
+}
+
+base::Status Run(const RunPlan& plan, RunOutcome& outcome) {
+  PreviewLines* const preview = plan.preview;
   outcome.start = platform::ReadTime();
   // Every file of the run is made on this disk, which knows nothing of any run before.
-  platform::Disk disk;
-  base::Status status = ClearScreen(disk);
+  platform::Disk disk(preview != nullptr ? platform::DiskKind::kUnwritten
+                                         : platform::DiskKind::kWritten);
+  // A run draws on the console it is given; a preview's screen is drawn nowhere.
+  platform::console::Console unshown;
+  StatusScreen screen{plan.console != nullptr ? *plan.console : unshown, disk};
+  base::Status status = ClearScreen(screen);
   if (!status.ok()) return status;
 
   platform::File members;
   if (uint16_t err = input::OpenMemberFile(disk, &members); err != 0) {
-    return StopForMissingInput(disk, members, base::Where::kMemberFileStop, err);
+    return StopForMissingInput(screen, members, base::Where::kMemberFileStop, err, preview);
   }
   platform::File config;
   if (uint16_t err = input::OpenSettingsFile(disk, &config); err != 0) {
-    return StopForMissingInput(disk, config, base::Where::kSettingsFileStop, err);
+    return StopForMissingInput(screen, config, base::Where::kSettingsFileStop, err, preview);
   }
   // No output file may replace the settings, by any name, once they are read and closed.
   platform::RememberInput(config);
@@ -92,14 +111,18 @@ base::Status Run(const LapseLimit& max_lapses, RunOutcome& outcome) {
   input::RunSettings settings;
   status = input::LoadSettings(config, &settings);
   if (!status.ok()) return status;
-  outcome.today = platform::ReadDate();
+  outcome.today = plan.date != nullptr ? *plan.date : platform::ReadDate();
   const rules::Calendar calendar = rules::TakeToday(outcome.today);
-  if (!rules::DateFitsDos(outcome.today)) return base::Status{base::Ending::kWrongClock};
-  if (max_lapses.set) {
-    status = GuardAgainstMassLapse(members, settings, calendar, max_lapses, &outcome.refusal);
+  // A night asked for by date is the operator's; the clock's must be one a DOS date holds.
+  if (plan.date == nullptr && !rules::DateFitsDos(outcome.today)) {
+    return base::Status{base::Ending::kWrongClock};
+  }
+  if (preview != nullptr) PreviewSettings(*preview, settings, plan.date != nullptr, calendar);
+  if (plan.max_lapses.set && preview == nullptr) {
+    status = GuardAgainstMassLapse(members, settings, calendar, plan.max_lapses, &outcome.refusal);
     if (!status.ok()) return status;
   }
-  status = ShowBanner(disk);
+  status = ShowBanner(screen);
   if (!status.ok()) return status;
 
   // Counted before the report is created: a member file the run refuses leaves last night's
@@ -109,14 +132,17 @@ base::Status Run(const LapseLimit& max_lapses, RunOutcome& outcome) {
   if (!status.ok()) return status;
   outcome.counted = true;
   state.users_to_go = state.record_count;
+  if (preview != nullptr) PreviewRecords(*preview, calendar, state.record_count);
   platform::File report;
   status = bulletins::BeginRunReport(disk, settings.output_dir, settings.report_name, &report);
   if (!status.ok()) return status;
-  status = ShowLabels(disk);
+  status = ShowLabels(screen);
   if (!status.ok()) return status;
 
   for (; state.record_index < state.record_count; ++state.record_index) {
-    status = VisitRecord(disk, members, report, settings, calendar, state);
+    status = VisitRecord(screen, members, report, settings, calendar, state, preview);
+    if (!status.ok()) return status;
+    status = WritePreviewLines(preview);
     if (!status.ok()) return status;
   }
 
@@ -129,14 +155,21 @@ base::Status Run(const LapseLimit& max_lapses, RunOutcome& outcome) {
 
   const platform::TimeReading end = platform::ReadTime();
   outcome.seconds = ElapsedSeconds(outcome.start, end);
-  return ShowElapsed(disk, outcome.seconds);
+  return ShowElapsed(screen, outcome.seconds);
 }
 
 }  // namespace
 
-RunOutcome RunSequence(const LapseLimit& max_lapses) {
+RunOutcome RunSequence(platform::console::Console& console, const LapseLimit& max_lapses) {
+  RunPlan plan;
+  plan.console = &console;
+  plan.max_lapses = max_lapses;
+  return RunSequence(plan);
+}
+
+RunOutcome RunSequence(const RunPlan& plan) {
   RunOutcome outcome;
-  outcome.status = Run(max_lapses, outcome);
+  outcome.status = Run(plan, outcome);
   if (outcome.status.ending == base::Ending::kInputMissing) {
     outcome.working_directory = platform::WorkingDirectory();
   }

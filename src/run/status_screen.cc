@@ -35,74 +35,74 @@ struct CounterLine {
 };
 
 // A console line, skipped while a closing failure is pending: DOS skips every text write then.
-void Put(const platform::Disk& disk, std::string_view text) {
-  if (!platform::ClosingFailurePending(disk)) console::Put(text);
+void Put(StatusScreen& screen, std::string_view text) {
+  if (!platform::ClosingFailurePending(screen.disk)) console::Put(screen.console, text);
 }
 
 }  // namespace
 
-base::Status ClearScreen(platform::Disk& disk) {
-  console::Clear();
-  return base::ErrorTest(disk, console::Flush(), base::Where::kClearScreen);
+base::Status ClearScreen(StatusScreen& screen) {
+  console::Clear(screen.console);
+  return base::ErrorTest(screen.disk, console::Flush(screen.console), base::Where::kClearScreen);
 }
 
-base::Status ShowBanner(platform::Disk& disk) {
-  console::SetColour(kBannerColour);
-  Put(disk, Line(std::string(16, ' ') + std::string(bulletins::kTitle)));
-  Put(disk, "\r\n");
-  Put(disk, "\r\n");
-  return base::ErrorTest(disk, console::Flush(), base::Where::kBanner);
+base::Status ShowBanner(StatusScreen& screen) {
+  console::SetColour(screen.console, kBannerColour);
+  Put(screen, Line(std::string(16, ' ') + std::string(bulletins::kTitle)));
+  Put(screen, "\r\n");
+  Put(screen, "\r\n");
+  return base::ErrorTest(screen.disk, console::Flush(screen.console), base::Where::kBanner);
 }
 
-base::Status ShowLabels(platform::Disk& disk) {
-  console::SetColour(kLabelColour);
-  Put(disk, Line("Users To Go:  "));
-  Put(disk, Line("Free Subscriptions Given:  "));
-  Put(disk, Line("Expired Subscriptions:  "));
-  return base::ErrorTest(disk, console::Flush(), base::Where::kLabels);
+base::Status ShowLabels(StatusScreen& screen) {
+  console::SetColour(screen.console, kLabelColour);
+  Put(screen, Line("Users To Go:  "));
+  Put(screen, Line("Free Subscriptions Given:  "));
+  Put(screen, Line("Expired Subscriptions:  "));
+  return base::ErrorTest(screen.disk, console::Flush(screen.console), base::Where::kLabels);
 }
 
-base::Status ShowUsersToGo(platform::Disk& disk, int16_t users_to_go) {
-  console::SetColour(kCounterColour);
+base::Status ShowUsersToGo(StatusScreen& screen, int16_t users_to_go) {
+  console::SetColour(screen.console, kCounterColour);
   // Six blanks, not four: the countdown falls, and a shorter number must not leave the digits of
   // a longer one behind (999 after 1000).
-  console::MoveTo(14, 4);
-  Put(disk, "      \r\n");
-  console::MoveTo(15, 4);
-  Put(disk, CounterLine(users_to_go));
-  return base::ErrorTest(disk, console::FlushWhenDue(), base::Where::kUsersToGo);
+  console::MoveTo(screen.console, 14, 4);
+  Put(screen, "      \r\n");
+  console::MoveTo(screen.console, 15, 4);
+  Put(screen, CounterLine(users_to_go));
+  return base::ErrorTest(screen.disk, console::FlushWhenDue(screen.console), base::Where::kUsersToGo);
 }
 
-base::Status ShowFreeGiven(platform::Disk& disk, int16_t free_given) {
+base::Status ShowFreeGiven(StatusScreen& screen, int16_t free_given) {
   // No colour of its own: the record's countdown has just set light cyan.
-  console::MoveTo(28, 5);
-  Put(disk, "   \r\n");
-  console::MoveTo(28, 5);
-  Put(disk, CounterLine(free_given));
-  return base::ErrorTest(disk, console::FlushWhenDue(), base::Where::kFreeGiven);
+  console::MoveTo(screen.console, 28, 5);
+  Put(screen, "   \r\n");
+  console::MoveTo(screen.console, 28, 5);
+  Put(screen, CounterLine(free_given));
+  return base::ErrorTest(screen.disk, console::FlushWhenDue(screen.console), base::Where::kFreeGiven);
 }
 
-base::Status ShowExpiredCount(platform::Disk& disk, int16_t expired_count) {
-  console::SetColour(kLapseColour);
-  console::MoveTo(25, 6);
-  Put(disk, "   \r\n");
-  console::MoveTo(25, 6);
-  Put(disk, CounterLine(expired_count));
-  return base::ErrorTest(disk, console::FlushWhenDue(), base::Where::kExpiredCount);
+base::Status ShowExpiredCount(StatusScreen& screen, int16_t expired_count) {
+  console::SetColour(screen.console, kLapseColour);
+  console::MoveTo(screen.console, 25, 6);
+  Put(screen, "   \r\n");
+  console::MoveTo(screen.console, 25, 6);
+  Put(screen, CounterLine(expired_count));
+  return base::ErrorTest(screen.disk, console::FlushWhenDue(screen.console), base::Where::kExpiredCount);
 }
 
-base::Status ShowElapsed(platform::Disk& disk, int32_t seconds) {
+base::Status ShowElapsed(StatusScreen& screen, int32_t seconds) {
   // No colour of its own either: the line takes whatever the last record left in effect.
-  console::MoveTo(1, 7);
-  Put(disk, "Took " + std::to_string(seconds) + " secs.");
-  console::MoveTo(1, 10);
-  return base::ErrorTest(disk, console::Flush(), base::Where::kElapsed);
+  console::MoveTo(screen.console, 1, 7);
+  Put(screen, "Took " + std::to_string(seconds) + " secs.");
+  console::MoveTo(screen.console, 1, 10);
+  return base::ErrorTest(screen.disk, console::Flush(screen.console), base::Where::kElapsed);
 }
 
-base::Status ShowInputMissing(platform::Disk& disk, const char* file_name, base::Where where) {
-  Put(disk, Line(std::string(file_name) + " not found!"));
-  Put(disk, Line("Halting!!!\a"));
-  return base::ErrorTest(disk, console::Flush(), where);
+base::Status ShowInputMissing(StatusScreen& screen, const char* file_name, base::Where where) {
+  Put(screen, Line(std::string(file_name) + " not found!"));
+  Put(screen, Line("Halting!!!\a"));
+  return base::ErrorTest(screen.disk, console::Flush(screen.console), where);
 }
 
 }  // namespace run

@@ -9,26 +9,34 @@
 #include <cstdint>
 
 #include "base/status.h"
+#include "platform/console.h"
 #include "platform/file.h"
 
 namespace run {
 
-// Blanks the screen in the colour in effect at start and homes the cursor.
-base::Status ClearScreen(platform::Disk& disk);
+// What the screen's operations work on: the run's console, and the run's disk, a closing failure
+// pending on which skips their lines.
+struct StatusScreen {
+  platform::console::Console& console;
+  platform::Disk& disk;
+};
 
-base::Status ShowBanner(platform::Disk& disk);
-base::Status ShowLabels(platform::Disk& disk);
+// Blanks the screen in the colour in effect at start and homes the cursor.
+base::Status ClearScreen(StatusScreen& screen);
+
+base::Status ShowBanner(StatusScreen& screen);
+base::Status ShowLabels(StatusScreen& screen);
 
 // The counter updates: each blanks its counter's cells and shows the new value.
-base::Status ShowUsersToGo(platform::Disk& disk, int16_t users_to_go);
-base::Status ShowFreeGiven(platform::Disk& disk, int16_t free_given);
-base::Status ShowExpiredCount(platform::Disk& disk, int16_t expired_count);
+base::Status ShowUsersToGo(StatusScreen& screen, int16_t users_to_go);
+base::Status ShowFreeGiven(StatusScreen& screen, int16_t free_given);
+base::Status ShowExpiredCount(StatusScreen& screen, int16_t expired_count);
 
 // "Took N secs." on row 7; leaves the cursor at column 1, row 10.
-base::Status ShowElapsed(platform::Disk& disk, int32_t seconds);
+base::Status ShowElapsed(StatusScreen& screen, int32_t seconds);
 
 // The stop for an input file that cannot be opened: "<file> not found!", "Halting!!!" and the
 // bell, on rows 1 and 2.
-base::Status ShowInputMissing(platform::Disk& disk, const char* file_name, base::Where where);
+base::Status ShowInputMissing(StatusScreen& screen, const char* file_name, base::Where where);
 
 }  // namespace run

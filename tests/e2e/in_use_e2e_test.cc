@@ -114,7 +114,8 @@ TEST_P(MemberFileHeldTest, ARunStopsAtTheOpenAndAPreviewOnlyBesideARun) {
   EXPECT_EQ(result.exit_status, 5) << result.err;
   EXPECT_EQ(result.out, "") << "no run-time error report";
   EXPECT_EQ(testing_support::ScreenOf(result.err), "LKUSERS.DAT not found!\nHalting!!!\n");
-  EXPECT_EQ(LogLinesOf(result.err), InUseLine(getpid()));
+  EXPECT_EQ(LogLinesOf(result.err), c.preview ? testing_support::AsPreviewLines(InUseLine(getpid()))
+                                              : InUseLine(getpid()));
   lock.Release();
   EXPECT_EQ(Differences(FilesUnder(), before), "") << "nothing is written";
 }

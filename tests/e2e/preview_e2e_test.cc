@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <map>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@ namespace {
 
 using testing_support::Bytes;
 using testing_support::FilesUnder;
+using testing_support::LogLinesOf;
 using testing_support::MakeMember;
 using testing_support::MemberFileBytes;
 using testing_support::PackedDate;
@@ -99,7 +102,8 @@ TEST(PreviewEndToEnd, NamesWhatARunDoesAndWritesNothing) {
 
   const ProcessResult preview = Preview();
   ASSERT_EQ(preview.exit_status, 0) << preview.out << preview.err;
-  EXPECT_EQ(preview.err, "") << "no screen is drawn";
+  EXPECT_EQ(preview.err, "lapsekeeper: LKUSERS.DAT ends with a part-record of 4 bytes, left as it is\n")
+      << "no screen is drawn; the part-record is told as a run tells it";
   EXPECT_EQ(FilesUnder(), before);
   EXPECT_EQ(Events(preview.out), (std::vector<std::string>{
                                      "record 1 Alice Archer: granted, ends 2027-01-21",
@@ -128,50 +132,96 @@ TEST(PreviewEndToEnd, NamesWhatARunDoesAndWritesNothing) {
       << preview.out;
 }
 
-TEST(PreviewEndToEnd, AReadOnlyMemberFileIsPreviewedAndLeftAsItWas) {
-  TempBoard board;
-  WriteEveryRuleBoard();
-  chmod("LKUSERS.DAT", 0444);
-  const auto before = FilesUnder();
-  const ProcessResult preview = Preview();
-  EXPECT_EQ(preview.exit_status, 0) << preview.out;
-  EXPECT_EQ(Events(preview.out).size(), 7u) << preview.out;
-  EXPECT_EQ(FilesUnder(), before);
-}
+// A board on which a run ends early, and how.
+struct EarlyEnd {
+  const char* name;
+  bool member_file;
+  Bytes settings;        // "" for no settings file
+  const char* obstacle;  // in the board before the run: a read-only file, a directory (ending in
+                         // "/"), a link to the report (starting with ">"); or ""
+  size_t records;        // the member file's length in records, when more than the board holds
+  int exit_status;
+};
+void PrintTo(const EarlyEnd& c, std::ostream* out) { *out << c.name; }
 
-TEST(PreviewEndToEnd, MissingOrDamagedInputEndsAsARunDoes) {
-  struct Case {
-    const char* what;
-    bool member_file;
-    const char* settings;  // nullptr for none
-  };
-  const Case cases[] = {
-      {"no member file", false, "10\r\n"},
-      {"no settings file", true, nullptr},
-      {"a malformed number", true, "10\r\n20 x30\r\n"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    TempBoard board;
-    if (c.member_file) WriteFile("LKUSERS.DAT", MemberFileBytes({MakeMember("A", 20, 0)}));
-    if (c.settings != nullptr) WriteFile("LKEEP.CFG", c.settings);
-    const auto before = FilesUnder();
-    const ProcessResult preview = Preview();
-    const ProcessResult run = RunProcess(kVariant, {"--date=2026-12-22", "--times=02:00:00"});
-    EXPECT_EQ(preview.exit_status, run.exit_status);
-    // The run-time error report ends the preview's output as it is the whole of the run's.
-    const size_t report_at = preview.out.rfind("Runtime error");
-    EXPECT_EQ(report_at == std::string::npos ? "" : preview.out.substr(report_at), run.out);
-    if (run.out.empty()) {
-      EXPECT_NE(run.err.find(preview.err.substr(0, preview.err.find('\n'))), std::string::npos)
-          << "the stop names the same file: " << preview.err;
-    }
-    if (c.member_file) {
-      // The run ended before it wrote anything; the preview never does.
-      EXPECT_EQ(FilesUnder(), before);
-    }
+// Record 2 of the every-rule board lapses (its notices are 2.CLR and 2.BBS), record 3 is warned.
+void MakeBoard(const EarlyEnd& c) {
+  if (c.member_file) {
+    WriteEveryRuleBoard();
+    if (c.records != 0) std::filesystem::resize_file("LKUSERS.DAT", c.records * 315);
+  }
+  if (c.settings.empty()) {
+    std::filesystem::remove("LKEEP.CFG");
+  } else {
+    WriteFile("LKEEP.CFG", c.settings);
+  }
+  const std::string obstacle = c.obstacle;
+  if (obstacle.rfind(">", 0) == 0) {
+    WriteFile("SUBSLOG.CLR", "last night's report");
+    std::filesystem::create_symlink("SUBSLOG.CLR", obstacle.substr(1));
+  } else if (!obstacle.empty() && obstacle.back() == '/') {
+    std::filesystem::create_directory(obstacle);
+  } else if (!obstacle.empty()) {
+    WriteFile(obstacle, "old");
+    chmod(obstacle.c_str(), 0444);
   }
 }
+
+// The closing lines without the board directory a stop names, which differs between two boards.
+Bytes WithoutDirectory(Bytes lines) {
+  const size_t at = lines.find(" in /");
+  if (at != Bytes::npos) lines.erase(at, lines.find_first_of(":\n", at) - at);
+  return lines;
+}
+
+class PreviewEndsAsTheRun : public ::testing::TestWithParam<EarlyEnd> {};
+
+TEST_P(PreviewEndsAsTheRun, WithTheRunsStatusReportAndLineAndNothingWritten) {
+  const EarlyEnd& c = GetParam();
+  ProcessResult preview, run;
+  {
+    TempBoard board;
+    MakeBoard(c);
+    const auto before = FilesUnder();
+    preview = Preview();
+    EXPECT_EQ(FilesUnder(), before) << "the preview wrote nothing";
+  }
+  {
+    TempBoard board;
+    MakeBoard(c);
+    run = RunProcess(kVariant, {"--date=2026-12-22", "--times=02:00:00"});
+  }
+  EXPECT_EQ(run.exit_status, c.exit_status) << run.err;
+  EXPECT_EQ(preview.exit_status, run.exit_status) << preview.err;
+  // The run-time error report ends the preview's output as it is the whole of the run's.
+  ASSERT_LE(run.out.size(), preview.out.size()) << preview.out;
+  EXPECT_EQ(preview.out.substr(preview.out.size() - run.out.size()), run.out) << preview.out;
+  EXPECT_EQ(WithoutDirectory(LogLinesOf(preview.err)),
+            WithoutDirectory(testing_support::AsPreviewLines(LogLinesOf(run.err))));
+  if (run.out.empty()) {
+    EXPECT_EQ(testing_support::ScreenOf(preview.err), testing_support::ScreenOf(run.err))
+        << "the stop's message, which the run shows on its screen";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boards, PreviewEndsAsTheRun,
+    ::testing::Values(
+        EarlyEnd{"NoMemberFile", false, StandardConfig(), "", 0, 2},
+        EarlyEnd{"NoSettingsFile", true, "", "", 0, 2},
+        EarlyEnd{"ReadOnlyMemberFile", true, StandardConfig(), "LKUSERS.DAT", 0, 5},
+        EarlyEnd{"MalformedNumber", true, "10\r\n20 x30\r\n", "", 0, 106},
+        EarlyEnd{"SettingsEndEarly", true, "10\r\n20 30\r\n7\r\n", "", 0, 100},
+        EarlyEnd{"TooManyRecords", true, StandardConfig(), "", 32768, 201},
+        EarlyEnd{"MissingOutputDir", true, testing_support::StandardConfigWith(6, "NEWS"), "", 0,
+                 3},
+        EarlyEnd{"ReadOnlyReport", true, StandardConfig(), "SUBSLOG.CLR", 0, 5},
+        EarlyEnd{"ReadOnlyNotice", true, StandardConfig(), "2.CLR", 0, 5},
+        EarlyEnd{"DirectoryOfANoticesName", true, StandardConfig(), "3.BBS/", 0, 5},
+        EarlyEnd{"LinkInANoticesPlace", true, StandardConfig(), ">2.BBS", 0, 5},
+        EarlyEnd{"ReportNameOfARecordsNumber", true, testing_support::StandardConfigWith(7, "2"),
+                 "", 0, 5}),
+    [](const ::testing::TestParamInfo<EarlyEnd>& p) { return std::string(p.param.name); });
 
 TEST(PreviewEndToEnd, LapseShowsTheLevelItGivesAndWhetherItRaisesIt) {
   TempBoard board;

@@ -336,7 +336,7 @@ TEST_P(InputNotRegularTest, IsRefusedAtItsOpenWith5) {
   const Ending preview = RunToEnd(LAPSEKEEPER_PROGRAM, {"--dry-run"}, kGuardSeconds);
   ASSERT_FALSE(preview.hung);
   EXPECT_EQ(preview.status, 5);
-  EXPECT_EQ(LogLinesOf(preview.err), LogLinesOf(end.err));
+  EXPECT_EQ(LogLinesOf(preview.err), testing_support::AsPreviewLines(LogLinesOf(end.err)));
 }
 
 INSTANTIATE_TEST_SUITE_P(

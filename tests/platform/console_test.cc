@@ -36,11 +36,12 @@ using testing_support::Bytes;
 class ConsoleGrid : public ::testing::Test {
  protected:
   platform::Disk disk;  // the test's files are made on it
+  console::Console con;  // the console under test
  public:
   ~ConsoleGrid() override { close(log_fd); }
 
  protected:
-  void SetUp() override { console::Start(); }
+  void SetUp() override { console::Start(con); }
   void TearDown() override {
     for (int caught : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) signal(caught, SIG_DFL);
     testing_support::DisarmFaults();
@@ -55,28 +56,28 @@ class ConsoleGrid : public ::testing::Test {
 };
 
 TEST_F(ConsoleGrid, StartsBlankInTheTerminalsOwnColourWithTheCursorHome) {
-  EXPECT_EQ(console::View().colour, console::kDefaultColour);
-  for (const console::Cell& cell : console::View().cells) {
+  EXPECT_EQ(console::View(con).colour, console::kDefaultColour);
+  for (const console::Cell& cell : console::View(con).cells) {
     ASSERT_EQ(cell.character, ' ');
     ASSERT_EQ(cell.colour, console::kDefaultColour);
   }
-  ExpectCursor(1, 1);
+  ExpectCursor(con, 1, 1);
 }
 
 TEST_F(ConsoleGrid, WritesAtTheCursorInTheCurrentColour) {
-  console::SetColour(12);
-  console::MoveTo(5, 3);
-  console::Put("ab");
-  console::SetColour(3);
-  console::Put("c");
+  console::SetColour(con, 12);
+  console::MoveTo(con, 5, 3);
+  console::Put(con, "ab");
+  console::SetColour(con, 3);
+  console::Put(con, "c");
 
-  EXPECT_EQ(RowText(3), "    abc");
-  EXPECT_EQ(CellAt(5, 3).colour, 12);
-  EXPECT_EQ(CellAt(6, 3).colour, 12);
-  EXPECT_EQ(CellAt(7, 3).colour, 3);
-  EXPECT_EQ(CellAt(4, 3).colour, console::kDefaultColour);
-  EXPECT_EQ(CellAt(8, 3).colour, console::kDefaultColour);
-  ExpectCursor(8, 3);
+  EXPECT_EQ(RowText(con, 3), "    abc");
+  EXPECT_EQ(CellAt(con, 5, 3).colour, 12);
+  EXPECT_EQ(CellAt(con, 6, 3).colour, 12);
+  EXPECT_EQ(CellAt(con, 7, 3).colour, 3);
+  EXPECT_EQ(CellAt(con, 4, 3).colour, console::kDefaultColour);
+  EXPECT_EQ(CellAt(con, 8, 3).colour, console::kDefaultColour);
+  ExpectCursor(con, 8, 3);
 }
 
 TEST_F(ConsoleGrid, LineEndsAndTheBellMoveTheCursorWithoutWritingACell) {
@@ -94,69 +95,69 @@ TEST_F(ConsoleGrid, LineEndsAndTheBellMoveTheCursorWithoutWritingACell) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(testing::PrintToString(std::string(c.text)));
-    console::Start();
-    console::MoveTo(3, 1);
-    console::Put(c.text);
-    EXPECT_EQ(RowText(1), c.row1);
-    EXPECT_EQ(RowText(2), c.row2);
-    ExpectCursor(c.column, c.row);
+    console::Start(con);
+    console::MoveTo(con, 3, 1);
+    console::Put(con, c.text);
+    EXPECT_EQ(RowText(con, 1), c.row1);
+    EXPECT_EQ(RowText(con, 2), c.row2);
+    ExpectCursor(con, c.column, c.row);
   }
 }
 
 TEST_F(ConsoleGrid, ClearBlanksEveryCellInTheCurrentColourAndHomesTheCursor) {
-  console::Put("something");
-  console::SetColour(3);
-  console::MoveTo(40, 20);
-  console::Put("more");
-  console::Clear();
+  console::Put(con, "something");
+  console::SetColour(con, 3);
+  console::MoveTo(con, 40, 20);
+  console::Put(con, "more");
+  console::Clear(con);
 
-  for (const console::Cell& cell : console::View().cells) {
+  for (const console::Cell& cell : console::View(con).cells) {
     ASSERT_EQ(cell.character, ' ');
     ASSERT_EQ(cell.colour, 3);
   }
-  ExpectCursor(1, 1);
-  EXPECT_EQ(console::View().colour, 3);
+  ExpectCursor(con, 1, 1);
+  EXPECT_EQ(console::View(con).colour, 3);
 }
 
 TEST_F(ConsoleGrid, WrapsAfterTheLastColumnAndScrollsPastTheLastRow) {
-  console::MoveTo(79, 1);
-  console::Put("abc");
-  EXPECT_EQ(RowText(1), std::string(78, ' ') + "ab");
-  EXPECT_EQ(RowText(2), "c");
-  ExpectCursor(2, 2);
+  console::MoveTo(con, 79, 1);
+  console::Put(con, "abc");
+  EXPECT_EQ(RowText(con, 1), std::string(78, ' ') + "ab");
+  EXPECT_EQ(RowText(con, 2), "c");
+  ExpectCursor(con, 2, 2);
 
-  console::MoveTo(1, 25);
-  console::SetColour(5);
-  console::Put("last\r\n");
-  EXPECT_EQ(RowText(1), "c");  // the old row 1 went off the top
-  EXPECT_EQ(RowText(24), "last");
-  EXPECT_EQ(RowText(25), "");
-  EXPECT_EQ(CellAt(1, 25).colour, 5);  // the new row is blank in the current colour
-  ExpectCursor(1, 25);
+  console::MoveTo(con, 1, 25);
+  console::SetColour(con, 5);
+  console::Put(con, "last\r\n");
+  EXPECT_EQ(RowText(con, 1), "c");  // the old row 1 went off the top
+  EXPECT_EQ(RowText(con, 24), "last");
+  EXPECT_EQ(RowText(con, 25), "");
+  EXPECT_EQ(CellAt(con, 1, 25).colour, 5);  // the new row is blank in the current colour
+  ExpectCursor(con, 1, 25);
 }
 
 TEST_F(ConsoleGrid, NothingReachesStandardErrorBeforeTheEnd) {
-  console::Clear();
-  console::SetColour(8);
-  console::Put("banner\r\n");
-  EXPECT_EQ(console::Flush(), 0);
+  console::Clear(con);
+  console::SetColour(con, 8);
+  console::Put(con, "banner\r\n");
+  EXPECT_EQ(console::Flush(con), 0);
   EXPECT_EQ(Log(), "");
 }
 
 TEST_F(ConsoleGrid, FinishWritesTheGridOnceAsPlainText) {
-  console::Clear();
-  console::SetColour(8);
-  console::Put("    title   \r\n\r\n");
-  console::SetColour(11);
-  console::MoveTo(3, 4);
-  console::Put("x\a");
-  console::MoveTo(70, 4);
-  console::Put("y  ");
-  console::MoveTo(1, 25);
-  console::Put("end");
-  console::MoveTo(1, 10);
-  ASSERT_EQ(console::Flush(), 0);
-  console::Finish(true);
+  console::Clear(con);
+  console::SetColour(con, 8);
+  console::Put(con, "    title   \r\n\r\n");
+  console::SetColour(con, 11);
+  console::MoveTo(con, 3, 4);
+  console::Put(con, "x\a");
+  console::MoveTo(con, 70, 4);
+  console::Put(con, "y  ");
+  console::MoveTo(con, 1, 25);
+  console::Put(con, "end");
+  console::MoveTo(con, 1, 10);
+  ASSERT_EQ(console::Flush(con), 0);
+  console::Finish(con, true);
 
   Bytes expected = "    title\n\n\n  x" + std::string(66, ' ') + "y\n";
   for (int row = 5; row < 25; ++row) expected += "\n";
@@ -165,49 +166,49 @@ TEST_F(ConsoleGrid, FinishWritesTheGridOnceAsPlainText) {
 }
 
 TEST_F(ConsoleGrid, FinishOfABlankGridWritesNothing) {
-  console::Clear();
-  console::SetColour(4);
-  console::MoveTo(1, 10);
-  console::Put("   ");
-  console::Finish(true);
+  console::Clear(con);
+  console::SetColour(con, 4);
+  console::MoveTo(con, 1, 10);
+  console::Put(con, "   ");
+  console::Finish(con, true);
   EXPECT_EQ(Log(), "");
 }
 
 TEST_F(ConsoleGrid, CtrlBreakShowsCaretCAtTheEndOfTheNextWriteAndStopsTheDrawing) {
-  console::Put("Users\r\n");
-  ASSERT_EQ(console::Flush(), 0);
+  console::Put(con, "Users\r\n");
+  ASSERT_EQ(console::Flush(con), 0);
   raise(SIGINT);
-  console::SetColour(4);  // neither a colour nor a move is a write
-  console::MoveTo(3, 2);
-  EXPECT_EQ(RowText(2), "");
+  console::SetColour(con, 4);  // neither a colour nor a move is a write
+  console::MoveTo(con, 3, 2);
+  EXPECT_EQ(RowText(con, 2), "");
 
-  console::Put("Free");
-  EXPECT_EQ(RowText(2), "  Free^C");
-  EXPECT_EQ(CellAt(7, 2).colour, 4);
-  ExpectCursor(1, 3);
+  console::Put(con, "Free");
+  EXPECT_EQ(RowText(con, 2), "  Free^C");
+  EXPECT_EQ(CellAt(con, 7, 2).colour, 4);
+  ExpectCursor(con, 1, 3);
   // The rest of the operation draws nothing.
-  console::SetColour(11);
-  console::MoveTo(1, 10);
-  console::Put("Took 1 secs.");
-  console::Clear();
-  EXPECT_EQ(RowText(1), "Users");
-  EXPECT_EQ(RowText(2), "  Free^C");
-  EXPECT_EQ(RowText(10), "");
-  ExpectCursor(1, 3);
-  EXPECT_EQ(console::View().colour, 4);
+  console::SetColour(con, 11);
+  console::MoveTo(con, 1, 10);
+  console::Put(con, "Took 1 secs.");
+  console::Clear(con);
+  EXPECT_EQ(RowText(con, 1), "Users");
+  EXPECT_EQ(RowText(con, 2), "  Free^C");
+  EXPECT_EQ(RowText(con, 10), "");
+  ExpectCursor(con, 1, 3);
+  EXPECT_EQ(console::View(con).colour, 4);
 
-  EXPECT_EQ(console::Flush(), platform::kInterrupted);
-  EXPECT_EQ(console::Flush(), 0);  // the break is taken once
+  EXPECT_EQ(console::Flush(con), platform::kInterrupted);
+  EXPECT_EQ(console::Flush(con), 0);  // the break is taken once
   EXPECT_EQ(Log(), "");
 }
 
 TEST_F(ConsoleGrid, ClearIsAWriteThatNoticesCtrlBreak) {
-  console::Put("something");
+  console::Put(con, "something");
   raise(SIGINT);
-  console::Clear();
-  EXPECT_EQ(RowText(1), "^C");
-  ExpectCursor(1, 2);
-  EXPECT_EQ(console::Flush(), platform::kInterrupted);
+  console::Clear(con);
+  EXPECT_EQ(RowText(con, 1), "^C");
+  ExpectCursor(con, 1, 2);
+  EXPECT_EQ(console::Flush(con), platform::kInterrupted);
 }
 
 TEST_F(ConsoleGrid, FinishReturnsTheErrorOfThePlainTextsWrite) {
@@ -223,10 +224,10 @@ TEST_F(ConsoleGrid, FinishReturnsTheErrorOfThePlainTextsWrite) {
                          {"read only", read_only, platform::kGeneralFailure}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    console::Start();
-    console::Put("Took 1 secs.");
+    console::Start(con);
+    console::Put(con, "Took 1 secs.");
     testing_support::StderrTo to(c.fd);
-    EXPECT_EQ(console::Finish(true), c.error);
+    EXPECT_EQ(console::Finish(con, true), c.error);
   }
   EXPECT_EQ(Log(), "Took 1 secs.\n");
   close(full);
@@ -312,24 +313,25 @@ size_t ConsoleWrites() {
 }
 
 // The countdown as the status screen draws it: blanks, then the number, in light cyan.
-void DrawCountdown(int value) {
-  console::SetColour(11);
-  console::MoveTo(14, 4);
-  console::Put("      \r\n");
-  console::MoveTo(15, 4);
-  console::Put(std::to_string(value) + "\r\n");
+void DrawCountdown(console::Console& con, int value) {
+  console::SetColour(con, 11);
+  console::MoveTo(con, 14, 4);
+  console::Put(con, "      \r\n");
+  console::MoveTo(con, 15, 4);
+  console::Put(con, std::to_string(value) + "\r\n");
 }
 
 // Standard error is a terminal that can place the cursor, and colours are wanted: the grid is
 // drawn live, each frame in one write.
 class ConsoleTerminal : public ::testing::Test {
  protected:
+  console::Console con;  // the console under test
   void SetUp() override {
     ASSERT_GE(terminal.slave, 0) << "no pseudo-terminal";
     term.Set("xterm");
     no_colour.Set(nullptr);
     testing_support::SetFakeSteadyStep(1000);
-    console::Start();
+    console::Start(con);
   }
   void TearDown() override {
     for (int caught : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) signal(caught, SIG_DFL);
@@ -342,7 +344,7 @@ class ConsoleTerminal : public ::testing::Test {
     ASSERT_TRUE(shown.Take(terminal.Take())) << shown.fault;
     for (int row = 1; row <= console::kRows; ++row) {
       for (int column = 1; column <= console::kColumns; ++column) {
-        const console::Cell& want = CellAt(column, row);
+        const console::Cell& want = CellAt(con, column, row);
         const testing_support::ModelTerminal::Cell& got = shown.At(column, row);
         ASSERT_EQ(got.character, static_cast<char>(want.character))
             << "column " << column << ", row " << row;
@@ -352,8 +354,8 @@ class ConsoleTerminal : public ::testing::Test {
         }
       }
     }
-    EXPECT_EQ(shown.column, console::View().column);
-    EXPECT_EQ(shown.row, console::View().row);
+    EXPECT_EQ(shown.column, console::View(con).column);
+    EXPECT_EQ(shown.row, console::View(con).row);
   }
 
   EnvironmentVariable term{"TERM"};
@@ -364,19 +366,19 @@ class ConsoleTerminal : public ::testing::Test {
 };
 
 TEST_F(ConsoleTerminal, ClearClearsInTheTerminalsOwnColourAndHomes) {
-  console::Clear();
+  console::Clear(con);
   EXPECT_EQ(terminal.Take(), "");  // drawn only when flushed
-  ASSERT_EQ(console::Flush(), 0);
+  ASSERT_EQ(console::Flush(con), 0);
   EXPECT_EQ(terminal.Take(), "\x1b[0m\x1b[2J\x1b[H");
 }
 
 TEST_F(ConsoleTerminal, PcColoursMapOntoAnsiForegrounds) {
   const int kAnsi[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97};
   for (uint8_t colour = 0; colour < 16; ++colour) {
-    console::SetColour(colour);
-    console::MoveTo(colour + 1, 1);
-    console::Put("x");
-    ASSERT_EQ(console::Flush(), 0);
+    console::SetColour(con, colour);
+    console::MoveTo(con, colour + 1, 1);
+    console::Put(con, "x");
+    ASSERT_EQ(console::Flush(con), 0);
     const std::string sent = terminal.Take();
     const std::string drawn = "\x1b[" + std::to_string(kAnsi[colour]) + "mx";
     EXPECT_EQ(sent.substr(sent.size() - std::min(sent.size(), drawn.size())), drawn)
@@ -388,41 +390,41 @@ TEST_F(ConsoleTerminal, PcColoursMapOntoAnsiForegrounds) {
 // digits of 999 over those of 1000 and a blank over the last 0, then the cursor where the grid
 // has it: the start of the next row, reached by a line end.
 TEST_F(ConsoleTerminal, FrameSendsOnlyTheCellsThatChanged) {
-  DrawCountdown(1000);
-  ASSERT_EQ(console::Flush(), 0);
+  DrawCountdown(con, 1000);
+  ASSERT_EQ(console::Flush(con), 0);
   ExpectTerminalShowsTheGrid();
-  DrawCountdown(999);
-  ASSERT_EQ(console::Flush(), 0);
+  DrawCountdown(con, 999);
+  ASSERT_EQ(console::Flush(con), 0);
   EXPECT_EQ(terminal.Take(), "\x1b[4;15H999 \r\n");
 }
 
 // Line ends, the bell, colours, the wrap after the last column and the scroll past the last row,
 // a frame after each step.
 TEST_F(ConsoleTerminal, EachFrameBringsTheTerminalToTheGrid) {
-  console::Clear();
-  ASSERT_EQ(console::Flush(), 0);
+  console::Clear(con);
+  ASSERT_EQ(console::Flush(con), 0);
   ExpectTerminalShowsTheGrid();
 
-  console::SetColour(8);
-  console::Put("                Lapsekeeper Version 1.2\r\n\r\n\r\n");
-  console::SetColour(7);
-  console::Put("Users To Go:  \r\nFree\r\n");
-  ASSERT_EQ(console::Flush(), 0);
+  console::SetColour(con, 8);
+  console::Put(con, "                Lapsekeeper Version 1.2\r\n\r\n\r\n");
+  console::SetColour(con, 7);
+  console::Put(con, "Users To Go:  \r\nFree\r\n");
+  ASSERT_EQ(console::Flush(con), 0);
   ExpectTerminalShowsTheGrid();
 
-  console::SetColour(4);
-  console::MoveTo(78, 3);
-  console::Put("wrap");
-  console::MoveTo(1, 7);
-  console::Put("Halting!!!\a\r\n");
-  ASSERT_EQ(console::Flush(), 0);
+  console::SetColour(con, 4);
+  console::MoveTo(con, 78, 3);
+  console::Put(con, "wrap");
+  console::MoveTo(con, 1, 7);
+  console::Put(con, "Halting!!!\a\r\n");
+  ASSERT_EQ(console::Flush(con), 0);
   ExpectTerminalShowsTheGrid();
   EXPECT_EQ(shown.bells, 1);
 
-  console::SetColour(14);
-  console::MoveTo(1, 25);
-  console::Put("bottom\r\nbelow\r\n");
-  ASSERT_EQ(console::Flush(), 0);
+  console::SetColour(con, 14);
+  console::MoveTo(con, 1, 25);
+  console::Put(con, "bottom\r\nbelow\r\n");
+  ASSERT_EQ(console::Flush(con), 0);
   ExpectTerminalShowsTheGrid();
   EXPECT_EQ(shown.RowText(23), "bottom");
   EXPECT_EQ(shown.RowText(24), "below");
@@ -436,35 +438,35 @@ TEST_F(ConsoleTerminal, RandomDrawingEndsAsTheGrid) {
     state = state * 1103515245u + 12345u;
     return (state >> 16) % n;
   };
-  console::Clear();
-  ASSERT_EQ(console::Flush(), 0);
+  console::Clear(con);
+  ASSERT_EQ(console::Flush(con), 0);
   for (int step = 0; step < 3000; ++step) {
     switch (below(5)) {
       case 0:
-        console::SetColour(static_cast<uint8_t>(below(16)));
+        console::SetColour(con, static_cast<uint8_t>(below(16)));
         break;
       case 1:
-        console::MoveTo(static_cast<int>(below(80)) + 1, static_cast<int>(below(25)) + 1);
+        console::MoveTo(con, static_cast<int>(below(80)) + 1, static_cast<int>(below(25)) + 1);
         break;
       case 2: {
         std::string text;
         for (uint32_t n = below(12); n > 0; --n) text += " AZ09\r\n\a"[below(8)];
-        console::Put(text);
+        console::Put(con, text);
         break;
       }
       case 3:
-        DrawCountdown(static_cast<int>(below(40000)));
-        ASSERT_EQ(console::FlushWhenDue(), 0);
+        DrawCountdown(con, static_cast<int>(below(40000)));
+        ASSERT_EQ(console::FlushWhenDue(con), 0);
         break;
       default:
-        ASSERT_EQ(console::Flush(), 0);
+        ASSERT_EQ(console::Flush(con), 0);
         if (step % 150 < 5) {
           ExpectTerminalShowsTheGrid();
           if (HasFatalFailure()) return;
         }
     }
   }
-  console::Finish(true);
+  console::Finish(con, true);
   ExpectTerminalShowsTheGrid();
 }
 
@@ -483,9 +485,9 @@ TEST_F(ConsoleTerminal, CountersGoOutAtTheFrameRateAndTheNextFrameShowsThemAsThe
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     testing_support::SetFakeSteadyStep(c.step);
-    console::Start();
-    console::Clear();
-    ASSERT_EQ(console::Flush(), 0);
+    console::Start(con);
+    console::Clear(con);
+    ASSERT_EQ(console::Flush(con), 0);
     terminal.Take();
     shown = {};
     ASSERT_TRUE(shown.Take("\x1b[2J"));
@@ -493,8 +495,8 @@ TEST_F(ConsoleTerminal, CountersGoOutAtTheFrameRateAndTheNextFrameShowsThemAsThe
     const int updates = c.step == 1000 ? 40 : 10;
     for (int update = 1; update <= updates; ++update) {
       const size_t writes = ConsoleWrites();
-      DrawCountdown(32767 - update);
-      ASSERT_EQ(console::FlushWhenDue(), 0);
+      DrawCountdown(con, 32767 - update);
+      ASSERT_EQ(console::FlushWhenDue(con), 0);
       if (ConsoleWrites() != writes) {
         sent_after.push_back(update);
         ExpectTerminalShowsTheGrid();
@@ -502,24 +504,24 @@ TEST_F(ConsoleTerminal, CountersGoOutAtTheFrameRateAndTheNextFrameShowsThemAsThe
     }
     EXPECT_EQ(sent_after, c.sent_after);
     // The operation after the last counter sends its frame at once, the counter as it stands.
-    console::MoveTo(1, 7);
-    console::Put("Took 0 secs.");
-    ASSERT_EQ(console::Flush(), 0);
+    console::MoveTo(con, 1, 7);
+    console::Put(con, "Took 0 secs.");
+    ASSERT_EQ(console::Flush(con), 0);
     ExpectTerminalShowsTheGrid();
     EXPECT_EQ(shown.RowText(4), std::string(14, ' ') + std::to_string(32767 - updates));
   }
 }
 
 TEST_F(ConsoleTerminal, FinishSendsWhatTheCountersLeftUnsent) {
-  console::Clear();
-  ASSERT_EQ(console::Flush(), 0);
+  console::Clear(con);
+  ASSERT_EQ(console::Flush(con), 0);
   for (int update = 1; update <= 5; ++update) {
-    DrawCountdown(100 - update);
-    ASSERT_EQ(console::FlushWhenDue(), 0);
+    DrawCountdown(con, 100 - update);
+    ASSERT_EQ(console::FlushWhenDue(con), 0);
   }
   EXPECT_EQ(terminal.Take(), "\x1b[0m\x1b[2J\x1b[H") << "the counters wait for a frame's time";
   ASSERT_TRUE(shown.Take("\x1b[0m\x1b[2J\x1b[H"));
-  console::Finish(true);
+  console::Finish(con, true);
   ExpectTerminalShowsTheGrid();
   EXPECT_EQ(shown.RowText(4), std::string(14, ' ') + "95");
   EXPECT_EQ(shown.foreground, 0) << "the terminal's own colours are given back";
@@ -531,12 +533,12 @@ TEST_F(ConsoleTerminal, EachFrameIsOneWriteAndAFailedOneIsAnError) {
                              .nth = 2,
                              .error = EIO,
                              .role = testing_support::Role::kConsole});
-  DrawCountdown(41);
-  EXPECT_EQ(console::Flush(), 0);
+  DrawCountdown(con, 41);
+  EXPECT_EQ(console::Flush(con), 0);
   ExpectTerminalShowsTheGrid();
 
-  console::Put("40");
-  EXPECT_EQ(console::Flush(), platform::kWriteFault);
+  console::Put(con, "40");
+  EXPECT_EQ(console::Flush(con), platform::kWriteFault);
   EXPECT_EQ(terminal.Take(), "");
 }
 
@@ -548,8 +550,8 @@ TEST_F(ConsoleTerminal, FailedWriteComesBeforeAWaitingCtrlBreak) {
                              .nth = 1,
                              .error = EIO,
                              .role = testing_support::Role::kConsole});
-  console::Put("12");
-  EXPECT_EQ(console::Flush(), platform::kWriteFault);
+  console::Put(con, "12");
+  EXPECT_EQ(console::Flush(con), platform::kWriteFault);
 }
 
 // SIGTERM and SIGHUP are noticed as Ctrl-Break is, at the end of the next write, but show nothing:
@@ -569,14 +571,14 @@ TEST_F(ConsoleTerminal, SignalAskingTheRunToEndIsNoticedAtTheNextWriteAndShowsNo
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    console::Start();
+    console::Start(con);
     shown = {};
-    console::SetColour(11);
-    console::MoveTo(14, 4);
+    console::SetColour(con, 11);
+    console::MoveTo(con, 14, 4);
     ASSERT_EQ(raise(c.signal), 0);
-    console::Put("      \r\n");
-    console::MoveTo(15, 4);
-    console::Put("7\r\n");
+    console::Put(con, "      \r\n");
+    console::MoveTo(con, 15, 4);
+    console::Put(con, "7\r\n");
     if (c.write_error != 0) {
       testing_support::ArmFault({.call = testing_support::Call::kWrite,
                                  .nth = 1,
@@ -586,22 +588,22 @@ TEST_F(ConsoleTerminal, SignalAskingTheRunToEndIsNoticedAtTheNextWriteAndShowsNo
     for (const bool may_wait : {false, true}) {
       if (may_wait) {
         // A counter update that notices it sends its frame and reports it at once too.
-        console::Start();
+        console::Start(con);
         ASSERT_EQ(raise(c.signal), 0);
-        console::Put("      \r\n");
-        EXPECT_EQ(console::FlushWhenDue(), c.flushed);
+        console::Put(con, "      \r\n");
+        EXPECT_EQ(console::FlushWhenDue(con), c.flushed);
         terminal.Take();
         continue;
       }
-      EXPECT_EQ(console::Flush(), c.flushed);
+      EXPECT_EQ(console::Flush(con), c.flushed);
       if (c.write_error == 0) {
         ExpectTerminalShowsTheGrid();
       } else {
         EXPECT_EQ(terminal.Take(), "");
       }
-      EXPECT_EQ(RowText(5), "") << "nothing shown, nothing more drawn";
-      ExpectCursor(1, 5);
-      EXPECT_EQ(console::Flush(), 0) << "noticed once";
+      EXPECT_EQ(RowText(con, 5), "") << "nothing shown, nothing more drawn";
+      ExpectCursor(con, 1, 5);
+      EXPECT_EQ(console::Flush(con), 0) << "noticed once";
       testing_support::DisarmFaults();
     }
   }
@@ -609,13 +611,13 @@ TEST_F(ConsoleTerminal, SignalAskingTheRunToEndIsNoticedAtTheNextWriteAndShowsNo
 
 // A signal that comes while a write is held up (a terminal stopped with Ctrl-S) ends the write.
 TEST_F(ConsoleTerminal, WriteHeldUpEndsWhenASignalAsksTheRunToEnd) {
-  console::Put("12");
+  console::Put(con, "12");
   testing_support::ArmFault({.call = testing_support::Call::kWrite,
                              .nth = 1,
                              .error = EINTR,
                              .role = testing_support::Role::kConsole,
                              .signal = SIGTERM});
-  EXPECT_EQ(console::Flush(), platform::EndRequest(SIGTERM));
+  EXPECT_EQ(console::Flush(con), platform::EndRequest(SIGTERM));
   EXPECT_EQ(terminal.Take(), "");
 
   // Without a request to end, an interrupted write is written again.
@@ -623,40 +625,40 @@ TEST_F(ConsoleTerminal, WriteHeldUpEndsWhenASignalAsksTheRunToEnd) {
                              .nth = 1,
                              .error = EINTR,
                              .role = testing_support::Role::kConsole});
-  console::Put("34");
-  EXPECT_EQ(console::Flush(), 0);
+  console::Put(con, "34");
+  EXPECT_EQ(console::Flush(con), 0);
   EXPECT_EQ(terminal.Take(), "34");
 }
 
 // Ctrl-Break that cuts a frame's write short (the terminal slow to take it) shows "^C" at the end
 // of that write, and the end of the run draws the whole screen.
 TEST_F(ConsoleTerminal, CtrlBreakDuringAFramesWriteShowsCaretCAtTheEnd) {
-  console::Clear();
-  ASSERT_EQ(console::Flush(), 0);
-  console::SetColour(4);
-  console::Put("12");
+  console::Clear(con);
+  ASSERT_EQ(console::Flush(con), 0);
+  console::SetColour(con, 4);
+  console::Put(con, "12");
   testing_support::ArmFault({.call = testing_support::Call::kWrite,
                              .nth = 1,
                              .error = EINTR,
                              .role = testing_support::Role::kConsole,
                              .signal = SIGINT});
-  EXPECT_EQ(console::Flush(), platform::kInterrupted);
-  EXPECT_EQ(RowText(1), "12^C");
-  EXPECT_EQ(CellAt(3, 1).colour, 4);
-  ExpectCursor(1, 2);
-  console::Finish(false);
+  EXPECT_EQ(console::Flush(con), platform::kInterrupted);
+  EXPECT_EQ(RowText(con, 1), "12^C");
+  EXPECT_EQ(CellAt(con, 3, 1).colour, 4);
+  ExpectCursor(con, 1, 2);
+  console::Finish(con, false);
   ExpectTerminalShowsTheGrid();
 }
 
 TEST_F(ConsoleTerminal, FinishRestoresTheAttributesAndLeavesTheCursorWhereTheGridHasIt) {
-  console::SetColour(4);
-  console::MoveTo(1, 7);
-  console::Put("Took 3 secs.");
-  console::MoveTo(1, 10);
-  ASSERT_EQ(console::Flush(), 0);
+  console::SetColour(con, 4);
+  console::MoveTo(con, 1, 7);
+  console::Put(con, "Took 3 secs.");
+  console::MoveTo(con, 1, 10);
+  ASSERT_EQ(console::Flush(con), 0);
   terminal.Take();
 
-  console::Finish(true);
+  console::Finish(con, true);
   EXPECT_EQ(terminal.Take(), "\x1b[0m\x1b[10;1H");  // no plain copy of the grid
 }
 
@@ -677,15 +679,15 @@ TEST_F(ConsoleTerminal, FinishOfAnEndedRunPutsTheCursorBelowTheLowestRowInUse) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    console::Start();
+    console::Start(con);
     if (c.text_row != 0) {
-      console::MoveTo(1, c.text_row);
-      console::Put("Expired Subscriptions:  1");
+      console::MoveTo(con, 1, c.text_row);
+      console::Put(con, "Expired Subscriptions:  1");
     }
-    console::MoveTo(1, c.cursor_row);
-    ASSERT_EQ(console::Flush(), 0);
+    console::MoveTo(con, 1, c.cursor_row);
+    ASSERT_EQ(console::Flush(con), 0);
     terminal.Take();
-    console::Finish(false);
+    console::Finish(con, false);
     EXPECT_EQ(terminal.Take(), c.sent);
   }
 }
@@ -696,7 +698,7 @@ TEST_F(ConsoleTerminal, TerminalLeavesCtrlBreakToTheRunUntilFinish) {
   EXPECT_EQ(during.c_lflag & ECHOCTL, 0u) << "the terminal would echo a second ^C";
   EXPECT_NE(during.c_lflag & NOFLSH, 0u) << "the terminal would drop drawing on Ctrl-C";
 
-  console::Finish(true);
+  console::Finish(con, true);
   termios after{};
   ASSERT_EQ(tcgetattr(terminal.slave, &after), 0);
   EXPECT_NE(after.c_lflag & ECHOCTL, 0u);
@@ -708,22 +710,22 @@ TEST_F(ConsoleTerminal, TerminalLeavesCtrlBreakToTheRunUntilFinish) {
 TEST_F(ConsoleTerminal, CtrlBreakIsSentWithTheOperationsDrawingInOneWrite) {
   for (const bool may_wait : {false, true}) {
     SCOPED_TRACE(may_wait ? "counter update" : "other operation");
-    console::Start();
+    console::Start(con);
     shown = {};
     // A write after the clearing's and the break's would fail.
     testing_support::ArmFault({.call = testing_support::Call::kWrite,
                                .nth = 3,
                                .error = EIO,
                                .role = testing_support::Role::kConsole});
-    console::Clear();
-    ASSERT_EQ(console::Flush(), 0);
-    console::SetColour(11);
-    console::MoveTo(14, 4);
+    console::Clear(con);
+    ASSERT_EQ(console::Flush(con), 0);
+    console::SetColour(con, 11);
+    console::MoveTo(con, 14, 4);
     raise(SIGINT);
-    console::Put("      \r\n");
-    console::MoveTo(15, 4);
-    console::Put("7\r\n");
-    EXPECT_EQ(may_wait ? console::FlushWhenDue() : console::Flush(), platform::kInterrupted);
+    console::Put(con, "      \r\n");
+    console::MoveTo(con, 15, 4);
+    console::Put(con, "7\r\n");
+    EXPECT_EQ(may_wait ? console::FlushWhenDue(con) : console::Flush(con), platform::kInterrupted);
     ExpectTerminalShowsTheGrid();
     EXPECT_EQ(shown.RowText(4), "");
     EXPECT_EQ(shown.RowText(5), "^C");
@@ -741,15 +743,15 @@ TEST_F(ConsoleTerminal, NoColourDrawsTheScreenWithoutColourSequences) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.no_colour == nullptr ? "unset" : c.no_colour);
     no_colour.Set(c.no_colour);
-    console::Start();
+    console::Start(con);
     shown = {};
-    console::Clear();
-    console::SetColour(8);
-    console::Put("banner\r\n");
-    console::SetColour(4);
-    console::Put("2");
-    ASSERT_EQ(console::Flush(), 0);
-    console::Finish(true);
+    console::Clear(con);
+    console::SetColour(con, 8);
+    console::Put(con, "banner\r\n");
+    console::SetColour(con, 4);
+    console::Put(con, "2");
+    ASSERT_EQ(console::Flush(con), 0);
+    console::Finish(con, true);
     ASSERT_TRUE(shown.Take(terminal.Take())) << shown.fault;
     EXPECT_EQ(shown.RowText(1), "banner");
     EXPECT_EQ(shown.RowText(2), "2");
@@ -762,13 +764,13 @@ TEST_F(ConsoleTerminal, TerminalThatCannotPlaceTheCursorGetsThePlainLog) {
   for (const char* name : {static_cast<const char*>(nullptr), "dumb", ""}) {
     SCOPED_TRACE(name == nullptr ? "TERM unset" : name);
     term.Set(name);
-    console::Start();
-    console::Clear();
-    console::SetColour(8);
-    console::Put("banner\r\n");
-    ASSERT_EQ(console::Flush(), 0);
+    console::Start(con);
+    console::Clear(con);
+    console::SetColour(con, 8);
+    console::Put(con, "banner\r\n");
+    ASSERT_EQ(console::Flush(con), 0);
     EXPECT_EQ(terminal.Take(), "");
-    EXPECT_EQ(console::Finish(true), 0);
+    EXPECT_EQ(console::Finish(con, true), 0);
     EXPECT_EQ(terminal.Take(), "banner\n");
   }
 }

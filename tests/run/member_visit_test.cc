@@ -35,7 +35,8 @@ struct Outcome {
 class VisitMemberTest : public testing::Test {
  protected:
   platform::Disk disk;  // the test's files are made on it
-  static void SetUpTestSuite() { platform::console::Start(); }
+  platform::console::Console con;  // drawn on, never shown
+  StatusScreen screen{con, disk};
 
   // Visits `record` at `record_index` in the board directory, with the report in SUBSLOG.CLR.
   Outcome RunVisit(const input::RunSettings& settings, const input::MemberRecord& record,
@@ -47,7 +48,7 @@ class VisitMemberTest : public testing::Test {
     const rules::Calendar calendar = rules::TakeToday(kToday);
     platform::File report;
     EXPECT_EQ(platform::CreateText(disk, "SUBSLOG.CLR", &report), 0);
-    Visit visit{disk, settings, calendar, out.state, report, "MEMBER.........."};
+    Visit visit{screen, settings, calendar, out.state, report, "MEMBER.........."};
     out.status = VisitMember(out.record, visit);
     EXPECT_EQ(platform::Close(report), 0);
     out.report = ReadFile("SUBSLOG.CLR");

@@ -34,17 +34,17 @@ constexpr uint8_t kDefault = console::kDefaultColour;
 constexpr char kBannerRow[] = "                Lapsekeeper Version 1.2";
 
 // Every cell of `row` from `first` to `last` is in `colour`.
-void ExpectColour(int row, int first, int last, uint8_t colour) {
+void ExpectColour(const console::Console& con, int row, int first, int last, uint8_t colour) {
   for (int column = first; column <= last; ++column) {
-    EXPECT_EQ(CellAt(column, row).colour, colour) << "column " << column << ", row " << row;
+    EXPECT_EQ(CellAt(con, column, row).colour, colour) << "column " << column << ", row " << row;
   }
 }
 
 // Rows 1 to rows.size() read `rows`, and every row below is blank.
-void ExpectRows(const std::vector<std::string>& rows) {
+void ExpectRows(const console::Console& con, const std::vector<std::string>& rows) {
   for (int row = 1; row <= console::kRows; ++row) {
     size_t index = static_cast<size_t>(row - 1);
-    EXPECT_EQ(RowText(row), index < rows.size() ? rows[index] : "") << "row " << row;
+    EXPECT_EQ(RowText(con, row), index < rows.size() ? rows[index] : "") << "row " << row;
   }
 }
 
@@ -53,11 +53,13 @@ void ExpectRows(const std::vector<std::string>& rows) {
 class ScreenTest : public ::testing::Test {
  protected:
   platform::Disk disk;  // the test's files are made on it
+  console::Console con;  // the console under test
+  run::StatusScreen screen{con, disk};
  public:
   ~ScreenTest() override { close(log_fd); }
 
  protected:
-  void SetUp() override { console::Start(); }
+  void SetUp() override { console::Start(con); }
   void TearDown() override {
     signal(SIGINT, SIG_DFL);
     testing_support::DisarmFaults();
@@ -72,28 +74,28 @@ class ScreenTest : public ::testing::Test {
 // The screen operations one by one, from a cleared screen.
 
 TEST_F(ScreenTest, BannerFillsRowOneInDarkGreyAndLeavesTheCursorOnRowFour) {
-  ASSERT_TRUE(run::ClearScreen(disk).ok());
-  ASSERT_TRUE(run::ShowBanner(disk).ok());
-  ExpectRows({kBannerRow});
-  ExpectColour(1, 1, 39, 8);
-  ExpectColour(1, 40, 80, kDefault);
-  ExpectColour(2, 1, 80, kDefault);
-  ExpectCursor(1, 4);
+  ASSERT_TRUE(run::ClearScreen(screen).ok());
+  ASSERT_TRUE(run::ShowBanner(screen).ok());
+  ExpectRows(con, {kBannerRow});
+  ExpectColour(con, 1, 1, 39, 8);
+  ExpectColour(con, 1, 40, 80, kDefault);
+  ExpectColour(con, 2, 1, 80, kDefault);
+  ExpectCursor(con, 1, 4);
 }
 
 TEST_F(ScreenTest, LabelsStandAtTheCursorInLightGreyWithTheirTwoBlanks) {
-  ASSERT_TRUE(run::ClearScreen(disk).ok());
-  ASSERT_TRUE(run::ShowBanner(disk).ok());
-  ASSERT_TRUE(run::ShowLabels(disk).ok());
-  ExpectRows(
+  ASSERT_TRUE(run::ClearScreen(screen).ok());
+  ASSERT_TRUE(run::ShowBanner(screen).ok());
+  ASSERT_TRUE(run::ShowLabels(screen).ok());
+  ExpectRows(con, 
       {kBannerRow, "", "", "Users To Go:", "Free Subscriptions Given:", "Expired Subscriptions:"});
-  ExpectColour(4, 1, 14, 7);
-  ExpectColour(4, 15, 80, kDefault);
-  ExpectColour(5, 1, 27, 7);
-  ExpectColour(5, 28, 80, kDefault);
-  ExpectColour(6, 1, 24, 7);
-  ExpectColour(6, 25, 80, kDefault);
-  ExpectCursor(1, 7);
+  ExpectColour(con, 4, 1, 14, 7);
+  ExpectColour(con, 4, 15, 80, kDefault);
+  ExpectColour(con, 5, 1, 27, 7);
+  ExpectColour(con, 5, 28, 80, kDefault);
+  ExpectColour(con, 6, 1, 24, 7);
+  ExpectColour(con, 6, 25, 80, kDefault);
+  ExpectCursor(con, 1, 7);
 }
 
 // Row 4 with `number` shown: the label, the number from column 15, blanks up to column 19 and
@@ -113,81 +115,81 @@ TEST_F(ScreenTest, CountdownBlanksCellsFourteenToNineteenBeforeEachValue) {
   const Case kCases[] = {{11, "10", "9"}, {1001, "1000", "999"}, {2, "1", "0"}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.users_to_go);
-    console::Start();
-    ASSERT_TRUE(run::ClearScreen(disk).ok());
-    console::MoveTo(1, 4);
-    ASSERT_TRUE(run::ShowLabels(disk).ok());
+    console::Start(con);
+    ASSERT_TRUE(run::ClearScreen(screen).ok());
+    console::MoveTo(con, 1, 4);
+    ASSERT_TRUE(run::ShowLabels(screen).ok());
     // Something in every cell the blanking must reach, and in the next one, which it must not.
-    console::MoveTo(14, 4);
-    console::Put("#######");
+    console::MoveTo(con, 14, 4);
+    console::Put(con, "#######");
     state.users_to_go = c.users_to_go;
 
-    ASSERT_TRUE(run::ShowUsersToGo(disk, --state.users_to_go).ok());
-    EXPECT_EQ(RowText(4), CountdownRow(c.first));
-    ASSERT_TRUE(run::ShowUsersToGo(disk, --state.users_to_go).ok());
-    EXPECT_EQ(RowText(4), CountdownRow(c.second));
+    ASSERT_TRUE(run::ShowUsersToGo(screen, --state.users_to_go).ok());
+    EXPECT_EQ(RowText(con, 4), CountdownRow(c.first));
+    ASSERT_TRUE(run::ShowUsersToGo(screen, --state.users_to_go).ok());
+    EXPECT_EQ(RowText(con, 4), CountdownRow(c.second));
     EXPECT_EQ(state.users_to_go, c.users_to_go - 2);
-    ExpectColour(4, 1, 13, 7);
-    ExpectColour(4, 14, 19, 11);
-    ExpectCursor(1, 5);
+    ExpectColour(con, 4, 1, 13, 7);
+    ExpectColour(con, 4, 14, 19, 11);
+    ExpectCursor(con, 1, 5);
   }
 }
 
 TEST_F(ScreenTest, FreeGrantCounterTakesTheColourInEffect) {
-  ASSERT_TRUE(run::ClearScreen(disk).ok());
-  console::MoveTo(1, 4);
-  ASSERT_TRUE(run::ShowLabels(disk).ok());
+  ASSERT_TRUE(run::ClearScreen(screen).ok());
+  console::MoveTo(con, 1, 4);
+  ASSERT_TRUE(run::ShowLabels(screen).ok());
   state.users_to_go = 3;
 
-  ASSERT_TRUE(run::ShowUsersToGo(disk, --state.users_to_go).ok());
-  ASSERT_TRUE(run::ShowFreeGiven(disk, ++state.free_given).ok());
-  EXPECT_EQ(RowText(5), "Free Subscriptions Given:  1");
-  ExpectColour(5, 28, 30, 11);
-  ExpectCursor(1, 6);
+  ASSERT_TRUE(run::ShowUsersToGo(screen, --state.users_to_go).ok());
+  ASSERT_TRUE(run::ShowFreeGiven(screen, ++state.free_given).ok());
+  EXPECT_EQ(RowText(con, 5), "Free Subscriptions Given:  1");
+  ExpectColour(con, 5, 28, 30, 11);
+  ExpectCursor(con, 1, 6);
 
   // After a lapse, red stays in effect until a countdown sets light cyan again.
-  ASSERT_TRUE(run::ShowExpiredCount(disk, ++state.expired_count).ok());
-  ASSERT_TRUE(run::ShowFreeGiven(disk, ++state.free_given).ok());
-  EXPECT_EQ(RowText(5), "Free Subscriptions Given:  2");
-  ExpectColour(5, 28, 30, 4);
-  ASSERT_TRUE(run::ShowUsersToGo(disk, --state.users_to_go).ok());
-  ASSERT_TRUE(run::ShowFreeGiven(disk, ++state.free_given).ok());
-  EXPECT_EQ(RowText(5), "Free Subscriptions Given:  3");
-  ExpectColour(5, 28, 30, 11);
+  ASSERT_TRUE(run::ShowExpiredCount(screen, ++state.expired_count).ok());
+  ASSERT_TRUE(run::ShowFreeGiven(screen, ++state.free_given).ok());
+  EXPECT_EQ(RowText(con, 5), "Free Subscriptions Given:  2");
+  ExpectColour(con, 5, 28, 30, 4);
+  ASSERT_TRUE(run::ShowUsersToGo(screen, --state.users_to_go).ok());
+  ASSERT_TRUE(run::ShowFreeGiven(screen, ++state.free_given).ok());
+  EXPECT_EQ(RowText(con, 5), "Free Subscriptions Given:  3");
+  ExpectColour(con, 5, 28, 30, 11);
   EXPECT_EQ(state.free_given, 3);
 }
 
 TEST_F(ScreenTest, LapseCounterIsRedAndBlanksThreeCells) {
-  ASSERT_TRUE(run::ClearScreen(disk).ok());
-  console::MoveTo(1, 4);
-  ASSERT_TRUE(run::ShowLabels(disk).ok());
-  console::MoveTo(25, 6);
-  console::Put("####");
+  ASSERT_TRUE(run::ClearScreen(screen).ok());
+  console::MoveTo(con, 1, 4);
+  ASSERT_TRUE(run::ShowLabels(screen).ok());
+  console::MoveTo(con, 25, 6);
+  console::Put(con, "####");
   state.expired_count = 8;
 
-  ASSERT_TRUE(run::ShowExpiredCount(disk, ++state.expired_count).ok());
-  EXPECT_EQ(RowText(6), "Expired Subscriptions:  9  #");
-  ASSERT_TRUE(run::ShowExpiredCount(disk, ++state.expired_count).ok());
-  EXPECT_EQ(RowText(6), "Expired Subscriptions:  10 #");
+  ASSERT_TRUE(run::ShowExpiredCount(screen, ++state.expired_count).ok());
+  EXPECT_EQ(RowText(con, 6), "Expired Subscriptions:  9  #");
+  ASSERT_TRUE(run::ShowExpiredCount(screen, ++state.expired_count).ok());
+  EXPECT_EQ(RowText(con, 6), "Expired Subscriptions:  10 #");
   EXPECT_EQ(state.expired_count, 10);
-  ExpectColour(6, 1, 24, 7);
-  ExpectColour(6, 25, 27, 4);
-  EXPECT_EQ(console::View().colour, 4);
-  ExpectCursor(1, 7);
+  ExpectColour(con, 6, 1, 24, 7);
+  ExpectColour(con, 6, 25, 27, 4);
+  EXPECT_EQ(console::View(con).colour, 4);
+  ExpectCursor(con, 1, 7);
 }
 
 TEST_F(ScreenTest, ElapsedLineHasNoLineEndAndLeavesTheCursorOnRowTen) {
-  ASSERT_TRUE(run::ClearScreen(disk).ok());
-  console::SetColour(11);
-  ASSERT_TRUE(run::ShowElapsed(disk, 0).ok());
-  EXPECT_EQ(RowText(7), "Took 0 secs.");
-  ExpectColour(7, 1, 12, 11);
-  ExpectColour(7, 13, 80, kDefault);
-  ExpectCursor(1, 10);
+  ASSERT_TRUE(run::ClearScreen(screen).ok());
+  console::SetColour(con, 11);
+  ASSERT_TRUE(run::ShowElapsed(screen, 0).ok());
+  EXPECT_EQ(RowText(con, 7), "Took 0 secs.");
+  ExpectColour(con, 7, 1, 12, 11);
+  ExpectColour(con, 7, 13, 80, kDefault);
+  ExpectCursor(con, 1, 10);
 
-  ASSERT_TRUE(run::ShowElapsed(disk, 86399).ok());
-  EXPECT_EQ(RowText(7), "Took 86399 secs.");
-  EXPECT_EQ(RowText(8), "");
+  ASSERT_TRUE(run::ShowElapsed(screen, 86399).ok());
+  EXPECT_EQ(RowText(con, 7), "Took 86399 secs.");
+  EXPECT_EQ(RowText(con, 8), "");
 }
 
 TEST_F(ScreenTest, ElapsedLineIsNotShownWhileAClosingFailureIsPending) {
@@ -196,22 +198,22 @@ TEST_F(ScreenTest, ElapsedLineIsNotShownWhileAClosingFailureIsPending) {
   testing_support::ArmFault({testing_support::Call::kClose, 1, EIO});
   platform::CloseLater(report);
 
-  base::Status status = run::ShowElapsed(disk, 15);
+  base::Status status = run::ShowElapsed(screen, 15);
   EXPECT_EQ(status.ending, base::Ending::kRuntimeError);
   EXPECT_NE(status.error, 0);
   EXPECT_EQ(status.where, base::Where::kElapsed);
-  EXPECT_EQ(RowText(7), "") << "the line is a text write, skipped";
-  ExpectCursor(1, 10);  // the cursor moves all the same
+  EXPECT_EQ(RowText(con, 7), "") << "the line is a text write, skipped";
+  ExpectCursor(con, 1, 10);  // the cursor moves all the same
 }
 
 TEST_F(ScreenTest, InputMissingStopWritesTwoRowsAndTheBellTakesNoCell) {
-  ASSERT_TRUE(run::ClearScreen(disk).ok());
-  base::Status status = run::ShowInputMissing(disk, "LKEEP.CFG", base::Where::kSettingsFileStop);
+  ASSERT_TRUE(run::ClearScreen(screen).ok());
+  base::Status status = run::ShowInputMissing(screen, "LKEEP.CFG", base::Where::kSettingsFileStop);
   EXPECT_TRUE(status.ok());
-  ExpectRows({"LKEEP.CFG not found!", "Halting!!!"});
-  ExpectColour(1, 1, 80, kDefault);
-  ExpectColour(2, 1, 80, kDefault);
-  ExpectCursor(1, 3);
+  ExpectRows(con, {"LKEEP.CFG not found!", "Halting!!!"});
+  ExpectColour(con, 1, 1, 80, kDefault);
+  ExpectColour(con, 2, 1, 80, kDefault);
+  ExpectCursor(con, 1, 3);
 }
 
 // Ctrl-Break pressed before an operation: its first write is finished, "^C" and a line end follow
@@ -227,24 +229,24 @@ enum class Operation {
   kInputMissing
 };
 
-base::Status Show(platform::Disk& disk, Operation operation) {
+base::Status Show(run::StatusScreen& screen, Operation operation) {
   switch (operation) {
     case Operation::kClearScreen:
-      return run::ClearScreen(disk);
+      return run::ClearScreen(screen);
     case Operation::kBanner:
-      return run::ShowBanner(disk);
+      return run::ShowBanner(screen);
     case Operation::kLabels:
-      return run::ShowLabels(disk);
+      return run::ShowLabels(screen);
     case Operation::kUsersToGo:
-      return run::ShowUsersToGo(disk, 1);
+      return run::ShowUsersToGo(screen, 1);
     case Operation::kFreeGiven:
-      return run::ShowFreeGiven(disk, 2);
+      return run::ShowFreeGiven(screen, 2);
     case Operation::kExpiredCount:
-      return run::ShowExpiredCount(disk, 2);
+      return run::ShowExpiredCount(screen, 2);
     case Operation::kElapsed:
-      return run::ShowElapsed(disk, 15);
+      return run::ShowElapsed(screen, 15);
     case Operation::kInputMissing:
-      return run::ShowInputMissing(disk, "LKEEP.CFG", base::Where::kSettingsFileStop);
+      return run::ShowInputMissing(screen, "LKEEP.CFG", base::Where::kSettingsFileStop);
   }
   return base::Ok();
 }
@@ -295,23 +297,23 @@ TEST_F(ScreenTest, CtrlBreakEndsEachOperationAtTheEndOfItsFirstWrite) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(static_cast<int>(c.operation));
-    console::Start();
-    ASSERT_TRUE(run::ClearScreen(disk).ok());
-    ASSERT_TRUE(run::ShowBanner(disk).ok());
-    ASSERT_TRUE(run::ShowLabels(disk).ok());
-    ASSERT_TRUE(run::ShowUsersToGo(disk, 2).ok());
-    ASSERT_TRUE(run::ShowFreeGiven(disk, 1).ok());
-    ASSERT_TRUE(run::ShowExpiredCount(disk, 1).ok());
+    console::Start(con);
+    ASSERT_TRUE(run::ClearScreen(screen).ok());
+    ASSERT_TRUE(run::ShowBanner(screen).ok());
+    ASSERT_TRUE(run::ShowLabels(screen).ok());
+    ASSERT_TRUE(run::ShowUsersToGo(screen, 2).ok());
+    ASSERT_TRUE(run::ShowFreeGiven(screen, 1).ok());
+    ASSERT_TRUE(run::ShowExpiredCount(screen, 1).ok());
     raise(SIGINT);
 
-    base::Status status = Show(disk, c.operation);
+    base::Status status = Show(screen, c.operation);
     EXPECT_EQ(status.ending, base::Ending::kInterrupted);
     EXPECT_EQ(status.where, c.where);
     const std::string first_row = c.operation == Operation::kClearScreen ? "^C" : kBannerRow;
     std::vector<std::string> rows = {first_row, "", ""};
     rows.insert(rows.end(), c.rows.begin(), c.rows.end());
-    ExpectRows(rows);
-    ExpectCursor(1, c.cursor_row);
+    ExpectRows(con, rows);
+    ExpectCursor(con, 1, c.cursor_row);
   }
 }
 
@@ -326,8 +328,8 @@ class ScreenAfterRun : public ScreenTest {
   base::Status Run(const std::vector<input::MemberRecord>& members) {
     testing_support::WriteFile("LKUSERS.DAT", testing_support::MemberFileBytes(members));
     testing_support::WriteFile("LKEEP.CFG", testing_support::StandardConfig());
-    console::Start();
-    return run::RunSequence().status;
+    console::Start(con);
+    return run::RunSequence(con).status;
   }
 
   // Levels of the standard configuration: 20 is granted, 50 neither exempt nor lapsed.
@@ -338,76 +340,76 @@ class ScreenAfterRun : public ScreenTest {
 
 TEST_F(ScreenAfterRun, EmptyMemberFileShowsTheLabelsOnlyAndTheElapsedLineInLightGrey) {
   ASSERT_TRUE(Run({}).ok());
-  ExpectRows({kBannerRow, "", "", "Users To Go:", "Free Subscriptions Given:",
+  ExpectRows(con, {kBannerRow, "", "", "Users To Go:", "Free Subscriptions Given:",
               "Expired Subscriptions:", "Took 15 secs."});
-  ExpectColour(1, 1, 39, 8);
-  ExpectColour(4, 1, 14, 7);
-  ExpectColour(7, 1, 13, 7);
-  ExpectColour(7, 14, 80, kDefault);
-  ExpectColour(8, 1, 80, kDefault);
-  ExpectCursor(1, 10);
+  ExpectColour(con, 1, 1, 39, 8);
+  ExpectColour(con, 4, 1, 14, 7);
+  ExpectColour(con, 7, 1, 13, 7);
+  ExpectColour(con, 7, 14, 80, kDefault);
+  ExpectColour(con, 8, 1, 80, kDefault);
+  ExpectCursor(con, 1, 10);
 }
 
 TEST_F(ScreenAfterRun, OneRecordCountsDownToZero) {
   ASSERT_TRUE(Run({plain}).ok());
-  ExpectRows({kBannerRow, "", "", "Users To Go:  0",
+  ExpectRows(con, {kBannerRow, "", "", "Users To Go:  0",
               "Free Subscriptions Given:", "Expired Subscriptions:", "Took 15 secs."});
-  ExpectColour(4, 1, 13, 7);
-  ExpectColour(4, 14, 19, 11);
-  ExpectColour(4, 20, 80, kDefault);
-  ExpectColour(7, 1, 13, 11);
-  ExpectCursor(1, 10);
+  ExpectColour(con, 4, 1, 13, 7);
+  ExpectColour(con, 4, 14, 19, 11);
+  ExpectColour(con, 4, 20, 80, kDefault);
+  ExpectColour(con, 7, 1, 13, 11);
+  ExpectCursor(con, 1, 10);
 }
 
 TEST_F(ScreenAfterRun, CountdownLeavesNoStrayDigit) {
   for (size_t count : {11u, 1001u}) {
     SCOPED_TRACE(count);
     ASSERT_TRUE(Run(std::vector<input::MemberRecord>(count, plain)).ok());
-    EXPECT_EQ(RowText(4), "Users To Go:  0");
-    EXPECT_EQ(RowText(7), "Took 15 secs.");
+    EXPECT_EQ(RowText(con, 4), "Users To Go:  0");
+    EXPECT_EQ(RowText(con, 7), "Took 15 secs.");
     testing_support::SetFakeTimes({{10, 0, 50, 0}, {10, 1, 5, 0}});
   }
 }
 
 TEST_F(ScreenAfterRun, LastRecordThatLapsesLeavesTheElapsedLineRed) {
   ASSERT_TRUE(Run({plain, lapses}).ok());
-  ExpectRows({kBannerRow, "", "", "Users To Go:  0",
+  ExpectRows(con, {kBannerRow, "", "", "Users To Go:  0",
               "Free Subscriptions Given:", "Expired Subscriptions:  1", "Took 15 secs."});
-  ExpectColour(6, 1, 24, 7);
-  ExpectColour(6, 25, 27, 4);
-  ExpectColour(7, 1, 13, 4);
-  ExpectCursor(1, 10);
+  ExpectColour(con, 6, 1, 24, 7);
+  ExpectColour(con, 6, 25, 27, 4);
+  ExpectColour(con, 7, 1, 13, 4);
+  ExpectCursor(con, 1, 10);
 }
 
 TEST_F(ScreenAfterRun, FreeGrantAfterALapseIsShownInLightCyan) {
   ASSERT_TRUE(Run({lapses, granted}).ok());
-  ExpectRows({kBannerRow, "", "", "Users To Go:  0", "Free Subscriptions Given:  1",
+  ExpectRows(con, {kBannerRow, "", "", "Users To Go:  0", "Free Subscriptions Given:  1",
               "Expired Subscriptions:  1", "Took 15 secs."});
-  ExpectColour(5, 28, 30, 11);
-  ExpectColour(6, 25, 27, 4);
-  ExpectColour(7, 1, 13, 11);  // the last record's countdown set light cyan again
-  ExpectCursor(1, 10);
+  ExpectColour(con, 5, 28, 30, 11);
+  ExpectColour(con, 6, 25, 27, 4);
+  ExpectColour(con, 7, 1, 13, 11);  // the last record's countdown set light cyan again
+  ExpectCursor(con, 1, 10);
 }
 
 TEST_F(ScreenAfterRun, MissingMemberFileStopsOnRowsOneAndTwo) {
   testing_support::WriteFile("LKEEP.CFG", testing_support::StandardConfig());
-  console::Start();
-  base::Status status = run::RunSequence().status;
+  console::Start(con);
+  base::Status status = run::RunSequence(con).status;
   EXPECT_EQ(status.ending, base::Ending::kInputMissing);
-  ExpectRows({"LKUSERS.DAT not found!", "Halting!!!"});
-  ExpectColour(1, 1, 80, kDefault);
-  ExpectCursor(1, 3);
+  ExpectRows(con, {"LKUSERS.DAT not found!", "Halting!!!"});
+  ExpectColour(con, 1, 1, 80, kDefault);
+  ExpectCursor(con, 1, 3);
 }
 
 TEST_F(ScreenAfterRun, MissingConfigurationStopsOnRowsOneAndTwo) {
   const testing_support::Bytes members = testing_support::MemberFileBytes({lapses, granted});
   testing_support::WriteFile("LKUSERS.DAT", members);
-  console::Start();
-  base::Status status = run::RunSequence().status;
+  console::Start(con);
+  base::Status status = run::RunSequence(con).status;
   EXPECT_EQ(status.ending, base::Ending::kInputMissing);
-  ExpectRows({"LKEEP.CFG not found!", "Halting!!!"});
-  ExpectColour(2, 1, 80, kDefault);
-  ExpectCursor(1, 3);
+  ExpectRows(con, {"LKEEP.CFG not found!", "Halting!!!"});
+  ExpectColour(con, 2, 1, 80, kDefault);
+  ExpectCursor(con, 1, 3);
   EXPECT_EQ(testing_support::ReadFile("LKUSERS.DAT"), members);
 }
 

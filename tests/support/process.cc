@@ -29,6 +29,12 @@ size_t LogLinesStart(const Bytes& err) {
 Bytes ScreenOf(const Bytes& err) { return err.substr(0, LogLinesStart(err)); }
 Bytes LogLinesOf(const Bytes& err) { return err.substr(LogLinesStart(err)); }
 
+Bytes AsPreviewLines(const Bytes& run_lines) {
+  const std::string prefix = "lapsekeeper: ";
+  if (run_lines.rfind(prefix, 0) != 0) return run_lines;
+  return prefix + "a run would end so: " + run_lines.substr(prefix.size());
+}
+
 void ExecWithStreams(const std::string& program, const std::vector<std::string>& args, int in,
                      int out, int err) {
   if (in < 0 || out < 0 || err < 0) _exit(127);

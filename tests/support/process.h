@@ -15,6 +15,10 @@ using Bytes = std::string;
 Bytes ScreenOf(const Bytes& err);
 Bytes LogLinesOf(const Bytes& err);
 
+// A run's closing lines as its preview gives them: the first, which says how the run ended, says
+// that a run would end so.
+Bytes AsPreviewLines(const Bytes& run_lines);
+
 struct ProcessResult {
   int exit_status = -1;  // the exit status, or 128 + signal
   Bytes out;             // standard output
