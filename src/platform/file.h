@@ -41,7 +41,8 @@ struct File {
   uint32_t position = 0;
   std::string buffer;
   // Which file on the disk it is, whatever name reached it: its device and inode (POSIX; on
-  // Windows the sharing modes keep a file in use from being replaced).
+  // Windows its volume and file index, kept only for a file an unwritten disk holds, since the
+  // sharing modes keep a file in use from being replaced).
   uint64_t device = 0;
   uint64_t inode = 0;
   bool identity_known = false;  // a file created new learns it when it is first needed

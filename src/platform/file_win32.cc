@@ -63,7 +63,20 @@ struct DiskState {
   std::vector<Identity> inputs;
   // The files an unwritten disk would have made new, by their names in capitals.
   std::vector<std::string> made_new;
+  // The existing files an unwritten disk would have open for writing now, their identities in
+  // `device` and `inode`: a create that reaches one by another name or a link is refused, as the
+  // run's sharing mode refuses it.
+  std::vector<const File*> unwritten_open;
 };
+
+namespace {
+
+void ForgetUnwritten(const File& file) {
+  std::vector<const File*>& open = file.disk->state->unwritten_open;
+  open.erase(std::remove(open.begin(), open.end(), &file), open.end());
+}
+
+}  // namespace
 
 namespace {
 
@@ -140,6 +153,7 @@ uint16_t WriteAll(int fd, const void* data, size_t size) {
 }
 
 File::~File() {
+  if (unwritten) ForgetUnwritten(*this);
   if (fd == -1) return;
   // The run ended without closing this file: keep what was written to it.
   if (text_output) FlushTextBuffer(*this);
@@ -229,6 +243,12 @@ uint16_t CreateText(Disk& disk, std::string_view name, File* file) {
         file->refusal = "is another name for a file this run has open or has read";
       }
     }
+    for (const File* open : disk.state->unwritten_open) {
+      if (file->refusal.empty() && open->device == identity.volume &&
+          open->inode == identity.index) {
+        file->refusal = "is a file in use, by this run or another";
+      }
+    }
   }
   if (!file->refusal.empty()) {
     CloseHandle(handle);
@@ -237,6 +257,10 @@ uint16_t CreateText(Disk& disk, std::string_view name, File* file) {
   if (unwritten) {
     CloseHandle(handle);
     file->unwritten = true;
+    file->device = identity.volume;
+    file->inode = identity.index;
+    file->identity_known = true;
+    disk.state->unwritten_open.push_back(file);
     return 0;
   }
   if ((info.nFileSizeHigh != 0 || info.nFileSizeLow != 0) && !SetEndOfFile(handle)) {
@@ -298,6 +322,7 @@ uint16_t Length(File& file, uint32_t* length) {
 
 uint16_t Close(File& file) {
   if (file.unwritten) {
+    ForgetUnwritten(file);
     file.buffer.clear();
     file.unwritten = false;
     return 0;
