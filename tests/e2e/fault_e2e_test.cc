@@ -143,9 +143,18 @@ INSTANTIATE_TEST_SUITE_P(Calls, InterruptedCallTest,
                                            "close:settings:1:EINTR", "close:member:1:EINTR",
                                            "close:report:1:EINTR", "lock:member:1:EINTR"),
                          [](const ::testing::TestParamInfo<const char*>& call) {
+                           // "write:member:3:EINTR" is WriteMember3.
                            std::string name;
+                           bool word_start = true;
                            for (const char* c = call.param; *c != '\0' && *c != 'E'; ++c) {
-                             if (*c != ':') name += *c;
+                             if (*c == ':') {
+                               word_start = true;
+                               continue;
+                             }
+                             name += word_start && *c >= 'a' && *c <= 'z'
+                                         ? static_cast<char>(*c - 'a' + 'A')
+                                         : *c;
+                             word_start = false;
                            }
                            return name;
                          });
