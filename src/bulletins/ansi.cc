@@ -19,6 +19,7 @@ std::string Sgr(std::string_view params) {
 }
 
 std::string SgrColour(int attribute, int16_t colour) {
+  // Short enough to stay inside the string itself: no allocation for a sequence.
   std::string sequence = "\x1b[";
   sequence += Decimal(attribute);
   sequence += ';';

@@ -83,6 +83,28 @@ Notice BoxedHead(size_t title_spaces_before, size_t title_spaces_after) {
   return head;
 }
 
+// The head is the same in every notice of a kind: a storm of lapses builds it once, not 32,767
+// times.
+const Notice& ExpiredHead() {
+  static const Notice head = BoxedHead(11, 13);
+  return head;
+}
+
+const Notice& WarningHead() {
+  static const Notice head = BoxedHead(12, 12);
+  return head;
+}
+
+// A notice that starts with `head`, with room for its member's lines without growing again.
+Notice StartNotice(const Notice& head) {
+  constexpr size_t kMemberLinesRoom = 512;
+  Notice notice;
+  notice.clr.reserve(head.clr.size() + kMemberLinesRoom);
+  notice.clr = head.clr;
+  notice.bbs.reserve(head.bbs.size() + kMemberLinesRoom);
+  notice.bbs = head.bbs;
+  return notice;
+}
 
 // The operator's message, two empty lines and the closing DLE line. No reset follows: the
 // message's colour stays in force to the end.
@@ -130,7 +152,7 @@ base::Status WriteNotice(platform::Disk& disk, int16_t record_number, const Noti
 
 base::Status WriteExpiredNotice(platform::Disk& disk, int16_t record_number, std::string_view name,
                                 const input::RunSettings& settings) {
-  Notice notice = BoxedHead(11, 13);
+  Notice notice = StartNotice(ExpiredHead());
   EndLine(notice);
   Colour(notice, 1, settings.highlight_colour);
   Text(notice, name);
@@ -143,7 +165,7 @@ base::Status WriteExpiredNotice(platform::Disk& disk, int16_t record_number, std
 base::Status WriteWarningNotice(platform::Disk& disk, int16_t record_number, std::string_view name,
                                 const rules::DateRecord& expiry, int16_t days_left,
                                 const input::RunSettings& settings) {
-  Notice notice = BoxedHead(12, 12);
+  Notice notice = StartNotice(WarningHead());
   EndLine(notice);
   Colour(notice, 1, settings.highlight_colour);
   Text(notice, name);

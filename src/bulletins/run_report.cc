@@ -15,13 +15,18 @@ constexpr char kRule = '\xC4';
 
 }  // namespace
 
-std::string DisplayName(std::string_view name) {
-  constexpr size_t kMost = 16;
+DisplayNameText MakeDisplayName(std::string_view name) {
+  constexpr size_t kDots = 15;
+  DisplayNameText text;
   // An empty name stays at the 15 dots.
-  std::string text(name.substr(0, kMost));
-  text.append(std::min<size_t>(15, kMost - text.size()), '.');
+  text.size = std::min(name.size() + kDots, DisplayNameText::kMost);
+  const size_t kept = std::min(name.size(), text.size);
+  std::copy_n(name.begin(), kept, text.chars.begin());
+  std::fill(text.chars.begin() + kept, text.chars.begin() + text.size, '.');
   return text;
 }
+
+std::string DisplayName(std::string_view name) { return std::string(MakeDisplayName(name).view()); }
 
 std::string RunReportName(std::string_view output_dir, std::string_view report_name) {
   std::string name(output_dir);
@@ -56,20 +61,27 @@ base::Status BeginRunReport(platform::Disk& disk, std::string_view output_dir, s
 
 base::Status ReportFreeGrant(platform::File& report, std::string_view display_name,
                              int16_t free_days) {
-  const std::string line = Sgr("0;37") + std::string(4, kRule) + Sgr("1;37") +
-                           std::string(5, kRule) + Sgr("1;36") + " " + std::string(display_name) +
-                           Sgr("0;37") + " was given a " + Sgr("1;36") + Decimal(free_days) +
-                           Sgr("0;37") + " day free subscription.";
-  return WriteLine(report, line, base::Where::kReportFreeGrant);
+  // What surrounds the name and the number is the same on every line: made once, and the line
+  // goes to the report in pieces rather than joined first.
+  static const std::string lead =
+      Sgr("0;37") + std::string(4, kRule) + Sgr("1;37") + std::string(5, kRule) + Sgr("1;36") + " ";
+  static const std::string middle = Sgr("0;37") + " was given a " + Sgr("1;36");
+  static const std::string tail = Sgr("0;37") + " day free" + " subscription.";
+  const std::string days = Decimal(free_days);
+  return base::ErrorTest(
+      platform::WriteText(report, {lead, display_name, middle, days, tail, kLineEnd}),
+      base::Where::kReportFreeGrant, report);
 }
 
 base::Status ReportLapse(platform::File& report, std::string_view display_name,
                          int16_t expired_level) {
-  const std::string line = Sgr("0;31") + std::string(4, kRule) + Sgr("1;31") +
-                           std::string(5, kRule) + " Subscription Expired!" + Sgr("0;36") + ": " +
-                           std::string(display_name) + Sgr("0;37") + " security was changed to" +
-                           Sgr("1;36") + " " + Decimal(expired_level);
-  return WriteLine(report, line, base::Where::kReportLapse);
+  static const std::string lead = Sgr("0;31") + std::string(4, kRule) + Sgr("1;31") +
+                                  std::string(5, kRule) + " Subscription Expired!" + Sgr("0;36") +
+                                  ": ";
+  static const std::string middle = Sgr("0;37") + " security was changed to" + Sgr("1;36") + " ";
+  const std::string level = Decimal(expired_level);
+  return base::ErrorTest(platform::WriteText(report, {lead, display_name, middle, level, kLineEnd}),
+                     base::Where::kReportLapse, report);
 }
 
 base::Status FinishRunReport(platform::File& report, int16_t free_given, int16_t expired_count,

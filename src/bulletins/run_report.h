@@ -2,6 +2,7 @@
 // the run's totals, written to OutputDir + ReportName + ".CLR" and replaced on every run.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -14,6 +15,15 @@ namespace bulletins {
 
 // The member's name followed by 15 dots, cut to 16 characters (an empty name gives 15 dots).
 std::string DisplayName(std::string_view name);
+
+// DisplayName held in place, for the run's one per record: no allocation.
+struct DisplayNameText {
+  static constexpr size_t kMost = 16;
+  std::array<char, kMost> chars{};
+  size_t size = 0;
+  std::string_view view() const { return {chars.data(), size}; }
+};
+DisplayNameText MakeDisplayName(std::string_view name);
 
 // The report's file name: `output_dir` + `report_name` + ".CLR", joined as they stand.
 std::string RunReportName(std::string_view output_dir, std::string_view report_name);

@@ -49,10 +49,10 @@ base::Status VisitRecord(StatusScreen& screen, platform::File& members, platform
   if (base::Status status = input::ReadRecord(members, state.record_index, &record); !status.ok()) {
     return status;
   }
-  const std::string display_name = bulletins::DisplayName(input::Name(record));
+  const bulletins::DisplayNameText display_name = bulletins::MakeDisplayName(input::Name(record));
   --state.users_to_go;
   if (base::Status status = ShowUsersToGo(screen, state.users_to_go); !status.ok()) return status;
-  Visit visit{screen, settings, calendar, state, report, display_name, preview};
+  Visit visit{screen, settings, calendar, state, report, display_name.view(), preview};
   if (base::Status status = VisitMember(record, visit); !status.ok()) return status;
   // Every visited record goes back, changed or not.
   return input::WriteBack(members, record);
