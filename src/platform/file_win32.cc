@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/dos_error.h"
@@ -61,22 +62,13 @@ struct Identity {
 // Windows disk keeps is the inputs read, which are closed before the outputs are made.
 struct DiskState {
   std::vector<Identity> inputs;
-  // The files an unwritten disk would have made new, by their names in capitals.
-  std::vector<std::string> made_new;
+  // The files an unwritten disk would have made new and has open, by their names in capitals.
+  std::vector<std::pair<const File*, std::string>> made_new;
   // The existing files an unwritten disk would have open for writing now, their identities in
   // `device` and `inode`: a create that reaches one by another name or a link is refused, as the
   // run's sharing mode refuses it.
   std::vector<const File*> unwritten_open;
 };
-
-namespace {
-
-void ForgetUnwritten(const File& file) {
-  std::vector<const File*>& open = file.disk->state->unwritten_open;
-  open.erase(std::remove(open.begin(), open.end(), &file), open.end());
-}
-
-}  // namespace
 
 namespace {
 
@@ -153,7 +145,7 @@ uint16_t WriteAll(int fd, const void* data, size_t size) {
 }
 
 File::~File() {
-  if (unwritten) ForgetUnwritten(*this);
+  if (unwritten) Close(*this);
   if (fd == -1) return;
   // The run ended without closing this file: keep what was written to it.
   if (text_output) FlushTextBuffer(*this);
@@ -208,12 +200,13 @@ uint16_t CreateText(Disk& disk, std::string_view name, File* file) {
     if (unwritten && code == ERROR_FILE_NOT_FOUND) {
       std::string made(name);
       for (char& c : made) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-      std::vector<std::string>& made_new = disk.state->made_new;
-      if (std::find(made_new.begin(), made_new.end(), made) != made_new.end()) {
-        file->refusal = "is a file in use, by this run or another";
-        return kAccessDenied;
+      for (const auto& [open, open_name] : disk.state->made_new) {
+        if (open_name == made) {
+          file->refusal = "is a file in use, by this run or another";
+          return kAccessDenied;
+        }
       }
-      made_new.push_back(made);
+      disk.state->made_new.emplace_back(file, std::move(made));
       file->unwritten = true;
       return 0;
     }
@@ -322,8 +315,10 @@ uint16_t Length(File& file, uint32_t* length) {
 
 uint16_t Close(File& file) {
   if (file.unwritten) {
-    ForgetUnwritten(file);
+    std::erase(file.disk->state->unwritten_open, &file);
     file.buffer.clear();
+    std::erase_if(file.disk->state->made_new,
+                  [&file](const auto& made) { return made.first == &file; });
     file.unwritten = false;
     return 0;
   }
