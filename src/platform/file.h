@@ -74,7 +74,8 @@ struct ClosingFailure {
 
 // What a platform keeps of the files of a disk: on POSIX the files open and the identities of
 // the inputs read, the descriptors kept for a lock's sake and the names remembered of each output
-// directory (file_posix.cc); nothing on Windows, whose sharing modes and own look-ups do that.
+// directory (file_posix.cc); on Windows, whose sharing modes and own look-ups do the rest, the
+// inputs read and what a disk that writes nothing would have made or have open.
 struct DiskState;
 
 // Whether a disk's files are written. A preview's disk writes nothing: each open and create asks
