@@ -84,7 +84,7 @@ Notice BoxedHead(size_t title_spaces_before, size_t title_spaces_after) {
 }
 
 // The head is the same in every notice of a kind: a storm of lapses builds it once, not 32,767
-// times.
+// times (make bench shows it on the storm board).
 const Notice& ExpiredHead() {
   static const Notice head = BoxedHead(11, 13);
   return head;

@@ -16,7 +16,8 @@ namespace bulletins {
 // The member's name followed by 15 dots, cut to 16 characters (an empty name gives 15 dots).
 std::string DisplayName(std::string_view name);
 
-// DisplayName held in place, for the run's one per record: no allocation.
+// DisplayName held in place, for the run's one per record: longer than a string holds in itself,
+// it would cost the quiet board's every record an allocation (make bench shows it).
 struct DisplayNameText {
   static constexpr size_t kMost = 16;
   std::array<char, kMost> chars{};

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "platform/dos_error.h"
@@ -36,9 +37,9 @@ struct DiskState {
   std::vector<Parked> parked;
   std::vector<Identity> inputs;
   RememberedNames names;
-  // The files an unwritten disk would have made new, by their host paths in capitals: a second
-  // create of one finds it in use, as the run's would.
-  std::vector<std::string> made_new;
+  // The files an unwritten disk would have made new and has open, by their host paths in
+  // capitals: a second create of one finds it in use, as the run's would.
+  std::vector<std::pair<const File*, std::string>> made_new;
 };
 
 Disk::Disk(DiskKind disk_kind) : kind(disk_kind), state(std::make_unique<DiskState>()) {}
@@ -78,6 +79,7 @@ int CloseDescriptor(File& file) {
   DiskState& state = StateOf(file);
   if (file.unwritten) {
     ForgetOpenFile(file);
+    std::erase_if(state.made_new, [&file](const auto& made) { return made.first == &file; });
     file.unwritten = false;
     return 0;
   }
@@ -252,13 +254,15 @@ uint16_t CreateUnwritten(DiskState& state, const std::string& host_path, File* f
       file->unwritten = false;
       return RefusedCreate(err, host_path, file);
     }
-    const std::string made = Capitals(host_path);
-    if (std::find(state.made_new.begin(), state.made_new.end(), made) != state.made_new.end()) {
-      file->unwritten = false;
-      file->refusal = "is another name for a file this run has open or has read";
-      return kAccessDenied;
+    std::string made = Capitals(host_path);
+    for (const auto& [open, name] : state.made_new) {
+      if (name == made) {
+        file->unwritten = false;
+        file->refusal = "is another name for a file this run has open or has read";
+        return kAccessDenied;
+      }
     }
-    state.made_new.push_back(made);
+    state.made_new.emplace_back(file, std::move(made));
     return 0;
   }
   struct stat info {};

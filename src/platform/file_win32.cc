@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/dos_error.h"
@@ -61,8 +62,12 @@ struct Identity {
 // Windows disk keeps is the inputs read, which are closed before the outputs are made.
 struct DiskState {
   std::vector<Identity> inputs;
-  // The files an unwritten disk would have made new, by their names in capitals.
-  std::vector<std::string> made_new;
+  // The files an unwritten disk would have made new and has open, by their names in capitals.
+  std::vector<std::pair<const File*, std::string>> made_new;
+  // The existing files an unwritten disk would have open for writing now, their identities in
+  // `device` and `inode`: a create that reaches one by another name or a link is refused, as the
+  // run's sharing mode refuses it.
+  std::vector<const File*> unwritten_open;
 };
 
 namespace {
@@ -140,6 +145,7 @@ uint16_t WriteAll(int fd, const void* data, size_t size) {
 }
 
 File::~File() {
+  if (unwritten) Close(*this);
   if (fd == -1) return;
   // The run ended without closing this file: keep what was written to it.
   if (text_output) FlushTextBuffer(*this);
@@ -194,12 +200,13 @@ uint16_t CreateText(Disk& disk, std::string_view name, File* file) {
     if (unwritten && code == ERROR_FILE_NOT_FOUND) {
       std::string made(name);
       for (char& c : made) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-      std::vector<std::string>& made_new = disk.state->made_new;
-      if (std::find(made_new.begin(), made_new.end(), made) != made_new.end()) {
-        file->refusal = "is a file in use, by this run or another";
-        return kAccessDenied;
+      for (const auto& [open, open_name] : disk.state->made_new) {
+        if (open_name == made) {
+          file->refusal = "is a file in use, by this run or another";
+          return kAccessDenied;
+        }
       }
-      made_new.push_back(made);
+      disk.state->made_new.emplace_back(file, std::move(made));
       file->unwritten = true;
       return 0;
     }
@@ -229,6 +236,12 @@ uint16_t CreateText(Disk& disk, std::string_view name, File* file) {
         file->refusal = "is another name for a file this run has open or has read";
       }
     }
+    for (const File* open : disk.state->unwritten_open) {
+      if (file->refusal.empty() && open->device == identity.volume &&
+          open->inode == identity.index) {
+        file->refusal = "is a file in use, by this run or another";
+      }
+    }
   }
   if (!file->refusal.empty()) {
     CloseHandle(handle);
@@ -237,6 +250,10 @@ uint16_t CreateText(Disk& disk, std::string_view name, File* file) {
   if (unwritten) {
     CloseHandle(handle);
     file->unwritten = true;
+    file->device = identity.volume;
+    file->inode = identity.index;
+    file->identity_known = true;
+    disk.state->unwritten_open.push_back(file);
     return 0;
   }
   if ((info.nFileSizeHigh != 0 || info.nFileSizeLow != 0) && !SetEndOfFile(handle)) {
@@ -298,7 +315,10 @@ uint16_t Length(File& file, uint32_t* length) {
 
 uint16_t Close(File& file) {
   if (file.unwritten) {
+    std::erase(file.disk->state->unwritten_open, &file);
     file.buffer.clear();
+    std::erase_if(file.disk->state->made_new,
+                  [&file](const auto& made) { return made.first == &file; });
     file.unwritten = false;
     return 0;
   }

@@ -139,11 +139,16 @@ base::Status Run(const RunPlan& plan, RunOutcome& outcome) {
   status = ShowLabels(screen);
   if (!status.ok()) return status;
 
+  // Within the loop, as in a record's steps, each Status is its own.
   for (; state.record_index < state.record_count; ++state.record_index) {
-    status = VisitRecord(screen, members, report, settings, calendar, state, preview);
-    if (!status.ok()) return status;
-    status = WritePreviewLines(preview);
-    if (!status.ok()) return status;
+    if (base::Status visited =
+            VisitRecord(screen, members, report, settings, calendar, state, preview);
+        !visited.ok()) {
+      return visited;
+    }
+    if (preview != nullptr) {
+      if (base::Status written = WritePreviewLines(preview); !written.ok()) return written;
+    }
   }
 
   status =

@@ -1,7 +1,5 @@
 #include "run/status_screen.h"
 
-#include <array>
-#include <charconv>
 #include <string>
 #include <string_view>
 
@@ -20,19 +18,9 @@ constexpr uint8_t kLapseColour = 4;     // red
 
 std::string Line(const std::string& text) { return text + "\r\n"; }
 
-// A counter's digits and the line end, made in place: a record's countdown allocates nothing.
-struct CounterLine {
-  explicit CounterLine(int16_t value) {
-    char* end = std::to_chars(chars.data(), chars.data() + chars.size() - 2, value).ptr;
-    *end++ = '\r';
-    *end++ = '\n';
-    size = static_cast<size_t>(end - chars.data());
-  }
-  operator std::string_view() const { return {chars.data(), size}; }
-
-  std::array<char, 8> chars{};  // "-32768" and CR LF
-  size_t size = 0;
-};
+// A counter's digits and the line end: at most "-32768" and CR LF, which a string holds in
+// itself.
+std::string CounterLine(int16_t value) { return Line(std::to_string(value)); }
 
 // A console line, skipped while a closing failure is pending: DOS skips every text write then.
 void Put(StatusScreen& screen, std::string_view text) {

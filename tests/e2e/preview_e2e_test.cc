@@ -167,10 +167,12 @@ void MakeBoard(const EarlyEnd& c) {
   }
 }
 
-// The closing lines without the board directory a stop names, which differs between two boards.
+// The closing lines without the board directory a stop names, which differs between two boards
+// (under wine, the program names it on the drive that maps the root).
 Bytes WithoutDirectory(Bytes lines) {
-  const size_t at = lines.find(" in /");
-  if (at != Bytes::npos) lines.erase(at, lines.find_first_of(":\n", at) - at);
+  const std::string in = testing_support::kUnderWine ? " in Z:\\" : " in /";
+  const size_t at = lines.find(in);
+  if (at != Bytes::npos) lines.erase(at, lines.find_first_of(":\n", at + in.size()) - at);
   return lines;
 }
 

@@ -451,3 +451,39 @@ TEST_F(FileTest, LengthLeavesThePositionAlone) {
 
 }  // namespace
 }  // namespace platform
+
+namespace platform {
+namespace {
+
+// A preview's disk: what a run's create would refuse is refused alike, and nothing is made,
+// emptied or written; a name it made stays in use while that file is open, as a run's would.
+TEST_F(FileTest, AnUnwrittenDiskAsksWhatARunsCreateAsksAndMakesNothing) {
+  Disk unwritten(DiskKind::kUnwritten);
+  {
+    File made;
+    ASSERT_EQ(CreateText(unwritten, "NEW.TXT", &made), 0);
+    EXPECT_EQ(WriteText(made, std::string(2 * File::kTextBufferSize, 'x')), 0);
+    File again;
+    EXPECT_EQ(CreateText(unwritten, "new.txt", &again), kAccessDenied) << "the file it made";
+    EXPECT_EQ(Close(made), 0);
+    File after;
+    EXPECT_EQ(CreateText(unwritten, "new.txt", &after), 0) << "once closed, made again";
+  }
+  EXPECT_FALSE(testing_support::FileExists("NEW.TXT")) << "nothing is made";
+  File old;
+  ASSERT_EQ(CreateText(unwritten, "plain.txt", &old), 0);
+  EXPECT_EQ(Close(old), 0);
+  EXPECT_EQ(testing_support::ReadFile("plain.txt"), "plain") << "nothing is emptied";
+  File refused;
+  EXPECT_EQ(CreateText(unwritten, "readonly.dat", &refused), kAccessDenied);
+  EXPECT_EQ(refused.refusal, "is read-only");
+  File members;
+  ASSERT_EQ(OpenExisting(unwritten, "LKUSERS.DAT", Access::kReadWrite, &members), 0);
+  EXPECT_EQ(WriteBytes(members, "XXXXXXX", 7), 0);
+  EXPECT_EQ(Close(members), 0);
+  EXPECT_EQ(testing_support::ReadFile("lkusers.dat"), "members") << "nothing is written";
+  EXPECT_EQ(CreateText(unwritten, "NOSUCH\\1.CLR", &refused), kPathNotFound);
+}
+
+}  // namespace
+}  // namespace platform
