@@ -127,6 +127,11 @@ class Terminal {
   // Types `key` (a tmux key name such as "C-c") into the pane.
   void Press(const std::string& key) { Tmux("send-keys " + Quoted(key)); }
 
+  // From now on, copies what the pane's program and terminal send it to the file `path`.
+  bool CopyOutput(const std::string& path) {
+    return Tmux("pipe-pane -o " + Quoted("cat >>" + Quoted(path))) == 0;
+  }
+
   // The 25 rows of the pane, cell by cell.
   std::vector<std::vector<Shown>> Screen() {
     std::vector<std::vector<Shown>> rows;
@@ -314,15 +319,28 @@ TEST_F(ConsoleOnTerminal, FailedConsoleWriteEndsTheRunWithTheRuntimeErrorReport)
 
 TEST_F(ConsoleOnTerminal, CtrlCTypedDuringARunShowsOneCaretCAndLeavesTheTerminalAsItWas) {
   std::vector<input::MemberRecord> records;
-  for (int i = 0; i < 30000; ++i) records.push_back(i % 10 == 0 ? Lapses(i) : Plain(i));
+  for (int i = 0; i < 1000; ++i) records.push_back(i % 10 == 0 ? Lapses(i) : Plain(i));
   WriteFile("LKUSERS.DAT", MemberFileBytes(records));
   WriteFile("LKEEP.CFG", StandardConfig());
-  ASSERT_TRUE(terminal.Launch(kClock));
-  // The first record's notice shows that the loop is under way.
-  for (int tries = 0; tries < 20000 && !FileExists("1.BBS"); ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  // The run waits at its first write-back until the key has been taken: once the terminal has
+  // sent the signal it echoes Ctrl-C, as the byte itself while its "^C" form is turned off.
+  const std::string pause = board.path + "/paused";
+  std::vector<std::string> args = kClock;
+  args.push_back("--fault=write:member:1:pause:" + pause);
+  ASSERT_TRUE(terminal.Launch(args));
+  for (int tries = 0; tries < 60000 && !FileExists(pause); ++tries) usleep(1000);
+  ASSERT_TRUE(FileExists(pause)) << "the run did not reach its first write-back";
+  const std::string echoed = board.path + "/echoed";
+  ASSERT_TRUE(terminal.CopyOutput(echoed));
   terminal.Press("C-c");
+  const auto taken = [&] {
+    const Bytes echo = FileExists(echoed) ? ReadFile(echoed) : "";
+    return echo.find('\x03') != Bytes::npos || echo.find("^C") != Bytes::npos;
+  };
+  for (int tries = 0; tries < 60000 && !taken(); ++tries) usleep(1000);
+  ASSERT_TRUE(taken()) << "the terminal took no Ctrl-C";
+  EXPECT_EQ(ReadFile(echoed).find("^C"), Bytes::npos) << "the terminal echoed a \"^C\" of its own";
+  std::remove(pause.c_str());
   ASSERT_EQ(terminal.AwaitEnd(), 255);
 
   int carets = 0;
