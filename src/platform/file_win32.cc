@@ -64,6 +64,9 @@ struct DiskState {
   std::vector<Identity> inputs;
   // The files an unwritten disk would have made new and has open, by their names in capitals.
   std::vector<std::pair<const File*, std::string>> made_new;
+  // The files there already that it has open, which the run would hold open for writing, shared
+  // for reading only: another create that reaches one is refused as that sharing refuses it.
+  std::vector<std::pair<const File*, Identity>> held;
 };
 
 namespace {
@@ -232,6 +235,12 @@ uint16_t CreateText(Disk& disk, std::string_view name, File* file) {
         file->refusal = "is another name for a file this run has open or has read";
       }
     }
+    for (const auto& [open, open_identity] : disk.state->held) {
+      if (file->refusal.empty() && open_identity.volume == identity.volume &&
+          open_identity.index == identity.index) {
+        file->refusal = "is a file in use, by this run or another";
+      }
+    }
   }
   if (!file->refusal.empty()) {
     CloseHandle(handle);
@@ -239,6 +248,7 @@ uint16_t CreateText(Disk& disk, std::string_view name, File* file) {
   }
   if (unwritten) {
     CloseHandle(handle);
+    disk.state->held.emplace_back(file, identity);
     file->unwritten = true;
     return 0;
   }
@@ -304,6 +314,8 @@ uint16_t Close(File& file) {
     file.buffer.clear();
     std::erase_if(file.disk->state->made_new,
                   [&file](const auto& made) { return made.first == &file; });
+    std::erase_if(file.disk->state->held,
+                  [&file](const auto& held) { return held.first == &file; });
     file.unwritten = false;
     return 0;
   }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <ostream>
@@ -167,10 +168,13 @@ void MakeBoard(const EarlyEnd& c) {
   }
 }
 
-// The closing lines without the board directory a stop names, which differs between two boards.
+// The closing lines without the board directory a stop names, which differs between two boards
+// (a POSIX path or a Windows one, its drive's colon included).
 Bytes WithoutDirectory(Bytes lines) {
-  const size_t at = lines.find(" in /");
-  if (at != Bytes::npos) lines.erase(at, lines.find_first_of(":\n", at) - at);
+  const size_t at = lines.find(" in ");
+  if (at == Bytes::npos) return lines;
+  const size_t end = std::min(lines.find(": ", at), lines.find('\n', at));
+  lines.erase(at, end - at);
   return lines;
 }
 
