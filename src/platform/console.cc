@@ -138,6 +138,18 @@ int LowestUsedRow(Console& c) {
   return 0;
 }
 
+// Moves the terminal's cursor to `column`, `row`: to the start of the row below by a line end, as
+// the text's own line ends went there (shorter than a move, and a console that shows the bytes of
+// a sequence as text, as wine's does, keeps its rows in step with the terminal's); elsewhere by a
+// move.
+void AppendMoveFromCursor(const Terminal& t, std::string& out, int column, int row) {
+  if (column == 1 && t.row >= 1 && row == t.row + 1) {
+    out += "\r\n";
+    return;
+  }
+  AppendMove(out, column, row);
+}
+
 // Brings the terminal's cursor to `column`, `row` (the row's cells from `first` on): over a few
 // cells of the same row that the terminal shows in the colour it writes in, by writing them again
 // (shorter than a move, and the text reads as text); otherwise by a move.
@@ -150,7 +162,7 @@ void ReachCell(Console& c, std::string& out, size_t first, int column, int row) 
     write_over = !c.colours || t.cells[first + static_cast<size_t>(at - 1)].colour == t.colour;
   }
   if (!write_over) {
-    AppendMove(out, column, row);
+    AppendMoveFromCursor(t, out, column, row);
     return;
   }
   for (int at = t.column; at < column; ++at) {
@@ -197,7 +209,7 @@ const std::string& MakeFrame(Console& c) {
   out.append(static_cast<size_t>(t.bells), '\a');
   t.bells = 0;
   if (t.column != c.screen.column || t.row != c.screen.row) {
-    AppendMove(out, c.screen.column, c.screen.row);
+    AppendMoveFromCursor(t, out, c.screen.column, c.screen.row);
     t.column = c.screen.column;
     t.row = c.screen.row;
   }

@@ -41,7 +41,8 @@ struct File {
   uint32_t position = 0;
   std::string buffer;
   // Which file on the disk it is, whatever name reached it: its device and inode (POSIX; on
-  // Windows the sharing modes keep a file in use from being replaced).
+  // Windows its volume and file index, kept only for a file an unwritten disk holds, since the
+  // sharing modes keep a file in use from being replaced).
   uint64_t device = 0;
   uint64_t inode = 0;
   bool identity_known = false;  // a file created new learns it when it is first needed
@@ -73,7 +74,8 @@ struct ClosingFailure {
 
 // What a platform keeps of the files of a disk: on POSIX the files open and the identities of
 // the inputs read, the descriptors kept for a lock's sake and the names remembered of each output
-// directory (file_posix.cc); nothing on Windows, whose sharing modes and own look-ups do that.
+// directory (file_posix.cc); on Windows, whose sharing modes and own look-ups do the rest, the
+// inputs read and what a disk that writes nothing would have made or have open.
 struct DiskState;
 
 // Whether a disk's files are written. A preview's disk writes nothing: each open and create asks

@@ -64,9 +64,10 @@ struct DiskState {
   std::vector<Identity> inputs;
   // The files an unwritten disk would have made new and has open, by their names in capitals.
   std::vector<std::pair<const File*, std::string>> made_new;
-  // The files there already that it has open, which the run would hold open for writing, shared
-  // for reading only: another create that reaches one is refused as that sharing refuses it.
-  std::vector<std::pair<const File*, Identity>> held;
+  // The existing files an unwritten disk would have open for writing now, their identities in
+  // `device` and `inode`: a create that reaches one by another name or a link is refused, as the
+  // run's sharing mode refuses it.
+  std::vector<const File*> unwritten_open;
 };
 
 namespace {
@@ -235,9 +236,9 @@ uint16_t CreateText(Disk& disk, std::string_view name, File* file) {
         file->refusal = "is another name for a file this run has open or has read";
       }
     }
-    for (const auto& [open, open_identity] : disk.state->held) {
-      if (file->refusal.empty() && open_identity.volume == identity.volume &&
-          open_identity.index == identity.index) {
+    for (const File* open : disk.state->unwritten_open) {
+      if (file->refusal.empty() && open->device == identity.volume &&
+          open->inode == identity.index) {
         file->refusal = "is a file in use, by this run or another";
       }
     }
@@ -248,8 +249,11 @@ uint16_t CreateText(Disk& disk, std::string_view name, File* file) {
   }
   if (unwritten) {
     CloseHandle(handle);
-    disk.state->held.emplace_back(file, identity);
     file->unwritten = true;
+    file->device = identity.volume;
+    file->inode = identity.index;
+    file->identity_known = true;
+    disk.state->unwritten_open.push_back(file);
     return 0;
   }
   if ((info.nFileSizeHigh != 0 || info.nFileSizeLow != 0) && !SetEndOfFile(handle)) {
@@ -311,11 +315,10 @@ uint16_t Length(File& file, uint32_t* length) {
 
 uint16_t Close(File& file) {
   if (file.unwritten) {
+    std::erase(file.disk->state->unwritten_open, &file);
     file.buffer.clear();
     std::erase_if(file.disk->state->made_new,
                   [&file](const auto& made) { return made.first == &file; });
-    std::erase_if(file.disk->state->held,
-                  [&file](const auto& held) { return held.first == &file; });
     file.unwritten = false;
     return 0;
   }

@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <ostream>
@@ -169,12 +168,11 @@ void MakeBoard(const EarlyEnd& c) {
 }
 
 // The closing lines without the board directory a stop names, which differs between two boards
-// (a POSIX path or a Windows one, its drive's colon included).
+// (under wine, the program names it on the drive that maps the root).
 Bytes WithoutDirectory(Bytes lines) {
-  const size_t at = lines.find(" in ");
-  if (at == Bytes::npos) return lines;
-  const size_t end = std::min(lines.find(": ", at), lines.find('\n', at));
-  lines.erase(at, end - at);
+  const std::string in = testing_support::kUnderWine ? " in Z:\\" : " in /";
+  const size_t at = lines.find(in);
+  if (at != Bytes::npos) lines.erase(at, lines.find_first_of(":\n", at + in.size()) - at);
   return lines;
 }
 

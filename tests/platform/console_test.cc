@@ -388,14 +388,14 @@ TEST_F(ConsoleTerminal, PcColoursMapOntoAnsiForegrounds) {
 
 // A frame sends the cells that differ from what the terminal shows, and nothing else: here the
 // digits of 999 over those of 1000 and a blank over the last 0, then the cursor where the grid
-// has it.
+// has it: the start of the next row, reached by a line end.
 TEST_F(ConsoleTerminal, FrameSendsOnlyTheCellsThatChanged) {
   DrawCountdown(con, 1000);
   ASSERT_EQ(console::Flush(con), 0);
   ExpectTerminalShowsTheGrid();
   DrawCountdown(con, 999);
   ASSERT_EQ(console::Flush(con), 0);
-  EXPECT_EQ(terminal.Take(), "\x1b[4;15H999 \x1b[5;1H");
+  EXPECT_EQ(terminal.Take(), "\x1b[4;15H999 \r\n");
 }
 
 // Line ends, the bell, colours, the wrap after the last column and the scroll past the last row,

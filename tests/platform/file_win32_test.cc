@@ -125,6 +125,34 @@ TEST_F(WindowsFileTest, CreateNeverEmptiesAFileInUse) {
   EXPECT_EQ(Take(disk, "LKUSERS.DAT"), "members");
 }
 
+// A file open for writing is in use by any other name that reaches it, a hard link or a link the
+// system follows, until it is closed; a disk that writes nothing holds no handle, and refuses
+// what the run's sharing mode refuses all the same.
+TEST_F(WindowsFileTest, AFileOpenForWritingIsInUseByAnyNameUntilClosed) {
+  for (const DiskKind kind : {DiskKind::kWritten, DiskKind::kUnwritten}) {
+    SCOPED_TRACE(kind == DiskKind::kWritten ? "written" : "unwritten");
+    Put(disk, "SUBSLOG.CLR", "last night");
+    ASSERT_TRUE(CreateHardLinkA("2.BBS", "SUBSLOG.CLR", nullptr));
+    {
+      Disk run(kind);
+      File report;
+      ASSERT_EQ(CreateText(run, "SUBSLOG.CLR", &report), 0);
+      {
+        File notice;
+        EXPECT_EQ(CreateText(run, "2.bbs", &notice), kAccessDenied);
+        EXPECT_EQ(notice.refusal, "is a file in use, by this run or another");
+      }
+      ASSERT_EQ(Close(report), 0);
+      File notice;
+      EXPECT_EQ(CreateText(run, "2.BBS", &notice), 0) << "closed, it is in use no longer";
+      ASSERT_EQ(Close(notice), 0);
+    }
+    EXPECT_EQ(Take(disk, "SUBSLOG.CLR"), kind == DiskKind::kWritten ? "" : "last night");
+    DeleteFileA("2.BBS");
+    DeleteFileA("SUBSLOG.CLR");
+  }
+}
+
 // One run at a time: a second writer's open fails on the sharing mode, and a preview's shared
 // lock beside a run's exclusive one; previews go side by side. Windows locks are the handle's,
 // so one process shows them all.
