@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -51,14 +52,15 @@ struct Watched {
   int status = -1;  // the run's exit status, kStopped or kSignalled
   bool ended = false;
   bool seen_quietened = false;
+  bool held = false;  // the run stood at the pause
   termios before{}, after{};
 };
 
 // Runs the test build with a new pseudo-terminal as its controlling terminal and standard error.
 // A session leader holds the terminal; the run is a process group of its own, made the
 // terminal's foreground group or not as `place` says. Meanwhile this process reads the terminal's
-// output and its modes.
-Watched RunWatched(Place place, const std::vector<std::string>& args) {
+// output and its modes, and lets it go on past the pause that `args` sets at `pause`.
+Watched RunWatched(Place place, const std::vector<std::string>& args, const std::string& pause) {
   Watched watched;
   int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return watched;
@@ -116,18 +118,24 @@ Watched RunWatched(Place place, const std::vector<std::string>& args) {
   }
   close(to_leader[0]);
   fcntl(master, F_SETFL, O_NONBLOCK);
-  bool sent = false;
+  // The run waits at its first write-back: its modes then stand as they do for the rest of the
+  // run, and from there it is sent to the background (the leader has taken the terminal back)
+  // before it goes on.
+  bool held = false, sent = false;
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (std::chrono::steady_clock::now() < give_up) {
     char chunk[4096];
     while (read(master, chunk, sizeof chunk) > 0) {
     }
+    const bool waiting = !held && testing_support::FileExists(pause);
     termios now{};
-    if (tcgetattr(master, &now) == 0 && Quietened(now)) {
-      watched.seen_quietened = true;
-      if (place == Place::kSentToBackground && !sent) {
-        sent = write(to_leader[1], "", 1) == 1;
-      }
+    if (tcgetattr(master, &now) == 0 && Quietened(now)) watched.seen_quietened = true;
+    if (waiting && place == Place::kSentToBackground && !sent) {
+      sent = write(to_leader[1], "", 1) == 1;
+    }
+    if (waiting && (place != Place::kSentToBackground || tcgetpgrp(master) == leader)) {
+      watched.held = true;
+      held = std::remove(pause.c_str()) == 0;
     }
     int status = 0;
     if (waitpid(leader, &status, WNOHANG) == leader) {
@@ -153,16 +161,20 @@ TEST_P(ConsoleOnTerminalPlace, ModesAreLeftAloneOrPutBack) {
   // A Windows console has no process groups or terminal modes of this kind to leave alone.
   if (testing_support::kUnderWine) GTEST_SKIP() << "terminal modes are a POSIX terminal's";
   TempBoard board;
-  // Long enough that the modes are read many times while it goes on.
+  // Enough that the run has drawing to do after it is sent to the background.
   std::vector<input::MemberRecord> records;
-  for (int i = 0; i < 10000; ++i) {
+  for (int i = 0; i < 1000; ++i) {
     records.push_back(MakeMember("Member " + std::to_string(i), 51, PackedDate(2027, 6, 1)));
   }
   testing_support::WriteFile("LKUSERS.DAT", testing_support::MemberFileBytes(records));
   testing_support::WriteFile("LKEEP.CFG", testing_support::StandardConfig());
-  const Watched watched =
-      RunWatched(GetParam().place, {"--date=2026-12-22", "--times=10:00:00,10:00:07"});
+  const std::string pause = board.path + "/paused";
+  const Watched watched = RunWatched(
+      GetParam().place,
+      {"--date=2026-12-22", "--times=10:00:00,10:00:07", "--fault=write:member:1:pause:" + pause},
+      pause);
   ASSERT_TRUE(watched.ended) << "the run did not end";
+  EXPECT_TRUE(watched.held) << "the run did not stop at its first write-back";
   EXPECT_NE(watched.status, kStopped) << "the run was stopped, as by SIGTTOU";
   EXPECT_EQ(watched.status, 0);
   EXPECT_EQ(watched.seen_quietened, GetParam().modes_changed);

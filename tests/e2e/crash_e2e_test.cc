@@ -103,8 +103,7 @@ void KillRunsAtRandomMoments(const Bytes& original, size_t records, int runs, un
     const int pid = testing_support::StartProcess("/usr/bin/env", Args(), "out.txt", "err.txt");
     usleep(static_cast<useconds_t>(wait_for));
     kill(pid, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    const int status = testing_support::ReapChild(pid);
     const Left got = TakeBoard();
     if (WIFEXITED(status)) {
       // It finished before the kill came.

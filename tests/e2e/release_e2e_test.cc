@@ -1,7 +1,10 @@
 // The program as shipped, with the real clock and the real C library calls, over a board where
 // every rule fires at a date fixed by libfaketime: its files are those of the test build given
 // the same date.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <map>
 #include <string>
@@ -61,6 +64,29 @@ TEST(ReleaseEndToEnd, ShippedBinaryAtAFixedDateWritesWhatTheTestBuildWrites) {
   ASSERT_EQ(variant.count("1.CLR") + variant.count("2.CLR") + variant.count("3.CLR"), 2u)
       << "the board lapses and warns";
   EXPECT_EQ(shipped, variant);
+}
+
+// libfaketime cannot start in a process whose id a killed program under it had, while that
+// program's state is still in /dev/shm; the tests kill such programs by the hundred.
+TEST(ReleaseEndToEnd, ShippedBinaryStartsUnderAnIdWhoseLastOwnerWasKilled) {
+  if (!testing_support::FakeTimeUsable()) GTEST_SKIP() << "libfaketime is not installed";
+  TempBoard board;
+  WriteFile("LKUSERS.DAT", Board());
+  WriteFile("LKEEP.CFG", testing_support::StandardConfig());
+  std::vector<std::string> args = testing_support::FakeTimeEnvironment("2026-12-29 10:00:00");
+  args.push_back(LAPSEKEEPER_PROGRAM);
+  const int pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const std::string left = "/dev/shm/faketime_shm_" + std::to_string(getpid());
+    close(open(left.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+    testing_support::ExecWithStreams("/usr/bin/env", args, open("/dev/null", O_RDONLY),
+                                     open("/dev/null", O_WRONLY), open("/dev/null", O_WRONLY));
+  }
+  const int status = testing_support::ReapChild(pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_NE(ReadFile("LKUSERS.DAT"), Board()) << "the run went through";
 }
 
 }  // namespace

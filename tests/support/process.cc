@@ -24,6 +24,13 @@ size_t LogLinesStart(const Bytes& err) {
   return at == std::string::npos ? err.size() : at + 1;
 }
 
+// Removes the state libfaketime keeps for the process `pid` (support/process.h, ReapChild).
+void ForgetFakeTimeState(int pid) {
+  const std::string id = std::to_string(pid);
+  unlink(("/dev/shm/faketime_shm_" + id).c_str());
+  unlink(("/dev/shm/sem.faketime_sem_" + id).c_str());
+}
+
 }  // namespace
 
 Bytes ScreenOf(const Bytes& err) { return err.substr(0, LogLinesStart(err)); }
@@ -38,6 +45,10 @@ Bytes AsPreviewLines(const Bytes& run_lines) {
 void ExecWithStreams(const std::string& program, const std::vector<std::string>& args, int in,
                      int out, int err) {
   if (in < 0 || out < 0 || err < 0) _exit(127);
+  // State libfaketime finds under this process's id is a dead program's: no other has the id.
+  for (const std::string& arg : args) {
+    if (arg == std::string("LD_PRELOAD=") + LAPSEKEEPER_LIBFAKETIME) ForgetFakeTimeState(getpid());
+  }
   dup2(in, 0);
   dup2(out, 1);
   dup2(err, 2);
@@ -176,9 +187,19 @@ int StartProcess(const std::string& program, const std::vector<std::string>& arg
   return pid;
 }
 
-int WaitProcess(int pid) {
+int ReapChild(int pid) {
+  siginfo_t ended{};
+  if (waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOWAIT) != 0) {
+    throw std::runtime_error("waitid failed");
+  }
+  ForgetFakeTimeState(pid);
   int status = 0;
   if (waitpid(pid, &status, 0) != pid) throw std::runtime_error("waitpid failed");
+  return status;
+}
+
+int WaitProcess(int pid) {
+  const int status = ReapChild(pid);
   if (auto started = g_started.find(pid); started != g_started.end()) {
     const std::string& err_path = started->second.err;
     KeepProgramError(started->second.program, FileExists(err_path) ? ReadFile(err_path) : "");
@@ -202,16 +223,19 @@ Ending RunToEnd(const std::string& program, const std::vector<std::string>& args
   Ending ending;
   int status = 0;
   for (int waited = 0;; ++waited) {
-    const pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) break;
+    siginfo_t ended{};
+    if (waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        ended.si_pid == pid) {
+      break;
+    }
     if (waited >= seconds * 100) {
       ending.hung = true;
       kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
       break;
     }
     usleep(10000);
   }
+  status = ReapChild(pid);
   if (WIFSIGNALED(status)) ending.signal = WTERMSIG(status);
   if (WIFEXITED(status)) ending.status = WEXITSTATUS(status);
   ending.out = ReadFile("out.txt");

@@ -54,6 +54,14 @@ int StartProcess(const std::string& program, const std::vector<std::string>& arg
 // (KeepProgramError).
 int WaitProcess(int pid);
 
+// Waits for the child `pid` to end and reaps it; returns its wait status. libfaketime keeps the
+// state of a program it is loaded into in /dev/shm under the program's process id and removes it
+// only at a normal exit: a program that a signal ended leaves it behind, and a later program under
+// libfaketime given the same id then cannot start. It is removed here while the ended child still
+// holds the id, so that no other process can have taken it; a program started by ExecWithStreams
+// under libfaketime removes what another left under its own id.
+int ReapChild(int pid);
+
 // Points this process's standard error at descriptor `fd` for the object's lifetime, so that an
 // in-process run sees the console the test chose (a file, a pseudo-terminal), not the runner's.
 struct StderrTo {
