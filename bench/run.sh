@@ -162,7 +162,9 @@ done
 # The console on a terminal: script gives the run a pseudo-terminal and copies what it is sent to
 # its own standard output, here /dev/null; the same run under script with standard error on a file
 # is the yardstick. One run apart gives the bytes the terminal receives.
-pty_mixes=$(echo $mixes | tr ' ' '\n' | grep -E '^(quiet|typical)$' || true)
+# shellcheck disable=SC2086  # the mixes, one word each
+pty_mixes=$(printf "%s\n" $mixes | grep -E '^(quiet|typical)$' || true)
+# shellcheck disable=SC2086  # the commands and their arguments, split on purpose
 if [ -n "$pty_mixes" ] && command -v script >/dev/null 2>&1; then
   echo
   echo "console on a terminal at $large records: script to a terminal / script to a file (budget 1.2)"
@@ -191,6 +193,7 @@ fi
 
 # Last night's notices as another program may have left them, in small letters: each is replaced
 # under its own name, and should cost what replacing one in the run's own capitals costs.
+# shellcheck disable=SC2086  # the commands and their arguments, split on purpose
 if echo " $mixes " | grep -q ' storm '; then
   echo
   echo "storm over last night's notices: in small letters / in capitals (budget 1.15)"
@@ -203,7 +206,7 @@ if echo " $mixes " | grep -q ' storm '; then
     "$bin/time_run" "$work/capitals" $program >/dev/null
     cp -r "$work/capitals" "$work/small"
     (cd "$work/small/NEWS" && for name in [0-9]*; do
-      mv "$name" "$(echo "$name" | tr 'A-Z' 'a-z')"
+      mv "$name" "$(echo "$name" | tr "[:upper:]" "[:lower:]")"
     done)
     for round in $(seq 0 "$runs"); do
       suffix=; [ "$round" = 0 ] && suffix=.warm
@@ -212,7 +215,7 @@ if echo " $mixes " | grep -q ' storm '; then
       cp "$board/LKUSERS.DAT" "$work/small/LKUSERS.DAT"
       timed "$key.small$suffix" "$work/small" $program
     done
-    if [ "$(ls "$work/small/NEWS" | wc -l)" != "$(ls "$work/capitals/NEWS" | wc -l)" ]; then
+    if [ "$(find "$work/small/NEWS" -type f | wc -l)" != "$(find "$work/capitals/NEWS" -type f | wc -l)" ]; then
       echo "bench: the storm over notices in small letters doubled them" >&2
       exit 1
     fi
