@@ -738,12 +738,15 @@ TEST(ConsoleCtrlBreak, SignalEndsALongRunAtTheNextConsoleWrite) {
     WriteFile("LKUSERS.DAT", before);
     WriteFile("LKEEP.CFG", StandardConfig());
     int pid = testing_support::StartProcess(kVariant, kClock, "stdout.txt", "stderr.txt");
-    // The first record's notice shows that the loop is under way.
-    for (int tries = 0; tries < 2000 && !FileExists("1.BBS"); ++tries) {
+    // The first record's notice shows that the loop is under way. A start under wine on a busy
+    // machine can take seconds.
+    for (int tries = 0; tries < 40000 && !FileExists("1.BBS"); ++tries) {
       std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
+    const bool under_way = FileExists("1.BBS");
     kill(pid, c.signal);
     ASSERT_EQ(testing_support::WaitProcess(pid), c.exit_status);
+    ASSERT_TRUE(under_way) << "the signal came before the first record";
 
     EXPECT_EQ(ReadFile("stdout.txt"), "") << "no run-time error report";
     const Bytes log = ReadFile("stderr.txt");
