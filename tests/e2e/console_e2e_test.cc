@@ -319,28 +319,37 @@ TEST_F(ConsoleOnTerminal, FailedConsoleWriteEndsTheRunWithTheRuntimeErrorReport)
 
 TEST_F(ConsoleOnTerminal, CtrlCTypedDuringARunShowsOneCaretCAndLeavesTheTerminalAsItWas) {
   std::vector<input::MemberRecord> records;
-  for (int i = 0; i < 1000; ++i) records.push_back(i % 10 == 0 ? Lapses(i) : Plain(i));
+  for (int i = 0; i < 30000; ++i) records.push_back(i % 10 == 0 ? Lapses(i) : Plain(i));
   WriteFile("LKUSERS.DAT", MemberFileBytes(records));
   WriteFile("LKEEP.CFG", StandardConfig());
-  // The run waits at its first write-back until the key has been taken: once the terminal has
-  // sent the signal it echoes Ctrl-C, as the byte itself while its "^C" form is turned off.
-  const std::string pause = board.path + "/paused";
-  std::vector<std::string> args = kClock;
-  args.push_back("--fault=write:member:1:pause:" + pause);
-  ASSERT_TRUE(terminal.Launch(args));
-  for (int tries = 0; tries < 60000 && !FileExists(pause); ++tries) usleep(1000);
-  ASSERT_TRUE(FileExists(pause)) << "the run did not reach its first write-back";
-  const std::string echoed = board.path + "/echoed";
-  ASSERT_TRUE(terminal.CopyOutput(echoed));
-  terminal.Press("C-c");
-  const auto taken = [&] {
-    const Bytes echo = FileExists(echoed) ? ReadFile(echoed) : "";
-    return echo.find('\x03') != Bytes::npos || echo.find("^C") != Bytes::npos;
-  };
-  for (int tries = 0; tries < 60000 && !taken(); ++tries) usleep(1000);
-  ASSERT_TRUE(taken()) << "the terminal took no Ctrl-C";
-  EXPECT_EQ(ReadFile(echoed).find("^C"), Bytes::npos) << "the terminal echoed a \"^C\" of its own";
-  std::remove(pause.c_str());
+  if (testing_support::kUnderWine) {
+    // A Windows build has no fault switch: the key comes once the first record's notice shows
+    // that the loop is under way.
+    ASSERT_TRUE(terminal.Launch(kClock));
+    for (int tries = 0; tries < 20000 && !FileExists("1.BBS"); ++tries) usleep(1000);
+    terminal.Press("C-c");
+  } else {
+    // The run waits at its first write-back until the key has been taken: once the terminal has
+    // sent the signal it echoes Ctrl-C, as the byte itself while its "^C" form is turned off.
+    const std::string pause = board.path + "/paused";
+    std::vector<std::string> args = kClock;
+    args.push_back("--fault=write:member:1:pause:" + pause);
+    ASSERT_TRUE(terminal.Launch(args));
+    for (int tries = 0; tries < 60000 && !FileExists(pause); ++tries) usleep(1000);
+    ASSERT_TRUE(FileExists(pause)) << "the run did not reach its first write-back";
+    const std::string echoed = board.path + "/echoed";
+    ASSERT_TRUE(terminal.CopyOutput(echoed));
+    terminal.Press("C-c");
+    const auto taken = [&] {
+      const Bytes echo = FileExists(echoed) ? ReadFile(echoed) : "";
+      return echo.find('\x03') != Bytes::npos || echo.find("^C") != Bytes::npos;
+    };
+    for (int tries = 0; tries < 60000 && !taken(); ++tries) usleep(1000);
+    ASSERT_TRUE(taken()) << "the terminal took no Ctrl-C";
+    EXPECT_EQ(ReadFile(echoed).find("^C"), Bytes::npos)
+        << "the terminal echoed a \"^C\" of its own";
+    std::remove(pause.c_str());
+  }
   ASSERT_EQ(terminal.AwaitEnd(), 255);
 
   int carets = 0;
