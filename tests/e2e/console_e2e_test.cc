@@ -746,14 +746,20 @@ TEST(ConsoleCtrlBreak, SignalEndsALongRunAtTheNextConsoleWrite) {
     TempBoard board;
     WriteFile("LKUSERS.DAT", before);
     WriteFile("LKEEP.CFG", StandardConfig());
-    int pid = testing_support::StartProcess(kVariant, kClock, "stdout.txt", "stderr.txt");
-    // The first record's notice shows that the loop is under way. A start under wine on a busy
-    // machine can take seconds.
-    for (int tries = 0; tries < 40000 && !FileExists("1.BBS"); ++tries) {
-      std::this_thread::sleep_for(std::chrono::microseconds(500));
+    // The signal comes while the run waits at its hundredth write-back; a Windows build has no
+    // fault switch, and there it comes once the first record's notice shows the loop under way.
+    // A start under wine on a busy machine can take seconds.
+    const std::string pause = board.path + "/paused";
+    std::vector<std::string> args = kClock;
+    if (!testing_support::kUnderWine) args.push_back("--fault=write:member:100:pause:" + pause);
+    const std::string awaited = testing_support::kUnderWine ? "1.BBS" : pause;
+    int pid = testing_support::StartProcess(kVariant, args, "stdout.txt", "stderr.txt");
+    for (int tries = 0; tries < 60000 && !FileExists(awaited); ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    const bool under_way = FileExists("1.BBS");
+    const bool under_way = FileExists(awaited);
     kill(pid, c.signal);
+    std::remove(pause.c_str());
     ASSERT_EQ(testing_support::WaitProcess(pid), c.exit_status);
     ASSERT_TRUE(under_way) << "the signal came before the first record";
 
@@ -799,14 +805,17 @@ TEST(ConsoleCtrlBreak, RunStartedWithASignalIgnoredKeepsItIgnored) {
     TempBoard board;
     WriteFile("LKUSERS.DAT", MemberFileBytes(records));
     WriteFile("LKEEP.CFG", StandardConfig());
+    // The signal comes while the run waits at its first write-back.
+    const std::string pause = board.path + "/paused";
     std::string command = std::string("trap '' ") + c.trapped + "; exec '" + kVariant + "'";
     for (const auto& arg : kClock) command += " '" + arg + "'";
+    command += " '--fault=write:member:1:pause:" + pause + "'";
     int pid =
         testing_support::StartProcess("/bin/sh", {"-c", command}, "stdout.txt", "stderr.txt");
-    for (int tries = 0; tries < 2000 && !FileExists("1.BBS"); ++tries) {
-      std::this_thread::sleep_for(std::chrono::microseconds(500));
-    }
+    for (int tries = 0; tries < 60000 && !FileExists(pause); ++tries) usleep(1000);
+    EXPECT_TRUE(FileExists(pause)) << "the run did not reach its first write-back";
     kill(pid, c.signal);
+    std::remove(pause.c_str());
     EXPECT_EQ(testing_support::WaitProcess(pid), 0);
     EXPECT_NE(ReadFile("stderr.txt").find("Users To Go:  0\n"), std::string::npos);
   }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -356,12 +357,19 @@ TEST(EndingLog, CtrlBreakSaysHowManyRecordsWereWrittenBack) {
   const Bytes before = MemberFileBytes(records);
   WriteFile("LKUSERS.DAT", before);
   WriteFile("LKEEP.CFG", StandardConfig());
-  int pid = testing_support::StartProcess(kVariant, kClock, "stdout.txt", "stderr.txt");
-  // The first record's notice shows that the loop is under way; a loaded machine may be slow.
-  for (int tries = 0; tries < 20000 && !FileExists("1.BBS"); ++tries) {
-    std::this_thread::sleep_for(std::chrono::microseconds(500));
+  // The signal comes while the run waits at its hundredth write-back; a Windows build has no
+  // fault switch, and there it comes once the first record's notice shows the loop under way.
+  const std::string pause = board.path + "/paused";
+  std::vector<std::string> args = kClock;
+  if (!testing_support::kUnderWine) args.push_back("--fault=write:member:100:pause:" + pause);
+  const std::string awaited = testing_support::kUnderWine ? "1.BBS" : pause;
+  int pid = testing_support::StartProcess(kVariant, args, "stdout.txt", "stderr.txt");
+  for (int tries = 0; tries < 60000 && !FileExists(awaited); ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+  EXPECT_TRUE(FileExists(awaited)) << "the loop did not get under way";
   kill(pid, SIGINT);
+  std::remove(pause.c_str());
   ASSERT_EQ(testing_support::WaitProcess(pid), 255) << ReadFile("stderr.txt");
 
   const Bytes members = ReadFile("LKUSERS.DAT");

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -281,15 +282,20 @@ TEST(SignalOnTerminal, TerminalHangingUpMidRunEndsItAsSighup) {
   TempBoard board;
   WriteFile("LKUSERS.DAT", before);
   WriteFile("LKEEP.CFG", StandardConfig());
-  testing_support::TerminalRun run = testing_support::StartOnTerminal(kVariant, kClock);
-  // What the run draws is read until the loop is under way, so that no write waits on a full
-  // terminal; then the terminal's other side is closed.
-  for (int tries = 0; tries < 20000 && !FileExists("1.BBS"); ++tries) {
+  // What the run draws is read until it waits at its first write-back, so that no write waits
+  // on a full terminal; then the terminal's other side is closed and the run goes on.
+  const std::string pause = board.path + "/paused";
+  std::vector<std::string> args = kClock;
+  args.push_back("--fault=write:member:1:pause:" + pause);
+  testing_support::TerminalRun run = testing_support::StartOnTerminal(kVariant, args);
+  for (int tries = 0; tries < 60000 && !FileExists(pause); ++tries) {
     char drawn[4096];
     pollfd ready{run.master, POLLIN, 0};
     if (poll(&ready, 1, 1) > 0 && read(run.master, drawn, sizeof drawn) <= 0) break;
   }
+  EXPECT_TRUE(FileExists(pause)) << "the run did not reach its first write-back";
   close(run.master);
+  std::remove(pause.c_str());
   testing_support::ProcessResult result;
   testing_support::ReadToEnds(run.out, open("/dev/null", O_RDONLY), &result);
   result.exit_status = testing_support::WaitProcess(run.pid);
