@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Short names for the usual builds; CMake and Ninja do the work.
 SHELL := /bin/bash
 BUILD ?= build

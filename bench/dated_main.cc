@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program as shipped, with one difference: the date comes from a leading --date=YYYY-MM-DD
 // (the test build's clock, every time reading 10:00:00), so a benchmark board meets the same
 // decisions on any day. The C library calls are the real ones.

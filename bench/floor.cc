@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The yardstick: the file work of one run and nothing else. It opens and sizes the member file,
 // reads the settings, creates the run report, and for each record positions, reads 315 bytes,
 // positions back and writes them; a record with a line in the report (a grant or a lapse, whose

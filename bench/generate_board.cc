@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes a large board for the whole-process benchmarks: the member file, the settings and the
 // board's date, from a seed, so the same arguments always give the same bytes. Three mixes:
 //   quiet    no event: every member exempt or with an end date far ahead

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The floor's plan: the file work one run of the program did on a board, as plan_floor found it
 // and the floor repeats it. Stored as little-endian 32-bit header and footer sizes and record
 // count, then three 16-bit sizes per record.

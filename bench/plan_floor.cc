@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads what a run of the program wrote on a board and sets down, for the floor, the file work
 // it did: the bytes of the report's header and footer, and for each record the bytes its events
 // added to the report and the sizes of its two notices. Run in the board directory after the

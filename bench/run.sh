@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Times whole runs of the program against the floor, the same file work done alone, on generated
 # boards: for each mix and size the median wall time of alternating runs on fresh copies, the
 # ratio, the time per record and the peak resident memory, with an output directory that starts

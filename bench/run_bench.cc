@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Benchmarks of a whole run over boards of several sizes, and of reading the settings. The run
 // is made in-process in a temporary board directory, with the console as a plain log.
 #include <benchmark/benchmark.h>

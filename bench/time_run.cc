@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a command as a child in a directory, its output thrown away, and prints its wall time in
 // seconds and its peak resident memory in KiB, from the child's own resource usage.
 // Usage: time_run DIR COMMAND [ARG ...]

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What an operator installs: the program, the member file tool, the nightly job (its command,
 # systemd units and examples), the manual pages, the licence and the changelog, for
 # `cmake --install`, `make install` and the Debian package that `make package` builds with CPack.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # A Windows x86-64 build: Debian's mingw-w64 cross compiler, its programs linked statically so that
 # each .exe runs alone, and run under wine where the build runs them.
 set(CMAKE_SYSTEM_NAME Windows)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # A big-endian build: Debian's s390x cross compiler, its programs run under qemu-user. The member
 # file is little-endian whatever the machine, so the tests must pass here as they do natively.
 set(CMAKE_SYSTEM_NAME Linux)

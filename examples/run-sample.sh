@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Runs the program on a copy of the sample board and shows what it wrote. The sample itself
 # stays as it is: the copy lives in the build tree.
 set -eu

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Installs the build directory $1 into a temporary prefix, runs the installed programs there on
 # a copy of the sample board, the nightly job among them, and uninstalls them again: what `make
 # install` gives an operator must work on its own, without the build tree, and an uninstall

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Builds the Debian package of the build directory $1 with CPack, into $1/packages.
 #
 # The package's timestamps are SOURCE_DATE_EPOCH's, or else the release's (the top changelog

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Packs the Windows build in directory $1 into $1/packages/lapsekeeper-VERSION-windows-x86_64.zip:
 # both programs, the sample board, the manual pages as plain text, the Windows notes and the Task
 # Scheduler entry. Text files get CR LF line ends, and the Task Scheduler entry is UTF-16 with a

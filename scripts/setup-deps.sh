@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # The Debian packages that building, testing and packaging Lapsekeeper need, and their set-up.
 #
 # Usage: setup-deps.sh [TARGET...] [--list]

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # lapsekeeper-nightly: the nightly run of one board, for a systemd timer or cron. It keeps copies
 # of the member file and of the run report from before and after the run, runs lapsekeeper in the
 # board directory, lists the notices the run wrote, and appends the screen to a log. It prints

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How a run fails: a guarded operation yields a Status, which carries the DOS error number, the
 // place of the failed step and the file it concerned; the run sequence reports it from one place.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "base/steps.h"
 
 #include <algorithm>

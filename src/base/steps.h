@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The steps a run can fail at, one row each: the location, what the step does in words and the
 // file it works on. The closing log line, the README's table of locations and the fault tests'
 // expectations are all made from this one table, so a location is listed only where a step can

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bulletins/ansi.h"
 
 namespace bulletins {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pieces both bulletin files are built from: ANSI SGR sequences, decimal numbers, the shaded
 // block-character box and the CR LF line writer. Text is CP437 and passes through untranslated.
 #pragma once

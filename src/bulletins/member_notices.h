@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Member notices: for each lapse or warning, an ANSI ".CLR" and a plain ".BBS" file addressed to
 // the member by name, named OutputDir + RecordNumber. The .CLR file is written and closed before
 // the .BBS file is created.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The run report: an ANSI/CP437 display file listing every free grant and lapse of the run and
 // the run's totals, written to OutputDir + ReportName + ".CLR" and replaced on every run.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "input/cp437.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Member names between code page 437, as the member file holds them, and UTF-8, as a terminal or
 // a script shows them. Every byte has its own character, so no name can send a control sequence
 // to a terminal and every shown name can be turned back into the bytes it came from.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "input/member_file.h"
 
 #include <string>

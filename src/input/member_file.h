@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Access to the member file "LKUSERS.DAT": opened for reading and writing, never created,
 // truncated or resized; one record in memory at a time, each read and written back in place.
 #pragma once

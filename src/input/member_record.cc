@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "input/member_record.h"
 
 namespace input {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 315-byte member record of "LKUSERS.DAT", held whole as it was read: the program reads four
 // of its fields, may change three, and carries every other byte through unchanged.
 #pragma once

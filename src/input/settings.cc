@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "input/settings.h"
 
 #include <algorithm>

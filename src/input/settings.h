@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The operator's settings, read once from the configuration file "LKEEP.CFG" at the start of a
 // run and fixed from then on.
 #pragma once

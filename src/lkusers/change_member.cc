@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "lkusers/change_member.h"
 
 #include <algorithm>

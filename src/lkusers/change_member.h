@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // lkusers --set and --renew: one member's level, end date or lapse block changed in place, under
 // the lock a run takes. Only the bytes of the fields that change are written, each field with one
 // write at its offset, so every other byte of the file stays as it is, also a field the board

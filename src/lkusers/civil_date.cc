@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "lkusers/civil_date.h"
 
 namespace lkusers {

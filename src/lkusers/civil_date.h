@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The true calendar, for the end dates an operator gives the import: Gregorian leap years, real
 // month lengths. The program's own dates follow its deliberately approximate calendar
 // (rules/calendar.h); an operator typing "+30" means thirty real days.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "lkusers/command_line.h"
 
 #include "input/member_file.h"

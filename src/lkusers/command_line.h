@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The arguments of lkusers, read into what it is asked to do. Options may come in any order and
 // take their values as the next word or after "="; "--" ends the options. Values are kept as
 // given: whether one is acceptable is the task's to say.

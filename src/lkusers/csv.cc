@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "lkusers/csv.h"
 
 namespace lkusers {

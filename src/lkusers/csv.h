@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CSV as RFC 4180 has it: fields quoted when they need it, quotes doubled, CR LF after each row.
 // The reader is lenient where files from other tools differ: LF alone and CR alone end a row
 // too, and the last row need not end at all.

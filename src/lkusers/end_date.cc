@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "lkusers/end_date.h"
 
 #include <charconv>

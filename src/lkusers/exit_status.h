@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The exit statuses of lkusers, after the Debian and BSD conventions.
 #pragma once
 

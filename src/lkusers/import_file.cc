@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "lkusers/import_file.h"
 
 #include <string>

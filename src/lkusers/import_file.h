@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // lkusers --import: a new member file from a CSV file, standard input ("-") or a pipe. The file
 // appears under its name only when it is whole, and never in place of a file of that name.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "lkusers/list_members.h"
 
 #include <algorithm>

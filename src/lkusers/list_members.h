@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // lkusers without a change to make: the member file as a table or as CSV, every whole record or
 // those a filter selects. The file is read as it goes: a table takes two passes (its column
 // widths, then its lines), CSV one; only a listing sorted by end date holds what it shows.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "lkusers/tool.h"
 
 int main(int argc, char** argv) { return lkusers::ToolMain(argc, argv); }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A new member file from CSV rows of name, level and end date. Every row is read and checked
 // before anything is written, so a bad row leaves no file behind.
 #pragma once

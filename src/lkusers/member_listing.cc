@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "lkusers/member_listing.h"
 
 #include <algorithm>

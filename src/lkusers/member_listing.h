@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The member file as lkusers shows it: one row per whole record, as a table for people and as
 // CSV for scripts. Fields are shown as stored, a damaged date with its raw values. A table is
 // made line by line once its column widths are known, so that a listing need not hold the file.

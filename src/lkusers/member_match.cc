@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "lkusers/member_match.h"
 
 #include <array>

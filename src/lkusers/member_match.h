@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which members an operator means: a name compared without regard to letter case, and the
 // filters of a listing (end date within some days, a level, a part of the name).
 #pragma once

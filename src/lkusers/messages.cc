@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "lkusers/messages.h"
 
 #include "lkusers/exit_status.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What lkusers says on standard error when something stands in the way: one line, starting
 // "lkusers: ", naming the file and what went wrong in the operator's words.
 #pragma once

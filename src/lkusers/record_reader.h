@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A member file read from its start to its end, whatever its length, a buffer of records at a
 // time: the memory used does not grow with the file, and the count is kept in 64 bits.
 #pragma once

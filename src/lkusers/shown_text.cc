@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "lkusers/shown_text.h"
 
 #include <optional>

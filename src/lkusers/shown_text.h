@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text from a file or an argument, made safe to print on a terminal: what lkusers quotes back in
 // its messages can never move the cursor, ring the bell or start a control sequence.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "lkusers/tool.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // lkusers, the member file tool, from its arguments to its exit status: lists a member file as a
 // table or as CSV, all of it or the members a filter selects; makes a new member file from CSV;
 // changes one member's level, end date or lapse block in place.

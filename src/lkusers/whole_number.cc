@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "lkusers/whole_number.h"
 
 namespace lkusers {

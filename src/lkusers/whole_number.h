@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole numbers as an operator writes them in a CSV row or an argument: digits with at most one
 // sign before them ("+5", "-5"; never "+-5" or " 5").
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The words of the command line as text. A POSIX program gets them as the terminal typed them,
 // UTF-8 on any current system; a Windows program's argv holds them in the ANSI code page, which
 // loses every character it lacks, so there they come from the wide command line instead.

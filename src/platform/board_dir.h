@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The board directory a run works in: entering the one the operator names, and the host's name of
 // a file the run reaches by its DOS name, so that a script can copy exactly the file a run
 // replaces.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The system clock: the local date and the time of day, and a clock that only goes forward for
 // timing within the run. The shipped program reads the real clocks (clock_posix.cc,
 // clock_steady_posix.cc); tests link clocks of their own choosing in their place.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text console of the platform layer: an 80 x 25 grid of cells, each a character and a PC
 // colour, with a cursor, on the standard error stream. On a terminal the grid is drawn live, in
 // frames that bring the terminal to the grid as it stands; on anything else it is written once,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Inside the platform layer: the device under the console's grid (console.cc), one file per
 // system. It says whether the grid is drawn live, notices Ctrl-Break and the signals that ask the
 // run to end, and takes the bytes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOS error numbers, the numbers a run-time error report and the exit status carry, and the one
 // table per system that turns the system's own error into them: a POSIX errno
 // (dos_error.cc), or a Windows error code (dos_error_win32.cc), which is DOS's own number.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOS names as DOS keeps them, the same on every system: a part of a name is a base and an
 // extension, each stored padded with blanks to its width, so blanks at the end of either are
 // padding and not part of the name.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOS names on the file system. On POSIX (dos_path_posix.cc) "\" and "/" both separate the parts
 // of a name, a leading separator starts at the root, and each part is found on disk without
 // regard to case. Windows takes DOS names as they are (dos_path_win32.cc): there only

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // File services of the platform layer: the DOS file calls the run makes, on POSIX (file_posix.cc)
 // and on Windows (file_win32.cc), made on a Disk, which owns what the calls of one run share.
 // Names are DOS names: "\" and "/" both separate the parts, and each part is matched against the

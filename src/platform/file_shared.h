@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Inside the platform layer: what the file services of every platform share, built on each
 // platform's own reads, writes and closes (file.cc).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The process around the run: its start, its environment, its working directory and the two
 // standard streams beside the console.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Names of whole files: a file written under a temporary name takes its real name only when it is
 // complete, and a temporary file that is not wanted goes. Names are DOS names, as in file.h.
 #pragma once

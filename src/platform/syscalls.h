@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The C library calls the platform layer makes for files and the console, in one place. The
 // shipped program calls the C library straight through (syscalls_posix.cc); the test build links
 // a version that can make a chosen call fail.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Inside the platform layer: the one routine that writes a whole buffer to a descriptor (on Windows
 // a handle, as File keeps it), for the files, the console and the standard streams alike.
 #pragma once

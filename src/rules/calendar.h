@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Calendar arithmetic on DOS packed date-times: packing and unpacking, today's date, the end
 // date of a free grant, the lapse test and the approximate days left to an end date. The
 // approximations (365-day years, 30-day months in DaysLeft, no 29 February, years modulo 128)

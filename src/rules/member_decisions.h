@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The subscription rules for one member record: the free grant, the lapse and the warning, decided
 // in that order. Deciding touches no file and no screen; the run acts on the decision, and a
 // preview can show it without acting.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The board's files as the host names them (lapsekeeper --dry-run --paths), for scripts such as
 // the nightly wrapper that copy the member file and the report around a run: one "key=value"
 // line each, the paths found as a run finds them, without regard to letter case.

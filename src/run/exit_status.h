@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's exit statuses. A run-time error, and a stop for an input file that cannot be
 // opened, end with the DOS error number itself; a run that a signal asked to end, with 128 plus
 // the signal's number, as a shell shows a process the signal ended.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The weeks ahead (lapsekeeper --forecast): the rules run in memory over the coming nights, each
 // night on the records as the nights before left them and with no renewals, so that an operator
 // sees who lapses over the holidays before it happens. Nothing is written.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "run/input_stop.h"
 
 #include "platform/process.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the passes that only read the board (the preview, the paths, the forecast) stop for an input file that
 // cannot be opened: as a preview stops, with the message on standard error and the open's error.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "run/lapse_guard.h"
 
 #include <vector>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The guard against a mass lapse (--max-lapses): a limit as a count of records or as a share of
 // them, and the pass that decides every record as the run would and counts the lapses, so that a
 // wrong setting or an old member file restored is refused before anything is written.

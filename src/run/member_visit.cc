@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "run/member_visit.h"
 
 #include "bulletins/member_notices.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One member's visit as the run makes it: the rules decide, then the visit acts on the decision
 // in a fixed order: the counters raised and shown, the report lines, the record's changes, the
 // notices.

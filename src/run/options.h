@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line of lapsekeeper: every word read and checked before anything is touched, so
 // that a mistyped option never starts a run over the member file. Options may come in any order.
 #pragma once

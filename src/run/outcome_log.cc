@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "run/outcome_log.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The lines the program writes to standard error once the screen is finished, each beginning
 // with "lapsekeeper: " and ending with LF, so that a log or a cron mail tells what the night did,
 // or which step failed on which file, without the README.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "run/pass_output.h"
 
 #include "platform/process.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The output of the passes that only read the board (the paths, the forecast): all they make goes
 // to standard output, so a standard output that takes nothing fails them, as it fails a preview.
 #pragma once

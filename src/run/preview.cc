@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "run/preview.h"
 
 #include <string>

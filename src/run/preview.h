@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The preview: what a run would do to the board, shown on standard output, without writing
 // anything. It is the run's own sequence over a disk that writes nothing (run_sequence.h,
 // RunPlan): it opens, creates and reads as the run does and asks the very rules the run asks, so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "run/record_pieces.h"
 
 namespace run {

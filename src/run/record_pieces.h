@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The member file read in large pieces, many records to a call, for the passes that only look at
 // the records: the count of lapses before a guarded run and the forecast. The run's own visits
 // still read one record at a time.

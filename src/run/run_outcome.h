@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How a run ended, with what the closing log line needs to explain it: the Status of the step
 // that ended it (which names its file), the counters and when it started.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The run from the first clock reading to the elapsed time: one pass over the member records.
 #pragma once
 

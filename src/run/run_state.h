@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The run-wide counters, signed 16-bit like the member file's record count. The run raises them;
 // the status screen only shows them.
 #pragma once

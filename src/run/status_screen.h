@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console status screen: the banner, the three live counters and the elapsed time, each
 // operation guarded like a file operation. Its lines are text writes: skipped while a closing
 // failure is pending on the run's disk. Each Put is one write of the operation's steps:

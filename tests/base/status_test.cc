@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The error test after a guarded operation: which failure it reports when several wait at once,
 // and the file a failure names; then the error test of a disk, which takes what a closing left
 // pending there.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The table of the steps a run can fail at: every location once, and the README's table of
 // locations the one the program uses.
 #include "base/steps.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bulletins/member_notices.h"
 
 #include <gtest/gtest.h>

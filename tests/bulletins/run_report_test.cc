@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bulletins/run_report.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Damaged inputs end to end: the shipped program (built with AddressSanitizer and UBSan in the
 // sanitizer build) over settings files cut short, mutated or made of lines of any bytes with any
 // line ends, member files of random bytes and lengths, at dates from 1980 to 2107. Every run

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Failures while the run writes its report and notices, made with real faults: what the operator
 // sees, the exit status, and what the member file and the output directory are left holding.
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A system clock that shows a date the member file cannot hold (a dead battery shows 1970) is
 // refused, by the run and the preview alike, before anything is shown or written; the years at
 // the two ends of what a DOS date holds run as any other.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A run on a terminal whose foreground process group is not its own, as a run started in the
 // background with `&` is, leaves the terminal's modes alone: changing them from the background
 // would stop it with SIGTTOU, and they are the modes of whatever runs in the foreground. A run

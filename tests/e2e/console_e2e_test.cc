@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console as the operator meets it: what a real terminal shows during and after a run, the
 // plain text a non-terminal standard error receives, Ctrl-Break in the middle of a long run, and
 // a console write that fails.

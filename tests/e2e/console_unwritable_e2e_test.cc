@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A standard error that cannot take the screen, on a full device or closed: a run that would have
 // completed ends with the run-time error report at its last step, one that had ended otherwise
 // keeps that ending, and every file is as the same run with a writable screen leaves it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Crash consistency: the shipped program killed with SIGKILL at random moments of runs over a
 // board of thousands of records. Whatever the moment, every record is byte for byte as read or
 // as a finished run leaves it, the processed ones first; the length and the trailing bytes are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Run-time errors the machine cannot make on demand (a read fault, a write-protected disk, a
 // file that shrinks), injected into the test variant of the program through its fault switch:
 // one case per error, each with the report the operator sees and what the member file keeps.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fault sweep: over a board where every rule fires, each kind of call the test build's switch
 // can fail is failed at its first, second, third ... call until a run completes with no fault
 // left to inject, and every run's whole outcome is checked against the run without faults: the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shipped program under a real fault injector: libfiu's fiu-run fails the POSIX I/O calls of
 // the unmodified release binary at random, run after run, over a board where every rule fires.
 // Each run must end by itself as a run may end (completed, stopped at an input file, or a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The forecast as a process: its counts are those of real runs made night after night on a copy
 // of the board, it starts from the clock's night or from --date, and it writes nothing.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One run at a time: a run locks the member file for as long as it has it open, and a run or a
 // preview that finds it locked by another process stops at the open with 5, naming the holder,
 // and writes nothing. Run as processes in a temporary board; the holder is the test itself or a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // lkusers changing one member in place, and finding members, run as a process on a board in a
 // temporary directory: a change writes its fields' bytes and no others (the file compared byte
 // for byte against records of random bytes), refuses while a run holds the file, refuses a name

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // lkusers run as a process on a board in a temporary directory: the table and the CSV byte for
 // byte, a file beyond 4 GiB, the import and its round trip through an export, an import from a
 // pipe and one that fails half way, and every refusal with its status.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's options as a process sees them: refused command lines touch nothing, -C runs in
 // another directory, --quiet keeps only what needs a look, --dry-run --paths names the files a
 // script copies, --dry-run --date previews another night, and --max-lapses refuses a mass lapse

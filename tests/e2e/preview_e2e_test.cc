@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The preview run as a process: it names the same events and totals that a real run on the same
 // board and date makes, and leaves every file of the board exactly as it was.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the run refuses to write through or read from, run as a process in a temporary board: an
 // output file's name held by a symbolic link, a hard link to an input, a FIFO, a device or a
 // socket is refused with 5 at that file's create before a byte is written anywhere, also when

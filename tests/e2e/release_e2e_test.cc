@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program as shipped, with the real clock and the real C library calls, over a board where
 // every rule fires at a date fixed by libfaketime: its files are those of the test build given
 // the same date.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A small board run at a fixed date in which every rule fires: the member file afterwards differs
 // from the one before only in the fields the rules change, and each lapsed or warned member has
 // its notices.

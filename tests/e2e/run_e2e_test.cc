@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program run as a process in a temporary board directory: the run as a whole, its two stops,
 // its arguments and the run-time errors that real faults give.
 #include <gtest/gtest.h>

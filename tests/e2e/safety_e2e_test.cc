@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What keeps an operator's mistake from doing damage, run as a process in a temporary board: the
 // settings read alike whatever their line ends and refused when they end too soon, a notice that
 // can never replace the open run report, and the closing lines that explain every ending.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Signals that end a run on a terminal: SIGTERM and SIGHUP end it as Ctrl-Break does, at the end
 // of the next console write, with no "^C" and the status 128 plus the signal; SIGQUIT ends it at
 // once with its default action. Whatever the ending, the terminal gets its modes and colours back,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: any 315 bytes as the record in hand, any settings and any date of the clock's
 // range. Deciding and applying change only the level, the lapse block and the end date, each
 // only as the decision names it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: any directory contents and any name looked up in it. The path found is always an
 // entry of that directory, one whose name differs from the one asked for only in case (the name
 // itself when it is there, else the first such entry in byte order), or for a create the name as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "own_directory.h"
 
 #include <unistd.h>

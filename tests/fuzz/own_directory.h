@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // For the fuzz targets that work on files: a scratch directory of their own, made the working
 // directory at start and removed at exit.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: any bytes as the configuration file. Loading never crashes, and loading the same
 // bytes twice gives the same settings or the same error.
 #include <unistd.h>

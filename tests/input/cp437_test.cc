@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Member names between code page 437 and UTF-8: every byte has a character of its own, none of
 // them a control character, and every shown name turns back into its bytes.
 #include "input/cp437.h"

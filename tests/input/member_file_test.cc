@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The member record's fields and the member file's count, read and write-back, over real files
 // in a temporary board, with real and injected faults.
 #include "input/member_file.h"

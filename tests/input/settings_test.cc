@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The configuration reader: number, text and line-finish reads over real files in a temporary
 // board, the end of data, the OutputDir normalisation and the failures with their locations.
 #include "input/settings.h"

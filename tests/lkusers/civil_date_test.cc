@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The true calendar of the import's relative end dates: leap years and month ends.
 #include "lkusers/civil_date.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CSV rows as RFC 4180 writes them, and read back from files other tools may have written.
 #include "lkusers/csv.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // End dates as the operator gives them to lkusers, and a renewal from the later of today and
 // the member's end, on the true calendar and within the years a member record holds.
 #include "lkusers/end_date.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Member records from CSV rows: the three columns, a header that names them, end dates in each
 // form, and every row that cannot be read, named by its line.
 #include "lkusers/member_import.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Names compared without regard to case in code page 437, the listing's filters one by one and
 // together, and numbers and quoted text as lkusers reads and shows them.
 #include "lkusers/member_match.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A member file read record by record through a buffer of many: every whole record once and in
 // order, whatever its place against the buffer's edges, and the part-record left over.
 #include "lkusers/record_reader.h"

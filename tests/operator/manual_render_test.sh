@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Each manual page given renders at 80 columns without a single warning from the formatter, and
 # renders to text: through man where it is installed, straight through groff where it is not.
 set -u

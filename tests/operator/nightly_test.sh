@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # The nightly job on boards whose names are in small letters and whose member file is a link to
 # the data elsewhere, one part of it a run of this script:
 #   nights     the copies from before and after each night, through the link, the list of the

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # The set-up script against stand-ins for dpkg-query, apt-cache, id, apt-get and sleep: silent when
 # everything is there, also a package whose triggers are still pending; for a user, the one
 # install line naming exactly what is missing, and a failure; for root, apt-get update and then

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which entry a DOS name finds when several in a directory differ from it only in case: the one
 // spelled as asked when it is there, else the first of them in byte order, so that every run
 // picks the same one. Names with few letters are found by trying their spellings, others by

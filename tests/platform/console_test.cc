@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console grid, the bytes a terminal is sent live, the plain text anything else receives when
 // the program ends, and Ctrl-Break noticed at the next flush.
 #include "platform/console.h"

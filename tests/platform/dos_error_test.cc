@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one table from POSIX errno to DOS error numbers, with the call each errno came from, and
 // the words each number is given.
 #include "platform/dos_error.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one table from Windows error codes to DOS error numbers, with the call each code came from.
 #include <gtest/gtest.h>
 #include <windows.h>

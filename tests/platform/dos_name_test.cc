@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Blanks at the end of a DOS name's base or extension are padding, as DOS stores names.
 #include "platform/dos_name.h"
 

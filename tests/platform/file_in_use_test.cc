@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A file this program has open is never emptied by a create, whatever name or link reaches it:
 // the files are compared by identity, not by name. And the lock on an open file holds whatever
 // other name of it the program opens and closes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The file services as DOS would give them on a POSIX disk: names matched without regard to case,
 // both separators, the DOS error of each refusal, and text output through its buffer. Faults are
 // made for real where the machine can make them, through the fault seam where it cannot.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The file services on Windows: names as Windows takes them, read-only as the file attribute, and
 // the DOS error of each refusal.
 #include <gtest/gtest.h>

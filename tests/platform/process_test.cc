@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The process around the run: a standard stream closed at start keeps its descriptor from the
 // run's files, and still cannot be written.
 #include "platform/process.h"

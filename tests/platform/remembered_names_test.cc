@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Creating files in a directory whose names the run has already read: what the run creates is
 // found again whatever the case it is asked for in, a case variant that was there is replaced
 // and never doubled, and the refusals stay those of a look-up on disk.

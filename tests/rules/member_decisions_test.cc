@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "rules/member_decisions.h"
 
 #include <gtest/gtest.h>

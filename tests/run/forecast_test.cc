@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The forecast's calendar of nights and its text: one line per night with an event, the lapses'
 // bar scaled to the widest night within 80 columns, and the totals.
 #include "run/forecast.h"

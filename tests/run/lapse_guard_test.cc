@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The --max-lapses limit: its two forms, where a share's edge falls, and the numbers of the
 // refusal line.
 #include "run/lapse_guard.h"

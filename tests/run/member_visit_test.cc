@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A member's visit as the run makes it: the counters, the report lines and the notices that each
 // kind of decision sets off, in their order, and the failures of those outputs.
 #include "run/member_visit.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line: what each accepted one asks for, and that every refused one is refused
 // naming the word at fault.
 #include "run/options.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The status screen: each operation's texts, cells, blanking and colours, the colour carried
 // from one operation to the next, and the screen a whole run leaves behind.
 #include "run/status_screen.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test fixtures: a temporary board directory the test runs in, member record builders, the
 // standard settings and file helpers. Running a program as a process is support/process.h.
 #pragma once

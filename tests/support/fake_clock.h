@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A clock of the test's choosing, linked in place of the real one: a fixed date and a list of
 // time-of-day readings handed out in turn (the last one repeats).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/fake_steady_clock.h"
 
 #include "platform/clock.h"

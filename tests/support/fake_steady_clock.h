@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A steady clock of the test's choosing, linked in place of the real one: every reading is a
 // fixed step later than the one before, so that what a run times depends on how often it asks,
 // never on how fast the machine is.

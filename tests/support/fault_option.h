@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The test variant's fault options: --fault= arms the fault switch (support/faulty_syscalls.h)
 // where the build has one, and --fault-note= tells afterwards what it did. A Windows build has
 // none, its calls going straight to the system: there every --fault= is refused.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/fault_option.h"
 #include "support/faulty_syscalls.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The platform layer's C library calls with a fault switch. A fault names the kind of call, the
 // role of the file it is made on and its count among the calls of that kind on files of that
 // role ("the second write to the member file"), so that a change in how many other calls the

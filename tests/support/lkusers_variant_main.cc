@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // lkusers with the test's clock and fault switch. Leading options, taken off before the tool
 // sees its arguments:
 //   --date=YYYY-MM-DD            today

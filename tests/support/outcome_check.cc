@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/outcome_check.h"
 
 #include <signal.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The outcome checks shared by the tests that fail, kill or feed the shipped program from outside:
 // a board where every rule fires many times, what a run left in the board directory, and whether
 // that is one of the states a run may leave: the records before the one in hand processed, those

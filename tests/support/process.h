@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Running a program under test as a process: its standard streams set up and read back, waiting
 // for it with a time limit, the fake clock's environment for the shipped program, and the split
 // of standard error into the console's log and the program's closing lines.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a console's grid in tests: a cell, a row's text, the cursor.
 #pragma once
 

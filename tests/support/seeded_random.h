@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one generator of seeded test data, for the tests and the benchmarks' boards alike:
 // splitmix64, small, fast and the same numbers from the same seed on every machine, so that a
 // failing run or a board can be made again from its seed.

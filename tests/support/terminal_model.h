@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A terminal of 80 x 25 cells in a test, fed the bytes the console sends, so that a test can ask
 // what an operator's terminal would show rather than which bytes made it show that.
 #pragma once

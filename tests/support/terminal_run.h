@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the program with a pseudo-terminal as its console, so that the live screen's writes are
 // made (and can fail) as on an operator's terminal.
 #pragma once

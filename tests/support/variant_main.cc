@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program with the test's clock and fault switch. Leading options, taken off before the
 // program sees its arguments:
 //   --date=YYYY-MM-DD            the system date
