@@ -28,16 +28,9 @@ std::string DirectoryOf(const std::string& path) {
 base::Status PrintBoardPaths() {
   platform::Disk disk;
   platform::File members;
-  input::InUse in_use;
-  if (uint16_t err = input::OpenMemberFile(disk, &members, platform::Access::kRead, &in_use); err != 0) {
-    return StopForInput(members, base::Where::kMemberFileStop, err, in_use.held);
-  }
   platform::File config;
-  if (uint16_t err = input::OpenSettingsFile(disk, &config); err != 0) {
-    return StopForInput(config, base::Where::kSettingsFileStop, err);
-  }
   input::RunSettings settings;
-  base::Status status = input::LoadSettings(config, &settings);
+  base::Status status = OpenInputsToRead(disk, &members, &config, &settings);
   if (!status.ok()) return status;
 
   std::string member_file, settings_file, report;

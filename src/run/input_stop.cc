@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "run/input_stop.h"
 
+#include "input/member_file.h"
 #include "platform/process.h"
 #include "run/outcome_log.h"
 
@@ -18,6 +19,19 @@ base::Status StopForInput(const platform::File& file, base::Where where, uint16_
     platform::WriteStandardError(OutcomeLog(outcome));
   }
   return status;
+}
+
+base::Status OpenInputsToRead(platform::Disk& disk, platform::File* members,
+                              platform::File* config, input::RunSettings* settings) {
+  input::InUse in_use;
+  if (uint16_t err = input::OpenMemberFile(disk, members, platform::Access::kRead, &in_use);
+      err != 0) {
+    return StopForInput(*members, base::Where::kMemberFileStop, err, in_use.held);
+  }
+  if (uint16_t err = input::OpenSettingsFile(disk, config); err != 0) {
+    return StopForInput(*config, base::Where::kSettingsFileStop, err);
+  }
+  return input::LoadSettings(*config, settings);
 }
 
 }  // namespace run

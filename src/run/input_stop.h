@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
-// How the passes that only read the board (the preview, the paths, the forecast) stop for an input file that
-// cannot be opened: as a preview stops, with the message on standard error and the open's error.
+// How the passes that only read the board (the preview, the paths, the forecast) open its two
+// inputs, and how they stop for one that cannot be opened: as a preview stops, with the message
+// on standard error and the open's error.
 #pragma once
 
 #include <cstdint>
 
 #include "base/status.h"
+#include "input/settings.h"
 #include "platform/file.h"
 
 namespace run {
@@ -15,5 +17,11 @@ namespace run {
 // line that says so. Returns the stop's Status.
 base::Status StopForInput(const platform::File& file, base::Where where, uint16_t open_error,
                           bool in_use = false);
+
+// Opens the member file for reading under a shared lock and the settings file, and loads the
+// settings, which closes `config`. Returns the stop's Status for an input that cannot be opened
+// (StopForInput), or the loading's.
+base::Status OpenInputsToRead(platform::Disk& disk, platform::File* members,
+                              platform::File* config, input::RunSettings* settings);
 
 }  // namespace run
