@@ -102,6 +102,15 @@ uint16_t ShowBeforeAndAfter(const ListedMember& before, const ListedMember& afte
                                        TableLine(after, widths));
 }
 
+// Says that a run or another change holds the member file (`holder` its process, 0 when the
+// system does not tell) and returns the status to end with.
+int InUse(const std::string& shown_file, int64_t holder) {
+  Complain(shown_file + ": in use by a run or another member file change" +
+           (holder > 0 ? " (process " + std::to_string(holder) + ")" : std::string()) +
+           "; nothing was written; try again when it has ended");
+  return kExitInUse;
+}
+
 // Takes the run's own lock, so that a change never meets a run, nor another change, half way:
 // shared for a dry run, as a preview takes it. Returns kExitSuccess or the status to end with.
 int TakeLock(platform::File& file, const std::string& shown_file, bool dry_run) {
@@ -110,10 +119,7 @@ int TakeLock(platform::File& file, const std::string& shown_file, bool dry_run) 
   const uint16_t err = platform::LockWhole(file, kind, &holder);
   if (err == 0) return kExitSuccess;
   if (err != platform::kAccessDenied) return FileError(shown_file, "cannot lock", err);
-  Complain(shown_file + ": in use by a run or another member file change" +
-           (holder > 0 ? " (process " + std::to_string(holder) + ")" : std::string()) +
-           "; nothing was written; try again when it has ended");
-  return kExitInUse;
+  return InUse(shown_file, holder);
 }
 
 // Finds the one record `member` names. Returns kExitSuccess or the status to end with.
@@ -227,6 +233,8 @@ int ChangeMember(std::string_view file_name, std::string_view member, const Memb
   platform::File file;
   const platform::Access access = dry_run ? platform::Access::kRead : platform::Access::kReadWrite;
   if (uint16_t err = platform::OpenRegular(disk, file_name, access, &file); err != 0) {
+    // On Windows a run's sharing mode refuses the open before the lock can be asked for.
+    if (err == platform::kAccessDenied && file.in_use_elsewhere) return InUse(shown_file, 0);
     return FileError(shown_file, "cannot open", err);
   }
   if (int status = TakeLock(file, shown_file, dry_run); status != kExitSuccess) return status;

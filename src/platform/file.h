@@ -58,6 +58,9 @@ struct File {
   // Why the last open or create was refused, in words that follow the file's name ("is
   // read-only"), where the system tells more than the DOS number; empty otherwise.
   std::string refusal;
+  // The last open was refused because another program holds the file open without sharing it
+  // (Windows' sharing mode; on POSIX a run is kept out by LockWhole instead).
+  bool in_use_elsewhere = false;
 
   File() = default;
   explicit File(FileRole file_role) : role(file_role) {}

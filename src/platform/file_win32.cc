@@ -111,6 +111,7 @@ uint16_t OpenHandle(std::string_view name, DWORD access, DWORD disposition, Op o
   const std::wstring path = WideName(name);
   file->name = name;
   file->refusal.clear();
+  file->in_use_elsewhere = false;
   const bool writing = (access & GENERIC_WRITE) != 0;
   if (writing && disposition != CREATE_NEW) {
     file->refusal = DeniedWords(path);
@@ -121,7 +122,10 @@ uint16_t OpenHandle(std::string_view name, DWORD access, DWORD disposition, Op o
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD code = GetLastError();
-    if (code == ERROR_SHARING_VIOLATION) file->refusal = "is in use by another program or run";
+    if (code == ERROR_SHARING_VIOLATION) {
+      file->refusal = "is in use by another program or run";
+      file->in_use_elsewhere = true;
+    }
     if (code == ERROR_ACCESS_DENIED) file->refusal = DeniedWords(path);
     return DosErrorFromWindows(code, op);
   }

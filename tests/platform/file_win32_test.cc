@@ -165,6 +165,7 @@ TEST_F(WindowsFileTest, LocksKeepARunAlone) {
   {
     File second_run;
     EXPECT_EQ(OpenRegular(disk, "LKUSERS.DAT", Access::kReadWrite, &second_run), kAccessDenied);
+    EXPECT_TRUE(second_run.in_use_elsewhere) << "a change tells a file in use from a refused one";
     File preview;
     ASSERT_EQ(OpenRegular(disk, "LKUSERS.DAT", Access::kRead, &preview), 0);
     EXPECT_EQ(LockWhole(preview, Lock::kShared, &holder), kAccessDenied);
