@@ -11,11 +11,10 @@ PREFIX ?= /usr/local
 # which to install.
 DEPS = sh scripts/setup-deps.sh
 # Configures once; again whenever flags are given, so that they are never silently ignored.
-CONFIGURE = if [ ! -f $(BUILD)/build.ninja ] || [ -n "$(CMAKE_FLAGS)" ]; then \
-	  cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS); fi
-
-CONFIGURE_TESTS = if [ ! -f $(BUILD)/tests/CTestTestfile.cmake ]; then \
-	  cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS); else $(CONFIGURE); fi
+CMAKE_CONFIGURE = cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+CONFIGURE = if [ ! -f $(BUILD)/build.ninja ] || [ -n "$(CMAKE_FLAGS)" ]; then $(CMAKE_CONFIGURE); fi
+# The same, and again when the build was configured without its tests.
+CONFIGURE_TESTS = if [ ! -f $(BUILD)/tests/CTestTestfile.cmake ]; then $(CMAKE_CONFIGURE); else $(CONFIGURE); fi
 
 FUZZ_BUILD ?= build-fuzz
 # Seconds per fuzz target: `make fuzz` for a long run, `make fuzz-ci` for the bounded one in CI.

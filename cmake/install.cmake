@@ -61,7 +61,7 @@ endif()
 install(CODE "
   set(root \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
   set(made)
-  foreach(dir \"\" ${install_dirs})
+  foreach(dir ${install_dirs})
     set(path \"\${root}\")
     string(REPLACE / \";\" parts \"\${dir}\")
     foreach(part \"\" \${parts})

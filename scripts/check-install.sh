@@ -8,12 +8,23 @@ set -eu
 build=$(cd "${1:-build}" && pwd)
 here=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
 # A directory that was there before the install, as /usr/local/bin is, stays after the uninstall.
 mkdir -p "$prefix/bin"
-# The manifest of an install of the operator's own is put back at the end.
-[ ! -f "$build/install_manifest.txt" ] || cp "$build/install_manifest.txt" "$work/manifest"
+# The lists of an install of the operator's own are set aside, so that this install neither adds
+# to them nor has its uninstall remove them, and put back at the end.
+lists="install_manifest.txt install_dirs.txt"
+for file in $lists; do
+  [ ! -f "$build/$file" ] || mv "$build/$file" "$work/$file"
+done
+restore() {
+  for file in $lists; do
+    rm -f "$build/$file"
+    [ ! -f "$work/$file" ] || mv "$work/$file" "$build/$file"
+  done
+  rm -rf "$work"
+}
+trap restore EXIT
 
 make -C "$here" --no-print-directory install BUILD="$build" PREFIX="$prefix" >/dev/null
 echo "Installed:"
@@ -60,4 +71,3 @@ make -C "$here" --no-print-directory uninstall BUILD="$build" >/dev/null
 left=$(cd "$prefix" && find . ! -name . | sort)
 [ "$left" = ./bin ] || { echo "make uninstall left, besides bin: $left"; exit 1; }
 echo "make uninstall removed every installed file and every directory the install made"
-[ ! -f "$work/manifest" ] || cp "$work/manifest" "$build/install_manifest.txt"

@@ -43,10 +43,10 @@ struct RunSettings {
 uint16_t OpenSettingsFile(platform::Disk& disk, platform::File* file);
 
 // Reads lines 1 to 10 of the open configuration file into `settings`, closes the file, takes the
-// padding off `output_dir` and `report_name` and makes `output_dir` end with a backslash. A line ends at CR LF, CR or LF. A malformed number fails with
-// 106, at the location of its line; a file whose data ends before a value of lines 1 to 7 with
-// 100 at that line (lines 8 to 10 may be missing); a failing read or close with the system's
-// error.
+// padding off `output_dir` and `report_name` and makes `output_dir` end with a backslash. A line
+// ends at CR LF, CR or LF. A malformed number fails with 106, at the location of its line; a file
+// whose data ends before a value of lines 1 to 7 with 100 at that line (lines 8 to 10 may be
+// missing); a failing read or close with the system's error.
 base::Status LoadSettings(platform::File& file, RunSettings* settings);
 
 }  // namespace input

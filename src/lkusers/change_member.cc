@@ -15,6 +15,7 @@
 #include "lkusers/messages.h"
 #include "lkusers/record_reader.h"
 #include "lkusers/shown_text.h"
+#include "lkusers/whole_number.h"
 #include "platform/clock.h"
 #include "platform/dos_error.h"
 #include "platform/file.h"
@@ -28,14 +29,6 @@ struct Found {
   uint64_t number = 0;
   input::MemberRecord record;
 };
-
-bool AllDigits(std::string_view text) {
-  if (text.empty()) return false;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
-}
 
 // The record number `text` gives, or 0 (no record) for one too long to be any.
 uint64_t RecordNumber(std::string_view text) {

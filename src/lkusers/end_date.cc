@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "lkusers/civil_date.h"
+#include "lkusers/whole_number.h"
 #include "rules/calendar.h"
 
 namespace lkusers {
@@ -11,13 +12,6 @@ namespace {
 
 // Relative end dates are kept within reach of the packed dates' years.
 constexpr int32_t kMostDaysAway = 999999;
-
-bool AllDigits(std::string_view text) {
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-  }
-  return !text.empty();
-}
 
 int32_t Digits(std::string_view text) {
   int32_t value = 0;

@@ -23,4 +23,12 @@ bool ParseWholeNumber(std::string_view text, int32_t lowest, int32_t highest, in
   return true;
 }
 
+bool AllDigits(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
 }  // namespace lkusers

@@ -11,4 +11,7 @@ namespace lkusers {
 // True, with `*value` set, when `text` is such a number from `lowest` to `highest`.
 bool ParseWholeNumber(std::string_view text, int32_t lowest, int32_t highest, int32_t* value);
 
+// True when `text` is one or more digits and nothing else.
+bool AllDigits(std::string_view text);
+
 }  // namespace lkusers

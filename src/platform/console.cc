@@ -250,12 +250,7 @@ uint16_t EndOperation(Console& c, uint16_t err) {
 }
 
 std::string PlainText(Console& c) {
-  int last_row = 0;
-  for (int row = 1; row <= kRows; ++row) {
-    for (int column = 1; column <= kColumns; ++column) {
-      if (CellAt(c, column, row).character != ' ') last_row = row;
-    }
-  }
+  const int last_row = LowestUsedRow(c);
   std::string text;
   for (int row = 1; row <= last_row; ++row) {
     std::string line;

@@ -14,4 +14,15 @@ namespace platform {
 // and so do "." and "..". Both "\\" and "/" separate the parts.
 std::string WithoutPadding(std::string_view name);
 
+// The letter `c` as DOS compares names: a to z become A to Z; every other byte stays, so the
+// code page's own letters keep their case.
+inline char FoldCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// `text` with every letter folded (FoldCase).
+inline std::string Capitals(std::string_view text) {
+  std::string folded(text);
+  for (char& c : folded) c = FoldCase(c);
+  return folded;
+}
+
 }  // namespace platform

@@ -7,13 +7,12 @@
 #include <vector>
 
 #include "platform/dos_error.h"
+#include "platform/dos_name.h"
 #include "platform/dos_path.h"
 #include "platform/syscalls.h"
 
 namespace platform {
 namespace {
-
-char FoldCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 std::string Join(const std::string& dir, std::string_view part) {
   std::string path = dir;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/dos_error.h"
+#include "platform/dos_name.h"
 #include "platform/dos_path.h"
 #include "platform/file.h"
 #include "platform/file_shared.h"
@@ -75,6 +76,12 @@ int Release(DiskState& state, int fd, bool known, uint64_t device, uint64_t inod
   return sys::Close(fd);
 }
 
+// Release for a descriptor opened only to be checked or refused, of the file `info` describes.
+void ReleaseRefused(DiskState& state, int fd, const struct stat& info) {
+  Release(state, fd, true, static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
+          nullptr);
+}
+
 // Closes `file`'s descriptor and forgets the file; a locked file's parked descriptors go with it.
 int CloseDescriptor(File& file) {
   DiskState& state = StateOf(file);
@@ -130,6 +137,8 @@ uint16_t InUse(const DiskState& state, const struct stat& info, bool* in_use) {
   return 0;
 }
 
+constexpr char kInUseRefusal[] = "is another name for a file this run has open or has read";
+
 // What a file of mode `mode` is, in the words of a refusal, when it is no regular file; "" for a
 // regular one.
 const char* KindOf(mode_t mode) {
@@ -173,7 +182,7 @@ uint16_t CheckOutput(int fd, struct stat* info, File* file) {
   bool in_use = false;
   if (uint16_t err = InUse(StateOf(*file), *info, &in_use); err != 0) return err;
   if (in_use) {
-    file->refusal = "is another name for a file this run has open or has read";
+    file->refusal = kInUseRefusal;
     return kAccessDenied;
   }
   return 0;
@@ -208,8 +217,7 @@ uint16_t OpenChecked(const std::string& host_path, int flags, bool writing, bool
     if (regular && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
       file->refusal += ", not a regular file";
     }
-    Release(StateOf(*file), fd, true, static_cast<uint64_t>(info.st_dev),
-            static_cast<uint64_t>(info.st_ino), nullptr);
+    ReleaseRefused(StateOf(*file), fd, info);
     return kAccessDenied;
   }
   file->fd = fd;
@@ -236,11 +244,6 @@ uint16_t OpenInput(Disk& disk, std::string_view name, Access access, bool regula
   return OpenChecked(host_path, writing ? O_RDWR : O_RDONLY, writing, regular, file);
 }
 
-std::string Capitals(std::string text) {
-  for (char& c : text) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-  return text;
-}
-
 // CreateText on a disk that writes nothing, for the host path the name resolved to: whatever
 // stands there is opened as the run's create opens it, but neither made nor emptied, and
 // checked on its descriptor, which is then let go; nothing there is a file the run would make,
@@ -259,7 +262,7 @@ uint16_t CreateUnwritten(DiskState& state, const std::string& host_path, File* f
     for (const auto& [open, name] : state.made_new) {
       if (name == made) {
         file->unwritten = false;
-        file->refusal = "is another name for a file this run has open or has read";
+        file->refusal = kInUseRefusal;
         return kAccessDenied;
       }
     }
@@ -268,8 +271,7 @@ uint16_t CreateUnwritten(DiskState& state, const std::string& host_path, File* f
   }
   struct stat info {};
   const uint16_t err = CheckOutput(fd, &info, file);
-  Release(state, fd, true, static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
-          nullptr);
+  ReleaseRefused(state, fd, info);
   if (err != 0) {
     file->unwritten = false;
     return err;
@@ -348,8 +350,7 @@ uint16_t CreateText(Disk& disk, std::string_view name, File* file) {
                      0666);
   if (fd < 0) return RefusedCreate(errno, host_path, file);
   if (uint16_t err = CheckOutput(fd, &info, file); err != 0) {
-    Release(state, fd, true, static_cast<uint64_t>(info.st_dev),
-            static_cast<uint64_t>(info.st_ino), nullptr);
+    ReleaseRefused(state, fd, info);
     return err;
   }
   if (info.st_size != 0 && sys::Truncate(fd, 0) != 0) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/dos_error.h"
+#include "platform/dos_name.h"
 #include "platform/file.h"
 #include "platform/file_shared.h"
 #include "platform/write_all.h"
@@ -203,8 +204,7 @@ uint16_t CreateText(Disk& disk, std::string_view name, File* file) {
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD code = GetLastError();
     if (unwritten && code == ERROR_FILE_NOT_FOUND) {
-      std::string made(name);
-      for (char& c : made) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+      std::string made = Capitals(name);
       for (const auto& [open, open_name] : disk.state->made_new) {
         if (open_name == made) {
           file->refusal = "is a file in use, by this run or another";

@@ -63,6 +63,13 @@ std::string DateText(uint32_t packed) {
   return text;
 }
 
+std::string DateText(const platform::DateReading& date) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%04u-%02u-%02u", unsigned{date.year}, unsigned{date.month},
+                unsigned{date.day});
+  return text;
+}
+
 std::string TimeText(uint32_t packed) {
   const DateRecord date = UnpackDateTime(packed);
   char text[32];

@@ -38,6 +38,8 @@ DateRecord UnpackDateTime(uint32_t packed);
 // "YYYY-MM-DD" and "HH:MM:SS" of `packed` with the fields as unpacked, month 0 or 15 and hour 31
 // included: how the preview and the member file tool show an end date.
 std::string DateText(uint32_t packed);
+// The clock's `date` in the same form.
+std::string DateText(const platform::DateReading& date);
 std::string TimeText(uint32_t packed);
 
 // The run's calendar for the clock's `date`.

@@ -2,7 +2,6 @@
 #include "run/forecast.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "input/member_file.h"
 #include "platform/process.h"
@@ -17,13 +16,6 @@ namespace run {
 namespace {
 
 constexpr int kColumns = 80;
-
-std::string DateText(const platform::DateReading& date) {
-  char text[24];
-  std::snprintf(text, sizeof text, "%04u-%02u-%02u", unsigned{date.year}, unsigned{date.month},
-                unsigned{date.day});
-  return text;
-}
 
 // `text` with blanks before it up to `width`.
 std::string RightAligned(const std::string& text, size_t width) {
@@ -80,14 +72,14 @@ std::string ForecastText(const std::vector<NightCounts>& nights, int32_t records
     lapsed_width = std::max(lapsed_width, GroupedDecimal(n.lapsed).size());
     warned_width = std::max(warned_width, GroupedDecimal(n.warned).size());
   }
-  const std::string from = nights.empty() ? "" : DateText(nights.front().date);
+  const std::string from = nights.empty() ? "" : rules::DateText(nights.front().date);
   std::string out = "forecast of " + GroupedDecimal(static_cast<int32_t>(nights.size())) +
                     (nights.size() == 1 ? " night" : " nights") + " from " + from + ", " +
                     GroupedDecimal(records) + (records == 1 ? " record" : " records") +
                     ", no renewals:\n";
   for (const NightCounts& n : nights) {
     if (n.granted == 0 && n.lapsed == 0 && n.warned == 0) continue;
-    std::string line = DateText(n.date) + "  granted " +
+    std::string line = rules::DateText(n.date) + "  granted " +
                        RightAligned(GroupedDecimal(n.granted), granted_width) + "  lapsed " +
                        RightAligned(GroupedDecimal(n.lapsed), lapsed_width) + "  warned " +
                        RightAligned(GroupedDecimal(n.warned), warned_width);
@@ -108,8 +100,8 @@ std::string ForecastText(const std::vector<NightCounts>& nights, int32_t records
 std::string ForecastCsv(const std::vector<NightCounts>& nights) {
   std::string out = "date,granted,lapsed,warned\n";
   for (const NightCounts& n : nights) {
-    out += DateText(n.date) + "," + std::to_string(n.granted) + "," + std::to_string(n.lapsed) +
-           "," + std::to_string(n.warned) + "\n";
+    out += rules::DateText(n.date) + "," + std::to_string(n.granted) + "," +
+           std::to_string(n.lapsed) + "," + std::to_string(n.warned) + "\n";
   }
   return out;
 }
@@ -129,12 +121,10 @@ base::Status Forecast(const Options& options) {
   std::vector<input::MemberRecord> records;
   std::vector<input::MemberRecord> piece;
   records.reserve(static_cast<size_t>(record_count));
-  for (int16_t at = 0; at < record_count;) {
-    const auto size = static_cast<int16_t>(std::min<int>(record_count - at, kPieceRecords));
-    status = ReadPiece(members, at, size, &piece);
+  for (int16_t next = 0; next < record_count;) {
+    status = ReadNextPiece(members, record_count, &next, &piece);
     if (!status.ok()) return status;
     records.insert(records.end(), piece.begin(), piece.end());
-    at = static_cast<int16_t>(at + size);
   }
 
   const std::vector<NightCounts> nights =

@@ -60,15 +60,12 @@ base::Status CountLapses(platform::File& members, int16_t record_count,
                          int32_t* lapses) {
   std::vector<input::MemberRecord> piece;
   int32_t count = 0;
-  for (int16_t first = 0; first < record_count;) {
-    const auto size = static_cast<int16_t>(
-        record_count - first < kPieceRecords ? record_count - first : kPieceRecords);
-    base::Status status = ReadPiece(members, first, size, &piece);
+  for (int16_t next = 0; next < record_count;) {
+    base::Status status = ReadNextPiece(members, record_count, &next, &piece);
     if (!status.ok()) return status;
     for (const input::MemberRecord& record : piece) {
       count += rules::DecideMember(record, settings, calendar).lapse;
     }
-    first = static_cast<int16_t>(first + size);
   }
   *lapses = count;
   return base::Ok();

@@ -7,6 +7,7 @@
 #include "input/member_file.h"
 #include "platform/dos_error.h"
 #include "platform/process.h"
+#include "rules/calendar.h"
 
 namespace run {
 namespace {
@@ -51,15 +52,8 @@ std::string ErrorText(const char* kind, uint16_t error) {
          ")";
 }
 
-std::string DateWords(const platform::DateReading& date) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%04u-%02u-%02u", unsigned{date.year}, unsigned{date.month},
-                unsigned{date.day});
-  return text;
-}
-
 std::string WrongClockWords(const platform::DateReading& date) {
-  return "refused: the system clock shows " + DateWords(date) +
+  return "refused: the system clock shows " + rules::DateText(date) +
          ", outside 1980-01-01 to 2107-12-31, the dates a member file holds; set the clock and "
          "run again (nothing was written)";
 }
@@ -140,8 +134,8 @@ std::string SpellingsWords(const RunOutcome::Spellings& spellings) {
     names += PrintableName(spellings.others[i]);
   }
   return names + (spellings.others.size() == 1 ? " are both" : " are all") +
-         " in the board directory, one name to DOS; the run used " +
-         PrintableName(spellings.used) + ": keep one of them";
+         " in the board directory, one name to DOS; the run used " + PrintableName(spellings.used) +
+         ": keep one of them";
 }
 
 }  // namespace

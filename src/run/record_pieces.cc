@@ -11,11 +11,21 @@ base::Status ReadPiece(platform::File& members, int16_t first, int16_t count,
   piece->resize(static_cast<size_t>(count));
   base::Status status =
       base::ErrorTest(platform::Seek(members, static_cast<uint32_t>(first) * input::kRecordSize),
-                  base::Where::kMemberPieceSeek, members);
+                      base::Where::kMemberPieceSeek, members);
   if (!status.ok()) return status;
   return base::ErrorTest(platform::ReadBytes(members, piece->data(),
-                                         static_cast<uint32_t>(count) * input::kRecordSize),
-                     base::Where::kMemberPieceRead, members);
+                                             static_cast<uint32_t>(count) * input::kRecordSize),
+                         base::Where::kMemberPieceRead, members);
+}
+
+base::Status ReadNextPiece(platform::File& members, int16_t record_count, int16_t* next,
+                           std::vector<input::MemberRecord>* piece) {
+  const auto size = static_cast<int16_t>(record_count - *next < kPieceRecords ? record_count - *next
+                                                                              : kPieceRecords);
+  base::Status status = ReadPiece(members, *next, size, piece);
+  if (!status.ok()) return status;
+  *next = static_cast<int16_t>(*next + size);
+  return base::Ok();
 }
 
 }  // namespace run

@@ -22,4 +22,9 @@ constexpr int16_t kPieceRecords = 512;
 base::Status ReadPiece(platform::File& members, int16_t first, int16_t count,
                        std::vector<input::MemberRecord>* piece);
 
+// Reads the next piece of the first `record_count` records, from record `*next` on, at most
+// kPieceRecords of them, and advances `*next` past it.
+base::Status ReadNextPiece(platform::File& members, int16_t record_count, int16_t* next,
+                           std::vector<input::MemberRecord>* piece);
+
 }  // namespace run

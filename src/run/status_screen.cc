@@ -28,6 +28,25 @@ void Put(StatusScreen& screen, std::string_view text) {
   if (!platform::ClosingFailurePending(screen.disk)) console::Put(screen.console, text);
 }
 
+// Where a counter sits on the screen: the blanks that wipe its old digits, from blank_column,
+// and the column its value starts at, on one row.
+struct CounterCells {
+  int blank_column;
+  int column;
+  int row;
+  std::string_view blanks;
+};
+
+// Blanks a counter's cells and shows its new value; sent at the terminal's frame rate.
+base::Status ShowCounter(StatusScreen& screen, const CounterCells& cells, int16_t value,
+                         base::Where where) {
+  console::MoveTo(screen.console, cells.blank_column, cells.row);
+  Put(screen, cells.blanks);
+  console::MoveTo(screen.console, cells.column, cells.row);
+  Put(screen, CounterLine(value));
+  return base::ErrorTest(screen.disk, console::FlushWhenDue(screen.console), where);
+}
+
 }  // namespace
 
 base::Status ClearScreen(StatusScreen& screen) {
@@ -53,31 +72,19 @@ base::Status ShowLabels(StatusScreen& screen) {
 
 base::Status ShowUsersToGo(StatusScreen& screen, int16_t users_to_go) {
   console::SetColour(screen.console, kCounterColour);
-  // Six blanks, not four: the countdown falls, and a shorter number must not leave the digits of
-  // a longer one behind (999 after 1000).
-  console::MoveTo(screen.console, 14, 4);
-  Put(screen, "      \r\n");
-  console::MoveTo(screen.console, 15, 4);
-  Put(screen, CounterLine(users_to_go));
-  return base::ErrorTest(screen.disk, console::FlushWhenDue(screen.console), base::Where::kUsersToGo);
+  // Six blanks, not four, and from column 14: the countdown falls, and a shorter number must not
+  // leave the digits of a longer one behind (999 after 1000).
+  return ShowCounter(screen, {14, 15, 4, "      \r\n"}, users_to_go, base::Where::kUsersToGo);
 }
 
 base::Status ShowFreeGiven(StatusScreen& screen, int16_t free_given) {
   // No colour of its own: the record's countdown has just set light cyan.
-  console::MoveTo(screen.console, 28, 5);
-  Put(screen, "   \r\n");
-  console::MoveTo(screen.console, 28, 5);
-  Put(screen, CounterLine(free_given));
-  return base::ErrorTest(screen.disk, console::FlushWhenDue(screen.console), base::Where::kFreeGiven);
+  return ShowCounter(screen, {28, 28, 5, "   \r\n"}, free_given, base::Where::kFreeGiven);
 }
 
 base::Status ShowExpiredCount(StatusScreen& screen, int16_t expired_count) {
   console::SetColour(screen.console, kLapseColour);
-  console::MoveTo(screen.console, 25, 6);
-  Put(screen, "   \r\n");
-  console::MoveTo(screen.console, 25, 6);
-  Put(screen, CounterLine(expired_count));
-  return base::ErrorTest(screen.disk, console::FlushWhenDue(screen.console), base::Where::kExpiredCount);
+  return ShowCounter(screen, {25, 25, 6, "   \r\n"}, expired_count, base::Where::kExpiredCount);
 }
 
 base::Status ShowElapsed(StatusScreen& screen, int32_t seconds) {

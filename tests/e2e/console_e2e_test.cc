@@ -24,9 +24,12 @@ namespace {
 
 using testing_support::Bytes;
 using testing_support::FileExists;
+using testing_support::GrantedMember;
+using testing_support::LapsingMember;
 using testing_support::MakeMember;
 using testing_support::MemberFileBytes;
 using testing_support::PackedDate;
+using testing_support::PlainMember;
 using testing_support::ReadFile;
 using testing_support::StandardConfig;
 using testing_support::TempBoard;
@@ -36,19 +39,14 @@ const std::string kVariant = LAPSEKEEPER_VARIANT;
 const std::vector<std::string> kClock = {"--date=2026-12-22", "--times=10:00:50,10:01:05"};
 constexpr size_t kRecordSize = input::kRecordSize;
 
-// Under the standard configuration: a member who lapses, one who is granted, one left alone.
-input::MemberRecord Lapses(int n) {
-  return MakeMember("Lapsing " + std::to_string(n), 50, PackedDate(2020, 1, 1));
-}
-input::MemberRecord Granted(int n) { return MakeMember("Granted " + std::to_string(n), 20, 0); }
-input::MemberRecord Plain(int n) { return MakeMember("Plain " + std::to_string(n), 51, 0); }
-
 // Twelve records, the last of which lapses: every counter moves and the countdown passes from
 // two digits to one.
 Bytes BusyMembers() {
   std::vector<input::MemberRecord> records;
   for (int i = 0; i < 12; ++i) {
-    records.push_back(i == 3 ? Granted(i) : i == 6 || i == 11 ? Lapses(i) : Plain(i));
+    records.push_back(i == 3              ? GrantedMember(i)
+                      : i == 6 || i == 11 ? LapsingMember(i)
+                                          : PlainMember(i));
   }
   return MemberFileBytes(records);
 }
@@ -320,7 +318,8 @@ TEST_F(ConsoleOnTerminal, FailedConsoleWriteEndsTheRunWithTheRuntimeErrorReport)
 
 TEST_F(ConsoleOnTerminal, CtrlCTypedDuringARunShowsOneCaretCAndLeavesTheTerminalAsItWas) {
   std::vector<input::MemberRecord> records;
-  for (int i = 0; i < 30000; ++i) records.push_back(i % 10 == 0 ? Lapses(i) : Plain(i));
+  for (int i = 0; i < 30000; ++i)
+    records.push_back(i % 10 == 0 ? LapsingMember(i) : PlainMember(i));
   WriteFile("LKUSERS.DAT", MemberFileBytes(records));
   WriteFile("LKEEP.CFG", StandardConfig());
   if (testing_support::kUnderWine) {
@@ -376,7 +375,7 @@ std::string ScreenAboveTheLogLine(const std::vector<std::vector<Shown>>& screen)
     for (const Shown& cell : row) {
       text += cell.character;
       const int f = cell.foreground;
-      colours += f == 0                ? '.'
+      colours += f == 0               ? '.'
                  : f >= 30 && f <= 37 ? "01234567"[f - 30]
                  : f >= 90 && f <= 97 ? "89ABCDEF"[f - 90]
                                       : '?';
@@ -393,7 +392,7 @@ input::MemberRecord Warned(int n) {
 // Six hundred records, enough for the countdown to change many times within a frame's time.
 Bytes QuietMembers() {
   std::vector<input::MemberRecord> records;
-  for (int i = 0; i < 600; ++i) records.push_back(Plain(i));
+  for (int i = 0; i < 600; ++i) records.push_back(PlainMember(i));
   return MemberFileBytes(records);
 }
 
@@ -401,8 +400,10 @@ Bytes QuietMembers() {
 Bytes TypicalMembers() {
   std::vector<input::MemberRecord> records;
   for (int i = 0; i < 600; ++i) {
-    records.push_back(i % 29 == 3 ? Granted(i) : i % 31 == 7 ? Lapses(i) : i % 37 == 11 ? Warned(i)
-                                                                                         : Plain(i));
+    records.push_back(i % 29 == 3    ? GrantedMember(i)
+                      : i % 31 == 7  ? LapsingMember(i)
+                      : i % 37 == 11 ? Warned(i)
+                                     : PlainMember(i));
   }
   return MemberFileBytes(records);
 }
@@ -443,8 +444,8 @@ TEST_P(FinalScreen, TerminalShowsTheScreenCellForCellAsKept) {
   if (*c.fault != '\0') args.push_back(std::string("--fault=") + c.fault);
   ASSERT_EQ(terminal.Run(args), c.exit_status);
 
-  const std::string golden = std::string(LAPSEKEEPER_SOURCE_DIR) +
-                             "/tests/e2e/golden/screens/" + c.name + ".txt";
+  const std::string golden =
+      std::string(LAPSEKEEPER_SOURCE_DIR) + "/tests/e2e/golden/screens/" + c.name + ".txt";
   EXPECT_EQ(ScreenAboveTheLogLine(terminal.Screen()), ReadFile(golden));
 }
 
@@ -466,7 +467,9 @@ struct BreakCase {
 
 // Record 1 and record 3 lapse. The run creates the report, then the notices 1.CLR, 1.BBS, 3.CLR
 // and 3.BBS.
-Bytes ThreeMembers() { return MemberFileBytes({Lapses(1), Plain(2), Lapses(3)}); }
+Bytes ThreeMembers() {
+  return MemberFileBytes({LapsingMember(1), PlainMember(2), LapsingMember(3)});
+}
 
 const BreakCase kBreakCases[] = {
     // The next write is the first label: the other two are never written.
@@ -667,7 +670,7 @@ TEST(ConsoleFrames, LargeQuietBoardSendsTheTerminalLittle) {
   if (testing_support::kUnderWine) GTEST_SKIP() << "wine's console draws in its own way";
   TempBoard board;
   std::vector<input::MemberRecord> records;
-  for (int i = 0; i < 32767; ++i) records.push_back(Plain(i));
+  for (int i = 0; i < 32767; ++i) records.push_back(PlainMember(i));
   WriteFile("LKUSERS.DAT", MemberFileBytes(records));
   WriteFile("LKEEP.CFG", StandardConfig());
   testing_support::ProcessResult result = testing_support::RunOnTerminal(LAPSEKEEPER_PROGRAM, {});
@@ -727,7 +730,9 @@ TEST(ConsoleCtrlBreak, SignalEndsALongRunAtTheNextConsoleWrite) {
                          {SIGHUP, 129, "", "lapsekeeper: ended by SIGHUP, "}};
   std::vector<input::MemberRecord> records;
   for (int i = 0; i < 30000; ++i) {
-    records.push_back(i % 10 == 0 ? Lapses(i) : i % 10 == 5 ? Granted(i) : Plain(i));
+    records.push_back(i % 10 == 0   ? LapsingMember(i)
+                      : i % 10 == 5 ? GrantedMember(i)
+                                    : PlainMember(i));
   }
   const Bytes before = MemberFileBytes(records);
   Bytes after;
@@ -747,22 +752,13 @@ TEST(ConsoleCtrlBreak, SignalEndsALongRunAtTheNextConsoleWrite) {
     TempBoard board;
     WriteFile("LKUSERS.DAT", before);
     WriteFile("LKEEP.CFG", StandardConfig());
-    // The signal comes while the run waits at its hundredth write-back; a Windows build has no
-    // fault switch, and there it comes once the first record's notice shows the loop under way.
-    // A start under wine on a busy machine can take seconds.
-    const std::string pause = board.path + "/paused";
-    std::vector<std::string> args = kClock;
-    if (!testing_support::kUnderWine) args.push_back("--fault=write:member:100:pause:" + pause);
-    const std::string awaited = testing_support::kUnderWine ? "1.BBS" : pause;
-    int pid = testing_support::StartProcess(kVariant, args, "stdout.txt", "stderr.txt");
-    for (int tries = 0; tries < 60000 && !FileExists(awaited); ++tries) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    const bool under_way = FileExists(awaited);
-    kill(pid, c.signal);
-    std::remove(pause.c_str());
-    ASSERT_EQ(testing_support::WaitProcess(pid), c.exit_status);
-    ASSERT_TRUE(under_way) << "the signal came before the first record";
+    // The signal comes while the run waits in its loop.
+    const testing_support::PausedRun run =
+        testing_support::StartPausedInLoop(kVariant, kClock, board.path);
+    kill(run.pid, c.signal);
+    std::remove(run.pause.c_str());
+    ASSERT_EQ(testing_support::WaitProcess(run.pid), c.exit_status);
+    ASSERT_TRUE(run.under_way) << "the signal came before the first record";
 
     EXPECT_EQ(ReadFile("stdout.txt"), "") << "no run-time error report";
     const Bytes log = ReadFile("stderr.txt");
@@ -800,7 +796,8 @@ TEST(ConsoleCtrlBreak, RunStartedWithASignalIgnoredKeepsItIgnored) {
   };
   const Case kCases[] = {{"INT", SIGINT}, {"HUP", SIGHUP}};
   std::vector<input::MemberRecord> records;
-  for (int i = 0; i < 30000; ++i) records.push_back(i % 10 == 0 ? Lapses(i) : Plain(i));
+  for (int i = 0; i < 30000; ++i)
+    records.push_back(i % 10 == 0 ? LapsingMember(i) : PlainMember(i));
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.trapped);
     TempBoard board;
@@ -811,8 +808,7 @@ TEST(ConsoleCtrlBreak, RunStartedWithASignalIgnoredKeepsItIgnored) {
     std::string command = std::string("trap '' ") + c.trapped + "; exec '" + kVariant + "'";
     for (const auto& arg : kClock) command += " '" + arg + "'";
     command += " '--fault=write:member:1:pause:" + pause + "'";
-    int pid =
-        testing_support::StartProcess("/bin/sh", {"-c", command}, "stdout.txt", "stderr.txt");
+    int pid = testing_support::StartProcess("/bin/sh", {"-c", command}, "stdout.txt", "stderr.txt");
     for (int tries = 0; tries < 60000 && !FileExists(pause); ++tries) usleep(1000);
     EXPECT_TRUE(FileExists(pause)) << "the run did not reach its first write-back";
     kill(pid, c.signal);

@@ -132,6 +132,7 @@ TEST_P(InterruptedCallTest, IsNoFailure) {
   const auto clean = BoardAfter({}, &clean_status, &clean_struck);
   const auto got = BoardAfter({std::string("--fault=") + GetParam()}, &status, &struck);
   ASSERT_EQ(clean_status, 0);
+  EXPECT_FALSE(clean_struck) << "the run without a fault met none";
   EXPECT_TRUE(struck) << "the interruption found its call";
   EXPECT_EQ(status, 0);
   EXPECT_TRUE(got == clean) << "the files are those of a run without it";

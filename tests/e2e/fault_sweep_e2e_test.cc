@@ -23,6 +23,7 @@
 namespace {
 
 using testing_support::Bytes;
+using testing_support::IsPrefix;
 using testing_support::MakeMember;
 using testing_support::PackedDate;
 using testing_support::ReadFile;
@@ -103,12 +104,11 @@ Outcome RunBoard(const SweepBoard& board, const std::string& fault) {
   std::getline(note, line);
   outcome.struck = line == "struck";
   while (std::getline(note, line)) outcome.calls.push_back(line);
-  outcome.members = ReadFile("LKUSERS.DAT");
-  for (const std::string& name : testing_support::ListDir()) {
-    if (name != "LKUSERS.DAT" && name != "LKEEP.CFG" && name != kNote) {
-      outcome.files[name] = ReadFile(name);
-    }
-  }
+  outcome.files = testing_support::FilesUnder();
+  outcome.members = outcome.files["LKUSERS.DAT"];
+  outcome.files.erase("LKUSERS.DAT");
+  outcome.files.erase("LKEEP.CFG");
+  outcome.files.erase(kNote);
   return outcome;
 }
 
@@ -194,10 +194,6 @@ std::vector<Bytes> SplitLines(const Bytes& text) {
     start = end;
   }
   return lines;
-}
-
-bool IsPrefix(const Bytes& part, const Bytes& whole) {
-  return part.size() <= whole.size() && whole.compare(0, part.size(), part) == 0;
 }
 
 // The run without faults, as the faulty runs are measured against it: the processed records, the

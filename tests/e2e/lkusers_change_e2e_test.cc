@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/lkusers_run.h"
 #include "input/member_record.h"
 #include "support/board.h"
 #include "support/outcome_check.h"
@@ -33,14 +34,9 @@ using testing_support::RunProcess;
 using testing_support::TempBoard;
 using testing_support::WriteFile;
 
-const std::string kTool = LKUSERS_PROGRAM;
-const std::string kVariant = LKUSERS_VARIANT;
-
-ProcessResult RunToday(const std::vector<std::string>& args) {
-  std::vector<std::string> all = {"--date=2026-12-22"};
-  all.insert(all.end(), args.begin(), args.end());
-  return RunProcess(kVariant, all);
-}
+using lkusers_e2e::kTool;
+using lkusers_e2e::kVariant;
+using lkusers_e2e::RunToday;
 
 struct Member {
   std::string name;  // CP437

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/lkusers_run.h"
 #include "support/board.h"
 #include "support/outcome_check.h"
 #include "support/process.h"
@@ -29,14 +30,9 @@ using testing_support::RunProcess;
 using testing_support::TempBoard;
 using testing_support::WriteFile;
 
-const std::string kTool = LKUSERS_PROGRAM;
-const std::string kVariant = LKUSERS_VARIANT;
-
-ProcessResult RunToday(const std::vector<std::string>& args) {
-  std::vector<std::string> all = {"--date=2026-12-22"};
-  all.insert(all.end(), args.begin(), args.end());
-  return RunProcess(kVariant, all);
-}
+using lkusers_e2e::kTool;
+using lkusers_e2e::kVariant;
+using lkusers_e2e::RunToday;
 
 // Six members: no end date, CP437 letters and box drawing, a comma and quotes with an end time,
 // a terminal control sequence with bell, NUL and DEL and a date of month 0 and day 0, every date

@@ -44,9 +44,7 @@ std::map<std::string, Bytes> RunBoard(const std::string& program,
   WriteFile("LKUSERS.DAT", Board());
   WriteFile("LKEEP.CFG", testing_support::StandardConfig());
   *exit_status = testing_support::RunProcess(program, args).exit_status;
-  std::map<std::string, Bytes> files;
-  for (const std::string& name : testing_support::ListDir()) files[name] = ReadFile(name);
-  return files;
+  return testing_support::FilesUnder();
 }
 
 TEST(ReleaseEndToEnd, ShippedBinaryAtAFixedDateWritesWhatTheTestBuildWrites) {

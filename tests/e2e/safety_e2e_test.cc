@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -67,15 +68,13 @@ Bytes Joined(const std::vector<std::string>& lines, const std::vector<std::strin
 }
 
 // Every file of the board after a run with `config`, by name.
-std::vector<std::pair<std::string, Bytes>> BoardAfterRun(const Bytes& config) {
+std::map<std::string, Bytes> BoardAfterRun(const Bytes& config) {
   TempBoard board;
   WriteFile("LKUSERS.DAT", MemberFileBytes(Members()));
   WriteFile("LKEEP.CFG", config);
   EXPECT_EQ(RunAt().exit_status, 0);
-  std::vector<std::pair<std::string, Bytes>> files;
-  for (const std::string& name : ListDir()) {
-    if (name != "LKEEP.CFG") files.emplace_back(name, ReadFile(name));
-  }
+  std::map<std::string, Bytes> files = testing_support::FilesUnder();
+  files.erase("LKEEP.CFG");
   return files;
 }
 
@@ -358,20 +357,13 @@ TEST(EndingLog, CtrlBreakSaysHowManyRecordsWereWrittenBack) {
   const Bytes before = MemberFileBytes(records);
   WriteFile("LKUSERS.DAT", before);
   WriteFile("LKEEP.CFG", StandardConfig());
-  // The signal comes while the run waits at its hundredth write-back; a Windows build has no
-  // fault switch, and there it comes once the first record's notice shows the loop under way.
-  const std::string pause = board.path + "/paused";
-  std::vector<std::string> args = kClock;
-  if (!testing_support::kUnderWine) args.push_back("--fault=write:member:100:pause:" + pause);
-  const std::string awaited = testing_support::kUnderWine ? "1.BBS" : pause;
-  int pid = testing_support::StartProcess(kVariant, args, "stdout.txt", "stderr.txt");
-  for (int tries = 0; tries < 60000 && !FileExists(awaited); ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  EXPECT_TRUE(FileExists(awaited)) << "the loop did not get under way";
-  kill(pid, SIGINT);
-  std::remove(pause.c_str());
-  ASSERT_EQ(testing_support::WaitProcess(pid), 255) << ReadFile("stderr.txt");
+  // The signal comes while the run waits in its loop.
+  const testing_support::PausedRun run =
+      testing_support::StartPausedInLoop(kVariant, kClock, board.path);
+  EXPECT_TRUE(run.under_way) << "the loop did not get under way";
+  kill(run.pid, SIGINT);
+  std::remove(run.pause.c_str());
+  ASSERT_EQ(testing_support::WaitProcess(run.pid), 255) << ReadFile("stderr.txt");
 
   const Bytes members = ReadFile("LKUSERS.DAT");
   const size_t size = before.size() / records.size();

@@ -27,9 +27,9 @@ namespace {
 
 using testing_support::Bytes;
 using testing_support::FileExists;
-using testing_support::MakeMember;
+using testing_support::LapsingMember;
 using testing_support::MemberFileBytes;
-using testing_support::PackedDate;
+using testing_support::PlainMember;
 using testing_support::ReadFile;
 using testing_support::StandardConfig;
 using testing_support::TempBoard;
@@ -39,13 +39,10 @@ const std::string kVariant = LAPSEKEEPER_VARIANT;
 const std::vector<std::string> kClock = {"--date=2026-12-22", "--times=10:00:50,10:01:05"};
 constexpr size_t kRecordSize = input::kRecordSize;
 
-input::MemberRecord Lapses(int n) {
-  return MakeMember("Lapsing " + std::to_string(n), 50, PackedDate(2020, 1, 1));
-}
-input::MemberRecord Plain(int n) { return MakeMember("Plain " + std::to_string(n), 51, 0); }
-
 // Records 1 and 3 lapse: the run creates the report, then 1.CLR, 1.BBS, 3.CLR and 3.BBS.
-Bytes ThreeMembers() { return MemberFileBytes({Lapses(1), Plain(2), Lapses(3)}); }
+Bytes ThreeMembers() {
+  return MemberFileBytes({LapsingMember(1), PlainMember(2), LapsingMember(3)});
+}
 
 // The last SGR sequence in `sent`, or "" when there is none.
 std::string LastColour(const Bytes& sent) {
@@ -177,7 +174,8 @@ TEST(SignalOnStoppedTerminal, SigtermEndsARunHeldByAStoppedTerminal) {
   if (!std::ifstream("/proc/self/syscall")) GTEST_SKIP() << "no /proc/PID/syscall to watch";
   TempBoard board;
   std::vector<input::MemberRecord> records;
-  for (int i = 0; i < 30000; ++i) records.push_back(i % 10 == 0 ? Lapses(i) : Plain(i));
+  for (int i = 0; i < 30000; ++i)
+    records.push_back(i % 10 == 0 ? LapsingMember(i) : PlainMember(i));
   WriteFile("LKUSERS.DAT", MemberFileBytes(records));
   WriteFile("LKEEP.CFG", StandardConfig());
   testing_support::TerminalRun run = testing_support::StartOnTerminal(kVariant, kClock);
@@ -270,7 +268,8 @@ std::string EndedPartWay(const Bytes& now, const Bytes& before, const Bytes& aft
 TEST(SignalOnTerminal, TerminalHangingUpMidRunEndsItAsSighup) {
   if (testing_support::kUnderWine) GTEST_SKIP() << "wine's console stands between";
   std::vector<input::MemberRecord> records;
-  for (int i = 0; i < 30000; ++i) records.push_back(i % 10 == 0 ? Lapses(i) : Plain(i));
+  for (int i = 0; i < 30000; ++i)
+    records.push_back(i % 10 == 0 ? LapsingMember(i) : PlainMember(i));
   const Bytes before = MemberFileBytes(records);
   Bytes after;
   {

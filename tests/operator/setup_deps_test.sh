@@ -70,7 +70,7 @@ run() {  # uid, missing packages, script arguments...; its status, output and ap
     sh "$script" "$@" > "$work/out" 2> "$work/err" || status=$?
 }
 
-check() {  # name, uid, missing packages, expected status, stderr, apt-get calls; then arguments
+check() {  # name, uid, missing packages, expected status, stderr, apt-get calls; for `test`
   name=$1
   want_status=$4
   want_err=$5

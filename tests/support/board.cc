@@ -8,7 +8,6 @@
 #include <iterator>
 #include <stdexcept>
 
-
 namespace testing_support {
 
 TempBoard::TempBoard() {
@@ -86,6 +85,16 @@ input::MemberRecord MakeMember(const std::string& name, int16_t level, uint32_t 
   input::SetExpiry(record, expiry);
   return record;
 }
+
+input::MemberRecord LapsingMember(int n) {
+  return MakeMember("Lapsing " + std::to_string(n), 50, PackedDate(2020, 1, 1));
+}
+
+input::MemberRecord GrantedMember(int n) {
+  return MakeMember("Granted " + std::to_string(n), 20, 0);
+}
+
+input::MemberRecord PlainMember(int n) { return MakeMember("Plain " + std::to_string(n), 51, 0); }
 
 Bytes MemberFileBytes(const std::vector<input::MemberRecord>& records) {
   Bytes bytes;

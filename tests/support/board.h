@@ -65,9 +65,20 @@ Bytes GoldenFile(const std::string& name);
 inline std::string Esc(const std::string& params) { return "\x1b[" + params + "m"; }
 inline std::string Rep(char byte, size_t count) { return std::string(count, byte); }
 
+// True when `part` is where `whole` begins: what a file cut short by a failure must be.
+inline bool IsPrefix(const Bytes& part, const Bytes& whole) {
+  return part.size() <= whole.size() && whole.compare(0, part.size(), part) == 0;
+}
+
 // A member record: `name` with its length byte, the level and the expiry set, every other byte a
 // filler that depends on its offset, so a byte moved or lost shows.
 input::MemberRecord MakeMember(const std::string& name, int16_t level, uint32_t expiry);
+
+// Under the standard configuration: member `n` who lapses, one who is granted a trial, one left
+// alone. The number goes into the name, so each record's notices are told apart.
+input::MemberRecord LapsingMember(int n);
+input::MemberRecord GrantedMember(int n);
+input::MemberRecord PlainMember(int n);
 
 // A DOS packed date-time made by hand, apart from the calendar code: the date word
 // (year - 1980) * 512 + month * 32 + day in the high half, `time_word` in the low half.

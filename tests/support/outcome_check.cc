@@ -28,10 +28,6 @@ size_t NoticeRecord(const std::string& name) {
   return std::stoul(name.substr(0, dot));
 }
 
-bool IsPrefix(const Bytes& part, const Bytes& whole) {
-  return part.size() <= whole.size() && whole.compare(0, part.size(), part) == 0;
-}
-
 }  // namespace
 
 Bytes BusyBoard(size_t records) {

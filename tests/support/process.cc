@@ -8,10 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <stdexcept>
+#include <thread>
 
 #include "support/board.h"
 
@@ -199,6 +201,18 @@ int ReapChild(int pid) {
   return status;
 }
 
+PausedRun StartPausedInLoop(const std::string& program, std::vector<std::string> args,
+                            const std::string& dir) {
+  const std::string pause = dir + "/paused";
+  if (!kUnderWine) args.push_back("--fault=write:member:100:pause:" + pause);
+  const std::string awaited = kUnderWine ? "1.BBS" : pause;
+  const int pid = StartProcess(program, args, "stdout.txt", "stderr.txt");
+  for (int tries = 0; tries < 60000 && !FileExists(awaited); ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return {pid, pause, FileExists(awaited)};
+}
+
 int WaitProcess(int pid) {
   const int status = ReapChild(pid);
   if (auto started = g_started.find(pid); started != g_started.end()) {
@@ -217,7 +231,6 @@ StderrTo::~StderrTo() {
   dup2(saved_fd, 2);
   close(saved_fd);
 }
-
 
 Ending RunToEnd(const std::string& program, const std::vector<std::string>& args, int seconds) {
   const int pid = StartProcess(program, args, "out.txt", "err.txt");

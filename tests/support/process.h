@@ -50,6 +50,21 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
 int StartProcess(const std::string& program, const std::vector<std::string>& args,
                  const std::string& out_path, const std::string& err_path);
 
+// A run started to be signalled in its loop: its process id, the file whose removal lets it go
+// on, and whether it got under way before the wait gave up.
+struct PausedRun {
+  int pid;
+  std::string pause;
+  bool under_way;
+};
+
+// Starts `program` with `args` in board directory `dir` (the current directory) and waits until
+// it stops at its hundredth member write-back; a Windows build has no fault switch, and there it
+// waits until the first record's notice shows the loop under way. A start under wine on a busy
+// machine can take seconds.
+PausedRun StartPausedInLoop(const std::string& program, std::vector<std::string> args,
+                            const std::string& dir);
+
 // Waits for a process from StartProcess (or any child); returns its exit status, or 128 + signal.
 // For a process from StartProcess its standard error file, if still there, is kept
 // (KeepProgramError).
