@@ -4,6 +4,8 @@
 // the signal's number, as a shell shows a process the signal ended.
 #pragma once
 
+#include "base/status.h"
+
 namespace run {
 
 constexpr int kExitSuccess = 0;
@@ -13,8 +15,14 @@ constexpr int kExitUsage = 64;         // a command line the program does not ta
 constexpr int kExitRefused = 65;
 constexpr int kExitNoInput = 66;       // the board directory cannot be entered (EX_NOINPUT)
 constexpr int kExitOsError = 71;       // a closed standard stream that cannot be filled (EX_OSERR)
-constexpr int kExitIoError = 74;       // the preview's standard output cannot be written (EX_IOERR)
+// The preview's standard output cannot be written, or the member file was replaced under the run,
+// whose writes then went to a file that is no longer it (EX_IOERR).
+constexpr int kExitIoError = 74;
 constexpr int kExitSignalBase = 128;   // plus the signal's number: SIGTERM 143, SIGHUP 129
 constexpr int kExitInterrupted = 255;  // Ctrl-Break
+
+// The exit status a run, a preview or another pass that ended with `status` ends the program
+// with. It only computes: what an ending shows is written by the callers.
+int ExitStatus(const base::Status& status);
 
 }  // namespace run

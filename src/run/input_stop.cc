@@ -21,10 +21,12 @@ base::Status StopForInput(const platform::File& file, base::Where where, uint16_
   return status;
 }
 
-base::Status OpenInputsToRead(platform::Disk& disk, platform::File* members,
-                              platform::File* config, input::RunSettings* settings) {
+base::Status OpenInputsToRead(platform::Disk& disk, platform::BoardLock* board,
+                              platform::File* members, platform::File* config,
+                              input::RunSettings* settings) {
   input::InUse in_use;
-  if (uint16_t err = input::OpenMemberFile(disk, members, platform::Access::kRead, &in_use);
+  if (uint16_t err =
+          input::OpenMemberFile(disk, members, board, platform::Access::kRead, &in_use);
       err != 0) {
     return StopForInput(*members, base::Where::kMemberFileStop, err, in_use.held);
   }

@@ -8,6 +8,7 @@
 
 #include "base/status.h"
 #include "input/settings.h"
+#include "platform/board_lock.h"
 #include "platform/file.h"
 
 namespace run {
@@ -18,10 +19,11 @@ namespace run {
 base::Status StopForInput(const platform::File& file, base::Where where, uint16_t open_error,
                           bool in_use = false);
 
-// Opens the member file for reading under a shared lock and the settings file, and loads the
-// settings, which closes `config`. Returns the stop's Status for an input that cannot be opened
-// (StopForInput), or the loading's.
-base::Status OpenInputsToRead(platform::Disk& disk, platform::File* members,
-                              platform::File* config, input::RunSettings* settings);
+// Opens the member file for reading under a shared lock, with the board directory's shared lock
+// in `*board`, and the settings file, and loads the settings, which closes `config`. Returns the
+// stop's Status for an input that cannot be opened (StopForInput), or the loading's.
+base::Status OpenInputsToRead(platform::Disk& disk, platform::BoardLock* board,
+                              platform::File* members, platform::File* config,
+                              input::RunSettings* settings);
 
 }  // namespace run

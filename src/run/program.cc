@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "run/program.h"
 
-#include <cstdio>
 #include <string>
 
 #include "platform/board_dir.h"
@@ -60,41 +59,24 @@ constexpr char kUsage[] =
     "64 a command line the program does not take (nothing was touched); 65 refused\n"
     "by --max-lapses, or a system clock outside 1980 to 2107; 66 the -C directory\n"
     "cannot be entered; 74 a preview, forecast or paths that cannot write standard\n"
-    "output; 129 SIGHUP, 143 SIGTERM; 255 Ctrl-Break.\n";
+    "output, or a member file replaced while the run went (its changes are not in\n"
+    "it); 129 SIGHUP, 143 SIGTERM; 255 Ctrl-Break.\n";
 
 constexpr char kStreamsLog[] =
     "lapsekeeper: a standard stream is closed and /dev/null cannot be opened in its place; "
     "nothing was done\n";
 
-// "Runtime error NNN at SSSS:OOOO." with the error number as three digits.
-std::string RuntimeErrorReport(const base::Status& status) {
-  char text[64];
-  auto where = static_cast<uint32_t>(status.where);
-  std::snprintf(text, sizeof text, "Runtime error %03u at %04X:%04X.\r\n",
-                static_cast<unsigned>(status.error), static_cast<unsigned>(where >> 16),
-                static_cast<unsigned>(where & 0xFFFF));
-  return text;
+// Writes the run-time error report of an ending that has one on standard output, as DOS did.
+void ShowRuntimeError(const base::Status& status) {
+  if (status.ending == base::Ending::kRuntimeError) {
+    platform::WriteStandardOutput(RuntimeErrorReport(status));
+  }
 }
 
-// The exit status of an ending, after its run-time error report where it has one.
-int ExitStatus(const base::Status& status) {
-  switch (status.ending) {
-    case base::Ending::kNone:
-      return kExitSuccess;
-    case base::Ending::kInputMissing:
-      return status.error;
-    case base::Ending::kInterrupted:
-      return status.error == 0 ? kExitInterrupted : kExitSignalBase + status.error;
-    case base::Ending::kRefused:
-    case base::Ending::kWrongClock:
-      return kExitRefused;
-    case base::Ending::kOutputFailed:
-      return kExitIoError;
-    case base::Ending::kRuntimeError:
-      platform::WriteStandardOutput(RuntimeErrorReport(status));
-      return status.error;
-  }
-  return kExitSuccess;
+// The ending of a pass that only reads the board: its report where it has one, then its status.
+int PassEnded(const base::Status& status) {
+  ShowRuntimeError(status);
+  return ExitStatus(status);
 }
 
 }  // namespace
@@ -129,11 +111,11 @@ int ProgramMain(int argc, char** argv) {
   }
   switch (options.action) {
     case Action::kPaths:
-      return ExitStatus(PrintBoardPaths());
+      return PassEnded(PrintBoardPaths());
     case Action::kPreview:
-      return ExitStatus(Preview(options));
+      return PassEnded(Preview(options));
     case Action::kForecast:
-      return ExitStatus(Forecast(options));
+      return PassEnded(Forecast(options));
     default:
       break;
   }
@@ -146,9 +128,9 @@ int ProgramMain(int argc, char** argv) {
       err != 0 && outcome.status.ok()) {
     outcome.status = base::Guard({}, err, base::Where::kElapsed, nullptr);
   }
-  const int exit_status = ExitStatus(outcome.status);
+  ShowRuntimeError(outcome.status);
   platform::WriteStandardError(OutcomeLog(outcome, options.quiet));
-  return exit_status;
+  return ExitStatus(outcome.status);
 }
 
 }  // namespace run

@@ -96,8 +96,9 @@ base::Status Run(const RunPlan& plan, RunOutcome& outcome) {
   base::Status status = ClearScreen(screen);
   if (!status.ok()) return status;
 
+  platform::BoardLock board;  // held to the end of the run, as the member file's own lock
   platform::File members;
-  if (uint16_t err = input::OpenMemberFile(disk, &members); err != 0) {
+  if (uint16_t err = input::OpenMemberFile(disk, &members, &board); err != 0) {
     return StopForMissingInput(screen, members, base::Where::kMemberFileStop, err, preview);
   }
   platform::File config;
@@ -154,6 +155,8 @@ base::Status Run(const RunPlan& plan, RunOutcome& outcome) {
 
   status =
       bulletins::FinishRunReport(report, state.free_given, state.expired_count, state.record_count);
+  if (!status.ok()) return status;
+  status = input::CheckMemberFileStill(board, members);
   if (!status.ok()) return status;
   // Not tested here: a failure stays pending and ends the run at the elapsed-time line.
   platform::CloseLater(members);
