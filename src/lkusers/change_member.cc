@@ -239,8 +239,7 @@ int ChangeMember(std::string_view file_name, std::string_view member, const Memb
     return FileError(shown_file, "cannot open", err);
   }
   platform::BoardLock board;
-  if (int status = TakeLock(file, file_name, shown_file, dry_run, &board);
-      status != kExitSuccess) {
+  if (int status = TakeLock(file, file_name, shown_file, dry_run, &board); status != kExitSuccess) {
     return status;
   }
   const rules::Calendar calendar = rules::TakeToday(platform::ReadDate());

@@ -25,8 +25,7 @@ base::Status OpenInputsToRead(platform::Disk& disk, platform::BoardLock* board,
                               platform::File* members, platform::File* config,
                               input::RunSettings* settings) {
   input::InUse in_use;
-  if (uint16_t err =
-          input::OpenMemberFile(disk, members, board, platform::Access::kRead, &in_use);
+  if (uint16_t err = input::OpenMemberFile(disk, members, board, platform::Access::kRead, &in_use);
       err != 0) {
     return StopForInput(*members, base::Where::kMemberFileStop, err, in_use.held);
   }

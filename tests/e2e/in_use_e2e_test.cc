@@ -250,9 +250,10 @@ TEST(TwoRuns, AMemberFileRenamedIntoPlaceUnderARunKeepsOthersOutAndFailsTheRun) 
   EXPECT_EQ(LogLinesOf(second.err), InUseLine(first));
   const ProcessResult change = RunProcess(LKUSERS_VARIANT, {"--set", "3", "--level", "1"});
   EXPECT_EQ(change.exit_status, 75) << change.err;
-  EXPECT_EQ(change.err, "lkusers: LKUSERS.DAT: in use by a run or another member file change "
-                        "(process " + std::to_string(first) +
-                            "); nothing was written; try again when it has ended\n");
+  EXPECT_EQ(change.err,
+            "lkusers: LKUSERS.DAT: in use by a run or another member file change "
+            "(process " +
+                std::to_string(first) + "); nothing was written; try again when it has ended\n");
   EXPECT_EQ(Differences(FilesUnder(), while_first), "") << "neither wrote anything";
 
   std::remove(pause.c_str());

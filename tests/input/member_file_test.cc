@@ -131,8 +131,7 @@ TEST_F(MemberFileTest, TheCheckAtTheEndTellsAReplacedMemberFile) {
   };
   const Case cases[] = {
       {"left alone", [] {}, true},
-      {"written to in place", [] { testing_support::WriteFile(kMemberFileName, "changed"); },
-       true},
+      {"written to in place", [] { testing_support::WriteFile(kMemberFileName, "changed"); }, true},
       {"renamed over",
        [] {
          testing_support::WriteFile("COPY.DAT", "another file");
@@ -162,7 +161,8 @@ TEST_F(MemberFileTest, TheCheckAtTheEndTellsAReplacedMemberFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    for (const char* left : {"LKUSERS.DAT", "lkusers.dat", "REAL.DAT"}) std::filesystem::remove(left);
+    for (const char* left : {"LKUSERS.DAT", "lkusers.dat", "REAL.DAT"})
+      std::filesystem::remove(left);
     platform::File file;
     testing_support::WriteFile(kMemberFileName, Bytes(315, 'a'));
     ASSERT_EQ(OpenMemberFile(disk, &file, &board_lock_), 0);
