@@ -77,7 +77,8 @@ Status CountRecords(platform::File& file, int16_t* count, uint16_t* part_record_
   return base::Ok();
 }
 
-// Once a record each: each step's Status is its own rather than assigned over the last one's.
+// Once a record each: each step's Status is its own rather than assigned over the last one's
+// (run_sequence.cc's VisitRecord gives the bench's figure).
 Status ReadRecord(platform::File& file, int16_t index, MemberRecord* record) {
   if (Status status = ErrorTest(platform::Seek(file, static_cast<uint32_t>(index) * kRecordSize),
                                 Where::kMemberReadSeek, file);
