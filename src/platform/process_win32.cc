@@ -26,7 +26,15 @@ bool PrepareProcess() {
   return true;
 }
 
-uint16_t WriteStandardOutput(std::string_view text) { return WriteHandle(STD_OUTPUT_HANDLE, text); }
+uint16_t WriteStandardOutput(std::string_view text, bool* no_reader) {
+  const uint16_t err = WriteHandle(STD_OUTPUT_HANDLE, text);
+  // A pipe whose reader has closed it, the system's error as the write left it.
+  const DWORD code = GetLastError();
+  if (err != 0 && (code == ERROR_BROKEN_PIPE || code == ERROR_NO_DATA) && no_reader != nullptr) {
+    *no_reader = true;
+  }
+  return err;
+}
 void WriteStandardError(std::string_view text) { WriteHandle(STD_ERROR_HANDLE, text); }
 
 uint16_t ReadStandardInput(void* data, uint32_t size, uint32_t* got) {
