@@ -171,17 +171,12 @@ int ToolMain(const std::vector<std::string>& words) {
   request.file = platform::FileNameArgument(request.file);
   if (request.csv_file != "-") request.csv_file = platform::FileNameArgument(request.csv_file);
   request.new_file = platform::FileNameArgument(request.new_file);
-  // A reader that has closed its pipe has had what it wanted.
-  const auto print = [](const std::string& text) {
-    bool no_reader = false;
-    return platform::WriteStandardOutput(text, &no_reader) == 0 || no_reader ? kExitSuccess
-                                                                             : kExitFailure;
-  };
   switch (request.task) {
     case Task::kHelp:
-      return print(std::string(kUsage) + "\n" + kHelp);
+      return platform::WriteStandardOutput(std::string(kUsage) + "\n" + kHelp) == 0 ? kExitSuccess
+                                                                                    : kExitFailure;
     case Task::kVersion:
-      return print(kVersionText);
+      return platform::WriteStandardOutput(kVersionText) == 0 ? kExitSuccess : kExitFailure;
     case Task::kImport:
       return ImportFile(request.csv_file, request.new_file);
     case Task::kSet:
