@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 // lkusers changing one member in place, and finding members, run as a process on a board in a
 // temporary directory: a change writes its fields' bytes and no others (the file compared byte
-// for byte against records of random bytes), refuses while a run holds the file, refuses a name
-// that two members share and a renewal it cannot make, and a dry run writes nothing; the
-// listing's filters alone and together.
+// for byte against records of random bytes), with one write, refuses while a run holds the file,
+// refuses a name that two members share and a renewal it cannot make, says when a renewal leaves
+// the member at the lapsed level, and a dry run writes nothing; the listing's filters alone and
+// together.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -196,12 +198,15 @@ TEST(LkusersChangeEndToEnd, MakesAChangeWithOneWrite) {
     const char* fault;
     int status;
     const Bytes& after;
+    std::string err;
   };
   const Case cases[] = {
       // There is no second write to fail, so no record is left half changed.
-      {"--fault=write:member:2:EIO", 0, changed},
+      {"--fault=write:member:2:EIO", 0, changed, ""},
       // The one write fails: the record is as it was.
-      {"--fault=write:member:1:EIO", 1, original},
+      {"--fault=write:member:1:EIO", 1, original,
+       "lkusers: LKUSERS.DAT: cannot write the change of record 8 (\"Fay Wu\"): input/output "
+       "error (DOS error 160)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fault);
@@ -211,8 +216,82 @@ TEST(LkusersChangeEndToEnd, MakesAChangeWithOneWrite) {
         RunProcess(kVariant, {"--date=2026-12-22", c.fault, "--set", "8", "--level", "-1",
                               "--clear-block", "--end", "2030-01-01"});
     EXPECT_EQ(result.exit_status, c.status) << result.err;
+    EXPECT_EQ(result.err, c.err);
     EXPECT_TRUE(ReadFile("LKUSERS.DAT") == c.after);
   }
+}
+
+TEST(LkusersChangeEndToEnd, ARenewalSaysWhenTheMemberStaysAtTheLapsedLevel) {
+  // Level 10 is the one the standard settings lapse members to.
+  const Bytes original = RandomBoard({{"Anna Smith", 10, PackedDate(2026, 12, 1)},
+                                      {"Bo Baker", 50, PackedDate(2027, 2, 28)}},
+                                     11);
+  const Bytes renewed = ExpiryBytes(PackedDate(2027, 1, 21));
+  const std::string kStays =
+      "lkusers: LKUSERS.DAT: record 1 (\"Anna Smith\") stays at the lapsed level 10, with a "
+      "lapsed member's access; to give it a member's level, renew with --level: --renew 1 30 "
+      "--level N\n";
+  struct Case {
+    std::vector<std::string> args;
+    Bytes settings;  // "" for none
+    std::string err;
+    size_t number;  // the record changed
+    std::vector<std::pair<size_t, Bytes>> changes;
+  };
+  const Case cases[] = {
+      {{"--renew", "1", "30"}, testing_support::StandardConfig(), kStays, 1, {{152, renewed}}},
+      {{"--renew", "anna smith", "30", "--dry-run"},
+       testing_support::StandardConfig(),
+       kStays + "lkusers: LKUSERS.DAT: a dry run; nothing was written\n",
+       1,
+       {}},
+      {{"--renew", "1", "30", "--level", "50"},
+       testing_support::StandardConfig(),
+       "",
+       1,
+       {{114, LevelBytes(50)}, {152, renewed}}},
+      // Above the lapsed level, or with no settings beside the file to tell it: no word.
+      {{"--renew", "2", "30"},
+       testing_support::StandardConfig(),
+       "",
+       2,
+       {{152, ExpiryBytes(PackedDate(2027, 3, 30))}}},
+      {{"--renew", "1", "30"}, "", "", 1, {{152, renewed}}},
+      {{"--renew", "1", "30"},
+       testing_support::StandardConfigWith(1, "ten"),
+       "lkusers: LKEEP.CFG: cannot read line 1: not a number a run takes (DOS error 106); "
+       "whether the member stays at the lapsed level is not known\n",
+       1,
+       {{152, renewed}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[1] + " " + c.args.back() + (c.settings.empty() ? " alone" : ""));
+    TempBoard board;
+    WriteFile("LKUSERS.DAT", original);
+    if (!c.settings.empty()) WriteFile("LKEEP.CFG", c.settings);
+    ProcessResult result = RunToday(c.args);
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(result.err, c.err);
+    Bytes expected = original;
+    for (const auto& [offset, bytes] : c.changes) {
+      expected = Patched(expected, c.number, offset, bytes);
+    }
+    EXPECT_TRUE(ReadFile("LKUSERS.DAT") == expected);
+  }
+
+  // The settings are those beside the member file, not those of the current directory.
+  TempBoard board;
+  ASSERT_EQ(mkdir("BOARD", 0755), 0);
+  WriteFile("BOARD/LKUSERS.DAT", original);
+  WriteFile("BOARD/LKEEP.CFG", testing_support::StandardConfigWith(1, "50"));
+  WriteFile("LKEEP.CFG", testing_support::StandardConfig());
+  ProcessResult result = RunToday({"--renew", "2", "30", "--dry-run", "BOARD\\LKUSERS.DAT"});
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(result.err,
+            "lkusers: BOARD\\LKUSERS.DAT: record 2 (\"Bo Baker\") stays at the lapsed level 50, "
+            "with a lapsed member's access; to give it a member's level, renew with --level: "
+            "--renew 2 30 --level N\n"
+            "lkusers: BOARD\\LKUSERS.DAT: a dry run; nothing was written\n");
 }
 
 TEST(LkusersChangeEndToEnd, ShowsTheMemberBeforeAndAfter) {

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // lkusers run as a process on a board in a temporary directory: the table and the CSV byte for
-// byte, a file beyond 4 GiB, the import and its round trip through an export, an import from a
-// pipe and one that fails half way, and every refusal with its status.
+// byte, a listing whose reader stops early, a file beyond 4 GiB, the import and its round trip
+// through an export, an import from a pipe and one that fails half way, and every refusal with
+// its status.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
