@@ -154,9 +154,8 @@ int MakeChange(const Found& target, const MemberChange& change, const std::strin
 
 // Says when a renewal without a level leaves the member at the level a run lapses members to:
 // the member who paid would keep the guest access of a lapsed one.
-void TellLapsedLevel(std::string_view file_name, const std::string& shown_file,
-                     const Found& target, const MemberChange& change,
-                     const input::MemberRecord& after) {
+void TellLapsedLevel(std::string_view file_name, const std::string& shown_file, const Found& target,
+                     const MemberChange& change, const input::MemberRecord& after) {
   if (!change.renew_days || change.level) return;
   int16_t lapsed = 0;
   std::string why;
@@ -170,10 +169,11 @@ void TellLapsedLevel(std::string_view file_name, const std::string& shown_file,
       break;
   }
   if (input::SecurityLevel(after) != lapsed) return;
+  const std::string renew_with_level = "--renew " + std::to_string(target.number) + " " +
+                                       std::to_string(*change.renew_days) + " --level N";
   Complain(shown_file + ": " + MemberLabel(target) + " stays at the lapsed level " +
-           std::to_string(lapsed) + ", with a lapsed member's access; to give it a member's level, "
-           "renew with --level: --renew " + std::to_string(target.number) + " " +
-           std::to_string(*change.renew_days) + " --level N");
+           std::to_string(lapsed) + ", with a lapsed member's access; to give it a member's " +
+           "level, renew with --level: " + renew_with_level);
 }
 
 // Writes the fields of `after` that differ from the target's record with one write, of the span

@@ -13,10 +13,9 @@ namespace lkusers {
 LapsedLevel ReadLapsedLevel(std::string_view member_file, int16_t* level, std::string* why) {
   // Both separators, as the member file's own name is found.
   const size_t slash = member_file.find_last_of("/\\");
-  const std::string name = std::string(slash == std::string_view::npos
-                                           ? std::string_view()
-                                           : member_file.substr(0, slash + 1)) +
-                           input::kSettingsFileName;
+  const std::string_view dir =
+      slash == std::string_view::npos ? std::string_view() : member_file.substr(0, slash + 1);
+  const std::string name = std::string(dir) + input::kSettingsFileName;
   platform::Disk disk;
   platform::File file;
   if (uint16_t err = platform::OpenRegular(disk, name, platform::Access::kRead, &file); err != 0) {

@@ -14,8 +14,8 @@
 #include <cstdio>
 #include <random>
 #include <string>
-#include <utility>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "e2e/lkusers_run.h"
@@ -223,9 +223,8 @@ TEST(LkusersChangeEndToEnd, MakesAChangeWithOneWrite) {
 
 TEST(LkusersChangeEndToEnd, ARenewalSaysWhenTheMemberStaysAtTheLapsedLevel) {
   // Level 10 is the one the standard settings lapse members to.
-  const Bytes original = RandomBoard({{"Anna Smith", 10, PackedDate(2026, 12, 1)},
-                                      {"Bo Baker", 50, PackedDate(2027, 2, 28)}},
-                                     11);
+  const Bytes original = RandomBoard(
+      {{"Anna Smith", 10, PackedDate(2026, 12, 1)}, {"Bo Baker", 50, PackedDate(2027, 2, 28)}}, 11);
   const Bytes renewed = ExpiryBytes(PackedDate(2027, 1, 21));
   const std::string kStays =
       "lkusers: LKUSERS.DAT: record 1 (\"Anna Smith\") stays at the lapsed level 10, with a "

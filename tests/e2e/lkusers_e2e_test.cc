@@ -389,9 +389,9 @@ TEST(LkusersEndToEnd, AListingEndsQuietlyWhenItsReaderStops) {
   WriteFile("LKUSERS.DAT", MemberFileBytes(members));
   for (const char* options : {"", "--csv", "--expiring 30"}) {
     SCOPED_TRACE(options);
-    ProcessResult result = RunProcess(
-        "/bin/sh", {"-c", "{ " + kVariant + " --date=2026-12-22 " + options +
-                              "; echo $? >status.txt; } | head -n 1 >first.txt"});
+    ProcessResult result =
+        RunProcess("/bin/sh", {"-c", "{ " + kVariant + " --date=2026-12-22 " + options +
+                                         "; echo $? >status.txt; } | head -n 1 >first.txt"});
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(ReadFile("status.txt"), "0\n");
     EXPECT_NE(ReadFile("first.txt"), "");

@@ -46,7 +46,7 @@ TEST(MemberMatchTest, ANameTypedInAnyCaseFindsTheMember) {
        true},
       {"\x90va", "\xC3\xA9VA", true},
       {"\xE4\xE5", "\xCF\x83\xCE\xA3", true},  // sigma, small then capital
-      {"\x98", "\xC5\xB8", true},                // y diaeresis, whose capital is not Latin-1
+      {"\x98", "\xC5\xB8", true},              // y diaeresis, whose capital is not Latin-1
       // Only the capital gamma is there, and the sharp s has one case.
       {"\xE2", "\xCE\xB3", true},
       {"\xE1", "\xC3\x9F", true},
