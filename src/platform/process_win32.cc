@@ -28,11 +28,12 @@ bool PrepareProcess() {
 
 uint16_t WriteStandardOutput(std::string_view text, bool* no_reader) {
   const uint16_t err = WriteHandle(STD_OUTPUT_HANDLE, text);
-  // A pipe whose reader has closed it, the system's error as the write left it.
+  // A pipe whose reader has closed it, the system's error as the write left it: Windows says the
+  // pipe is broken or being closed, wine that it is not connected.
   const DWORD code = GetLastError();
-  if (err != 0 && (code == ERROR_BROKEN_PIPE || code == ERROR_NO_DATA) && no_reader != nullptr) {
-    *no_reader = true;
-  }
+  const bool closed_pipe =
+      code == ERROR_BROKEN_PIPE || code == ERROR_NO_DATA || code == ERROR_PIPE_NOT_CONNECTED;
+  if (err != 0 && closed_pipe && no_reader != nullptr) *no_reader = true;
   return err;
 }
 void WriteStandardError(std::string_view text) { WriteHandle(STD_ERROR_HANDLE, text); }
