@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "base/grouped_decimal.h"
 #include "base/steps.h"
 #include "input/member_file.h"
 #include "platform/dos_error.h"
@@ -14,9 +15,8 @@ namespace {
 
 constexpr char kPrefix[] = "lapsekeeper: ";
 
-std::string Count(int value, const char* noun) {
-  return std::to_string(value) + " " + noun + (value == 1 ? "" : "s");
-}
+using base::Counted;
+using base::GroupedDecimal;
 
 // The file a status names, as "the run report NEWS\SUBSLOG.CLR"; the role alone when the
 // status has no name, as after a console write that concerned that file.
@@ -68,9 +68,9 @@ std::string Completed(const RunOutcome& o) {
                 unsigned{o.today.month}, unsigned{o.today.day}, unsigned{o.start.hours},
                 unsigned{o.start.minutes}, unsigned{o.start.seconds});
   const RunState& s = o.state;
-  return std::string(when) + " completed: " + Count(s.record_count, "record") + ", " +
-         std::to_string(s.free_given) + " granted, " + std::to_string(s.expired_count) +
-         " lapsed, " + std::to_string(s.warned_count) + " warned, " + std::to_string(o.seconds) +
+  return std::string(when) + " completed: " + Counted(s.record_count, "record") + ", " +
+         GroupedDecimal(s.free_given) + " granted, " + GroupedDecimal(s.expired_count) +
+         " lapsed, " + GroupedDecimal(s.warned_count) + " warned, " + GroupedDecimal(o.seconds) +
          " s";
 }
 
@@ -91,7 +91,7 @@ std::string Ending(const RunOutcome& o) {
       const std::string by = s.error == 0
                                  ? std::string("interrupted by Ctrl-Break, ")
                                  : std::string("ended by ") + platform::SignalName(s.error) + ", ";
-      return by + Count(o.state.record_index, "record") + " written back";
+      return by + Counted(o.state.record_index, "record") + " written back";
     }
     case base::Ending::kWrongClock:
       return WrongClockWords(o.today);
@@ -150,7 +150,7 @@ std::string Log(const RunOutcome& outcome, bool quiet, const char* lead) {
   }
   if (outcome.counted && outcome.state.part_record_bytes != 0) {
     log += std::string(kPrefix) + input::kMemberFileName + " ends with a part-record of " +
-           Count(outcome.state.part_record_bytes, "byte") + ", left as it is\n";
+           Counted(outcome.state.part_record_bytes, "byte") + ", left as it is\n";
   }
   return log;
 }
