@@ -7,26 +7,26 @@
 
 namespace run {
 
-base::Status StopForInput(const platform::File& file, base::Where where, uint16_t open_error,
-                          bool in_use) {
+base::Status StopForInput(const platform::File& file, base::Where where, uint16_t open_error) {
   platform::WriteStandardError(file.name + " not found!\nHalting!!!\n");
-  base::Status status = base::InputMissing(open_error, where, file);
-  // A file in use, or one that is no regular file: the line says so, as the run's does.
-  if (in_use || !status.cause.empty()) {
-    RunOutcome outcome;
-    outcome.status = status;
+  return base::InputMissing(open_error, where, file);
+}
+
+std::string ReadingPassLog(const base::Status& status, bool as_preview) {
+  // A standard output that failed has said so already.
+  if (status.ok() || status.ending == base::Ending::kOutputFailed) return "";
+  RunOutcome outcome;
+  outcome.status = status;
+  if (status.ending == base::Ending::kInputMissing) {
     outcome.working_directory = platform::WorkingDirectory();
-    platform::WriteStandardError(OutcomeLog(outcome));
   }
-  return status;
+  return as_preview ? PreviewLog(outcome) : OutcomeLog(outcome);
 }
 
 base::Status OpenInputsToRead(platform::Disk& disk, platform::File* members,
                               platform::File* config, input::RunSettings* settings) {
-  input::InUse in_use;
-  if (uint16_t err = input::OpenMemberFile(disk, members, platform::Access::kRead, &in_use);
-      err != 0) {
-    return StopForInput(*members, base::Where::kMemberFileStop, err, in_use.held);
+  if (uint16_t err = input::OpenMemberFile(disk, members, platform::Access::kRead); err != 0) {
+    return StopForInput(*members, base::Where::kMemberFileStop, err);
   }
   if (uint16_t err = input::OpenSettingsFile(disk, config); err != 0) {
     return StopForInput(*config, base::Where::kSettingsFileStop, err);

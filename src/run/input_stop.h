@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "base/status.h"
 #include "input/settings.h"
@@ -12,11 +13,14 @@
 
 namespace run {
 
-// Writes "<file> not found!" and "Halting!!!" to standard error and, when the member file is
-// `in_use` by another run or the open knows more of its refusal (a FIFO, a device), the closing
-// line that says so. Returns the stop's Status.
-base::Status StopForInput(const platform::File& file, base::Where where, uint16_t open_error,
-                          bool in_use = false);
+// Writes "<file> not found!" and "Halting!!!" to standard error. Returns the stop's Status,
+// which says why where the open knows more (in use by another run, a FIFO, a device).
+base::Status StopForInput(const platform::File& file, base::Where where, uint16_t open_error);
+
+// The closing line of such a pass that ended early, for standard error: with `as_preview` the
+// line a preview of the same board ends with ("a run would end so: ..."), otherwise the run's
+// own; "" for a pass that went to its end or whose standard output failed, which said so.
+std::string ReadingPassLog(const base::Status& status, bool as_preview);
 
 // Opens the member file for reading under a shared lock and the settings file, and loads the
 // settings, which closes `config`. Returns the stop's Status for an input that cannot be opened

@@ -10,6 +10,7 @@
 #include "run/board_paths.h"
 #include "run/exit_status.h"
 #include "run/forecast.h"
+#include "run/input_stop.h"
 #include "run/options.h"
 #include "run/outcome_log.h"
 #include "run/preview.h"
@@ -97,6 +98,16 @@ int ExitStatus(const base::Status& status) {
   return kExitSuccess;
 }
 
+// The exit status of a pass that only reads the board, after the closing line of one that ended
+// early (ReadingPassLog).
+int EndOfReadingPass(const base::Status& status, bool as_preview) {
+  const int exit_status = ExitStatus(status);
+  if (const std::string log = ReadingPassLog(status, as_preview); !log.empty()) {
+    platform::WriteStandardError(log);
+  }
+  return exit_status;
+}
+
 }  // namespace
 
 int ProgramMain(int argc, char** argv) {
@@ -129,11 +140,13 @@ int ProgramMain(int argc, char** argv) {
   }
   switch (options.action) {
     case Action::kPaths:
-      return ExitStatus(PrintBoardPaths());
+      // A script takes its paths from here: when they cannot be given, its log tells why as a
+      // preview's would.
+      return EndOfReadingPass(PrintBoardPaths(), true);
     case Action::kPreview:
       return ExitStatus(Preview(options));
     case Action::kForecast:
-      return ExitStatus(Forecast(options));
+      return EndOfReadingPass(Forecast(options), false);
     default:
       break;
   }
