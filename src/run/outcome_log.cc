@@ -6,6 +6,8 @@
 #include "base/grouped_decimal.h"
 #include "base/steps.h"
 #include "input/member_file.h"
+#include "input/settings.h"
+#include "platform/board_dir.h"
 #include "platform/dos_error.h"
 #include "platform/process.h"
 #include "rules/calendar.h"
@@ -62,6 +64,37 @@ std::string Cause(const base::Status& s) {
   return s.cause.empty() ? "" : ": " + PrintableName(s.cause);
 }
 
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// For an output file `name` whose directory is missing: the first directory on its way that is
+// not there, and what to do. "" when every one of them is there (one is a file, or came back).
+std::string MissingDirectoryWords(const std::string& name) {
+  for (size_t at = 1; at < name.size(); ++at) {
+    if (!IsSeparator(name[at]) || IsSeparator(name[at - 1])) continue;
+    const std::string directory = name.substr(0, at);
+    std::string host_path;
+    if (platform::HostPath(directory, false, &host_path) == 0) continue;
+    std::string words = "there is no directory " + PrintableName(directory);
+    if (!IsSeparator(name[0])) words += " in " + PrintableName(platform::WorkingDirectory());
+    return words + "; make it, or mend line " + std::to_string(input::kOutputDirLine) + " of " +
+           input::kSettingsFileName + ", which names it";
+  }
+  return "";
+}
+
+// The cause of a run-time error: what the status knows, or for an output file whose directory
+// is missing, which one and what to do.
+std::string RuntimeCause(const base::Status& s) {
+  const bool output = s.role == platform::FileRole::kReport ||
+                      s.role == platform::FileRole::kExpiredNotice ||
+                      s.role == platform::FileRole::kWarningNotice;
+  if (s.cause.empty() && output && !s.closing && s.error == platform::kPathNotFound) {
+    const std::string words = MissingDirectoryWords(s.file);
+    if (!words.empty()) return ": " + words;
+  }
+  return Cause(s);
+}
+
 std::string Completed(const RunOutcome& o) {
   char when[64];
   std::snprintf(when, sizeof when, "%04u-%02u-%02u %02u:%02u:%02u", unsigned{o.today.year},
@@ -99,7 +132,7 @@ std::string Ending(const RunOutcome& o) {
       break;
     case base::Ending::kRuntimeError:
       return ErrorText("runtime error", s.error) + " " +
-             (s.closing ? "closing " + FileWords(s.role, s.file) : StepWords(o)) + Cause(s);
+             (s.closing ? "closing " + FileWords(s.role, s.file) : StepWords(o)) + RuntimeCause(s);
   }
   return "ended";
 }

@@ -282,7 +282,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "LKEEP.CFG in {cwd}: LKEEP.CFG is a directory\n"},
         EndingCase{"MalformedNumber", true, Config(3, "7x"), 0, "", "", 106,
                    "lapsekeeper: runtime error 106 (invalid numeric format) reading line 3 of the "
-                   "settings file LKEEP.CFG\n"},
+                   "settings file LKEEP.CFG: line 3 holds \"7x\" where WarnDays should be: a "
+                   "whole number, such as 7, -3 or $1F\n"},
         EndingCase{"SettingsEndTooSoon", true, ConfigText({"10", "20 30", "7"}), 0, "", "", 100,
                    "lapsekeeper: runtime error 100 (disk read error) reading line 4 of the "
                    "settings file LKEEP.CFG: the settings end before line 4\n"},
@@ -298,11 +299,25 @@ INSTANTIATE_TEST_SUITE_P(
         EndingCase{"MissingOutputDirWithAnEscapeInItsName", true, Config(6, "NO\x1B[2JDIR"), 0, "",
                    "", 3,
                    "lapsekeeper: runtime error 3 (path not found) creating the run report "
-                   "NO?[2JDIR\\SUBSLOG.CLR\n"},
+                   "NO?[2JDIR\\SUBSLOG.CLR: there is no directory NO?[2JDIR in {cwd}; make it, or mend "
+                   "line 6 of LKEEP.CFG, which names it\n"},
         EndingCase{"MissingOutputDirWithAC1ControlInItsName", true, Config(6, "NO\x9B" "2JDIR"), 0,
                    "", "", 3,
                    "lapsekeeper: runtime error 3 (path not found) creating the run report "
-                   "NO?2JDIR\\SUBSLOG.CLR\n"},
+                   "NO?2JDIR\\SUBSLOG.CLR: there is no directory NO?2JDIR in {cwd}; make it, or mend "
+                   "line 6 of LKEEP.CFG, which names it\n"},
+        // The first directory on the way that is missing is named; one from the root is named
+        // from there.
+        EndingCase{"MissingDirectoryInTheOutputDir", true, Config(6, "news\\DAILY"), 0, "NEWS/", "",
+                   3,
+                   "lapsekeeper: runtime error 3 (path not found) creating the run report "
+                   "news\\DAILY\\SUBSLOG.CLR: there is no directory news\\DAILY in {cwd}; make it, "
+                   "or mend line 6 of LKEEP.CFG, which names it\n"},
+        EndingCase{"MissingOutputDirFromTheRoot", true, Config(6, "\\NO-SUCH-BOARD\\NEWS"), 0, "",
+                   "", 3,
+                   "lapsekeeper: runtime error 3 (path not found) creating the run report "
+                   "\\NO-SUCH-BOARD\\NEWS\\SUBSLOG.CLR: there is no directory \\NO-SUCH-BOARD; make "
+                   "it, or mend line 6 of LKEEP.CFG, which names it\n"},
         EndingCase{"ReportOnAWriteProtectedDisk", true, StandardConfig(), 0, "", "create:report:1:EROFS",
                    150,
                    "lapsekeeper: runtime error 150 (disk is write-protected) creating the run "
