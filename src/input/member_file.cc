@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "base/grouped_decimal.h"
 #include "platform/dos_error.h"
 
 namespace input {
@@ -39,17 +40,19 @@ uint16_t OpenMemberFile(platform::Disk& disk, platform::File* file, platform::Ac
 }
 
 Status CountRecords(platform::File& file, int16_t* count, uint16_t* part_record_bytes) {
-  uint32_t length = 0;
+  // In 64 bits: a file of 4 GiB or more is counted whole, not cut at 32 bits.
+  uint64_t length = 0;
   Status status = ErrorTest(platform::Length(file, &length), Where::kMemberCount, file);
   if (!status.ok()) return status;
-  uint32_t records = length / kRecordSize;
+  const uint64_t records = length / kRecordSize;
   if (part_record_bytes != nullptr)
     *part_record_bytes = static_cast<uint16_t>(length % kRecordSize);
-  if (records > static_cast<uint32_t>(kMaxRecords)) {
+  if (records > static_cast<uint64_t>(kMaxRecords)) {
     Status too_many = ErrorTest(platform::kRangeError, Where::kMemberTooMany, file);
     if (too_many.error == platform::kRangeError) {
-      too_many.cause = file.name + " holds " + std::to_string(records) +
-                       " records, more than the 32,767 a run can count";
+      too_many.cause = file.name + " holds " +
+                       base::Counted(static_cast<int64_t>(records), "record") + ", more than the " +
+                       base::GroupedDecimal(kMaxRecords) + " a run can count";
     }
     return too_many;
   }

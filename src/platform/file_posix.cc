@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <limits>
 #include <utility>
 #include <vector>
 
@@ -422,11 +421,10 @@ uint16_t Seek(File& file, uint32_t position) {
   return 0;
 }
 
-uint16_t Length(File& file, uint32_t* length) {
+uint16_t Length(File& file, uint64_t* length) {
   off_t size = 0;
   if (sys::FileSize(file.fd, &size) != 0) return DosErrorFromErrno(errno, Op::kOther);
-  constexpr off_t kMost = std::numeric_limits<uint32_t>::max();
-  *length = static_cast<uint32_t>(size > kMost ? kMost : size);
+  *length = static_cast<uint64_t>(size);
   return 0;
 }
 

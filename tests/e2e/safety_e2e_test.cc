@@ -324,9 +324,15 @@ INSTANTIATE_TEST_SUITE_P(
                    "report .\\SUBSLOG.CLR\n"},
         EndingCase{"TooManyRecords", true, StandardConfig(), 0, "", "", 201,
                    "lapsekeeper: runtime error 201 (range check error) counting the records of "
-                   "the member file LKUSERS.DAT: LKUSERS.DAT holds 32768 records, more than the "
+                   "the member file LKUSERS.DAT: LKUSERS.DAT holds 32,768 records, more than the "
                    "32,767 a run can count\n",
                    32768},
+        // 5 GiB, sparse: counted in 64 bits, not cut to what 32 bits hold.
+        EndingCase{"FiveGibibytesOfRecords", true, StandardConfig(), 0, "", "", 201,
+                   "lapsekeeper: runtime error 201 (range check error) counting the records of "
+                   "the member file LKUSERS.DAT: LKUSERS.DAT holds 17,043,521 records, more than "
+                   "the 32,767 a run can count\n",
+                   (size_t{5} << 30) / input::kRecordSize},
         EndingCase{"LengthFault", true, StandardConfig(), 0, "", "size:member:1:EIO", 162,
                    "lapsekeeper: runtime error 162 (general failure) taking the length of the "
                    "member file LKUSERS.DAT\n"},

@@ -439,7 +439,7 @@ TEST_F(FileTest, LengthLeavesThePositionAlone) {
   File file;
   ASSERT_EQ(OpenExisting(disk, "LKUSERS.DAT", Access::kReadWrite, &file), 0);
   ASSERT_EQ(Seek(file, 3), 0);
-  uint32_t length = 0;
+  uint64_t length = 0;
   ASSERT_EQ(Length(file, &length), 0);
   EXPECT_EQ(length, 7u);
   uint32_t position = 0;
