@@ -3,8 +3,10 @@
 // settings read alike whatever their line ends and refused when they end too soon, a notice that
 // can never replace the open run report, and the closing lines that explain every ending.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -214,6 +216,14 @@ Bytes Config(int line, const std::string& content) {
   return ConfigText(lines);
 }
 
+// How a run tells a file of mode 444 that the tests' own user owns.
+std::string ReadOnlyWords() {
+  const struct passwd* user = getpwuid(geteuid());
+  return std::string("is read-only (mode r--r--r--, owner ") +
+         (user != nullptr ? user->pw_name : std::to_string(geteuid())) +
+         "): give its owner write permission (chmod u+w) for the run to write it";
+}
+
 class EndingLogTest : public ::testing::TestWithParam<EndingCase> {};
 
 TEST_P(EndingLogTest, TheClosingLinesSayHowTheRunEnded) {
@@ -248,6 +258,10 @@ TEST_P(EndingLogTest, TheClosingLinesSayHowTheRunEnded) {
     }
     log.replace(at, 5, dir);
   }
+  if (size_t at = log.find("{read-only}"); at != std::string::npos) {
+    // A read-only file as the platform tells it: on POSIX with its mode and owner, this user.
+    log.replace(at, 11, testing_support::kUnderWine ? "is read-only" : ReadOnlyWords());
+  }
   EXPECT_EQ(LogLinesOf(result.err), log);
 }
 
@@ -267,7 +281,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "LKUSERS.DAT in {cwd}\n"},
         EndingCase{"MemberFileReadOnly", true, StandardConfig(), 0, "LKUSERS.DAT", "", 5,
                    "lapsekeeper: stopped: error 5 (access denied) opening the member file "
-                   "LKUSERS.DAT in {cwd}: LKUSERS.DAT is read-only\n"},
+                   "LKUSERS.DAT in {cwd}: LKUSERS.DAT {read-only}\n"},
         EndingCase{"MemberFileLockedByAnother", true, StandardConfig(), 0, "",
                    "lock:member:1:EAGAIN", 5,
                    "lapsekeeper: stopped: error 5 (access denied) opening the member file "
@@ -277,6 +291,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "lock:member:1:ENOLCK", 162,
                    "lapsekeeper: stopped: error 162 (general failure) opening the member file "
                    "LKUSERS.DAT in {cwd}\n"},
+        EndingCase{"MemberFileIsADirectory", false, StandardConfig(), 0, "LKUSERS.DAT/", "", 5,
+                   "lapsekeeper: stopped: error 5 (access denied) opening the member file "
+                   "LKUSERS.DAT in {cwd}: LKUSERS.DAT is a directory\n"},
         EndingCase{"SettingsFileIsADirectory", true, "", 0, "LKEEP.CFG/", "", 5,
                    "lapsekeeper: stopped: error 5 (access denied) opening the settings file "
                    "LKEEP.CFG in {cwd}: LKEEP.CFG is a directory\n"},
@@ -346,7 +363,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "the member file LKUSERS.DAT: the disk is full\n"},
         EndingCase{"ReadOnlyExpiredNotice", true, StandardConfig(), 0, "2.clr", "", 5,
                    "lapsekeeper: runtime error 5 (access denied) creating the expired notice "
-                   ".\\2.CLR: .\\2.CLR is read-only\n"},
+                   ".\\2.CLR: .\\2.CLR {read-only}\n"},
         EndingCase{"DirectoryOfAWarningNoticesName", true, StandardConfig(), 0, "3.BBS/", "", 5,
                    "lapsekeeper: runtime error 5 (access denied) creating the warning notice "
                    ".\\3.BBS: .\\3.BBS is a directory\n"},
