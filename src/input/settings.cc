@@ -31,7 +31,7 @@ struct Reader {
   uint16_t error = 0;  // a failed read of the file; the data then ends there
   bool filled = false;      // the buffer has been filled once
   bool starts_bom = false;  // the file starts with a UTF-8 byte-order mark, as some editors save
-  std::string token;        // the last number read, as it stood (its first 32 bytes)
+  std::string token = {};   // the last number read, as it stood (its first 32 bytes)
   bool crossed_line = false;  // the last number read passed over a line end to reach its token
 };
 

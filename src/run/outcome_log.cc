@@ -119,7 +119,8 @@ std::string Ending(const RunOutcome& o) {
       return line + Cause(s);
     }
     case base::Ending::kRefused:
-      return o.refusal;
+      // The guard's refusal is the run's; a member file's is its own.
+      return o.refusal.empty() ? PrintableName(s.cause) : o.refusal;
     case base::Ending::kInterrupted: {
       const std::string by = s.error == 0
                                  ? std::string("interrupted by Ctrl-Break, ")

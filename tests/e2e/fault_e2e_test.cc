@@ -87,7 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 "Runtime error 162 at 0003:0003.\r\n", 162, 0, false},
                       FaultCase{"ReadFault", "read:member:1:EIO",
                                 "Runtime error 161 at 0003:0004.\r\n", 161, 0, false},
-                      FaultCase{"RecordComesBackShort", "read:member:2:short:315",
+                      // The third read: record 2 (the first looks at the file's head).
+                      FaultCase{"RecordComesBackShort", "read:member:3:short:315",
                                 "Runtime error 100 at 0003:0004.\r\n", 100, 1, false},
                       FaultCase{"WritePositioningRefused", "seek:member:2:EINVAL",
                                 "Runtime error 162 at 0003:0006.\r\n", 162, 0, false},

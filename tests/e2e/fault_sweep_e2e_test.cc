@@ -276,7 +276,9 @@ void Locate(const CleanRun& clean, const SweepKind& kind, int n, const Outcome& 
   point->at = at;
   point->failed = calls[at];
   for (size_t i = 0; i < at; ++i) {
-    point->reads += calls[i] == "read member";
+    // The member read before the report is made looks at the file's head (is it text?): no
+    // record comes into hand by it.
+    point->reads += calls[i] == "read member" && point->report_created;
     point->writes += calls[i] == "write member";
     point->notice_creates += calls[i] == "create notice";
     point->report_created = point->report_created || calls[i] == "create report";

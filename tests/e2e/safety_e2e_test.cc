@@ -353,7 +353,8 @@ INSTANTIATE_TEST_SUITE_P(
         EndingCase{"LengthFault", true, StandardConfig(), 0, "", "size:member:1:EIO", 162,
                    "lapsekeeper: runtime error 162 (general failure) taking the length of the "
                    "member file LKUSERS.DAT\n"},
-        EndingCase{"ReadFaultWithAPartRecord", true, StandardConfig(), 7, "", "read:member:1:EIO",
+        // The second read: the first looks at the file's head before the report is made.
+        EndingCase{"ReadFaultWithAPartRecord", true, StandardConfig(), 7, "", "read:member:2:EIO",
                    161,
                    "lapsekeeper: runtime error 161 (device read fault) reading record 1 of the "
                    "member file LKUSERS.DAT\n"
