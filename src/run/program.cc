@@ -2,6 +2,7 @@
 #include "run/program.h"
 
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include "platform/board_dir.h"
@@ -108,9 +109,32 @@ int EndOfReadingPass(const base::Status& status, bool as_preview) {
   return exit_status;
 }
 
+// The lines of a program that ran out of memory: the run's says what its records are left as.
+constexpr char kOutOfMemoryRunLog[] =
+    "lapsekeeper: stopped: out of memory; no record is half written: those before the record in "
+    "hand keep their changes and the rest are as they were; run again once memory is free\n";
+constexpr char kOutOfMemoryLog[] =
+    "lapsekeeper: stopped: out of memory; nothing was written; run again once memory is free\n";
+
+int Program(int argc, char** argv);
+
 }  // namespace
 
 int ProgramMain(int argc, char** argv) {
+  // A lack of memory can come at any allocation; it ends the program here, with its line, and
+  // never mid-write: each record goes out in one write, and the files the run had open are
+  // closed as they are.
+  try {
+    return Program(argc, argv);
+  } catch (const std::bad_alloc&) {
+    platform::WriteStandardError(kOutOfMemoryLog);
+    return kExitOsError;
+  }
+}
+
+namespace {
+
+int Program(int argc, char** argv) {
   if (!platform::PrepareProcess()) {
     platform::WriteStandardError(kStreamsLog);
     return kExitOsError;
@@ -153,15 +177,26 @@ int ProgramMain(int argc, char** argv) {
 
   platform::console::Console console;
   platform::console::Start(console, options.quiet);
-  RunOutcome outcome = RunSequence(console, options.max_lapses);
-  // A screen that cannot be written fails the run at its last step, unless it had ended already.
-  if (uint16_t err = platform::console::Finish(console, outcome.status.ok());
-      err != 0 && outcome.status.ok()) {
-    outcome.status = base::Guard({}, err, base::Where::kElapsed, nullptr);
+  bool finished = false;
+  try {
+    RunOutcome outcome = RunSequence(console, options.max_lapses);
+    // A screen that cannot be written fails the run at its last step, unless it had ended
+    // already.
+    finished = true;
+    if (uint16_t err = platform::console::Finish(console, outcome.status.ok());
+        err != 0 && outcome.status.ok()) {
+      outcome.status = base::Guard({}, err, base::Where::kElapsed, nullptr);
+    }
+    const int exit_status = ExitStatus(outcome.status);
+    platform::WriteStandardError(OutcomeLog(outcome, options.quiet));
+    return exit_status;
+  } catch (const std::bad_alloc&) {
+    // The terminal gets its modes and colours back, and the screen ends as after a failure.
+    if (!finished) platform::console::Finish(console, false);
+    platform::WriteStandardError(kOutOfMemoryRunLog);
+    return kExitOsError;
   }
-  const int exit_status = ExitStatus(outcome.status);
-  platform::WriteStandardError(OutcomeLog(outcome, options.quiet));
-  return exit_status;
 }
 
+}  // namespace
 }  // namespace run
