@@ -2,9 +2,11 @@
 #include "run/outcome_log.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "base/grouped_decimal.h"
 #include "base/steps.h"
+#include "input/cp437.h"
 #include "input/member_file.h"
 #include "input/settings.h"
 #include "platform/board_dir.h"
@@ -26,7 +28,7 @@ std::string FileWords(platform::FileRole role, const std::string& name) {
   std::string words(base::RoleWords(role));
   if (!name.empty()) {
     words += ' ';
-    words += PrintableName(name);
+    words += PrintableDosText(name);
   }
   return words;
 }
@@ -61,7 +63,7 @@ std::string WrongClockWords(const platform::DateReading& date) {
 }
 
 std::string Cause(const base::Status& s) {
-  return s.cause.empty() ? "" : ": " + PrintableName(s.cause);
+  return s.cause.empty() ? "" : ": " + PrintableDosText(s.cause);
 }
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
@@ -74,7 +76,7 @@ std::string MissingDirectoryWords(const std::string& name) {
     const std::string directory = name.substr(0, at);
     std::string host_path;
     if (platform::HostPath(directory, false, &host_path) == 0) continue;
-    std::string words = "there is no directory " + PrintableName(directory);
+    std::string words = "there is no directory " + PrintableDosText(directory);
     if (!IsSeparator(name[0])) words += " in " + PrintableName(platform::WorkingDirectory());
     return words + "; make it, or mend line " + std::to_string(input::kOutputDirLine) + " of " +
            input::kSettingsFileName + ", which names it";
@@ -120,7 +122,7 @@ std::string Ending(const RunOutcome& o) {
     }
     case base::Ending::kRefused:
       // The guard's refusal is the run's; a member file's is its own.
-      return o.refusal.empty() ? PrintableName(s.cause) : o.refusal;
+      return o.refusal.empty() ? PrintableDosText(s.cause) : o.refusal;
     case base::Ending::kInterrupted: {
       const std::string by = s.error == 0
                                  ? std::string("interrupted by Ctrl-Break, ")
@@ -141,10 +143,39 @@ std::string Ending(const RunOutcome& o) {
 }  // namespace
 
 std::string PrintableName(std::string_view name) {
-  std::string shown(name);
-  for (char& c : shown) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || (byte >= 0x7F && byte <= 0x9F)) c = '?';
+  std::string shown;
+  shown.reserve(name.size());
+  const bool utf8 = platform::TextShownAsUtf8();
+  for (size_t at = 0; at < name.size();) {
+    const auto byte = static_cast<unsigned char>(name[at]);
+    if (utf8 && byte >= 0x80) {
+      const size_t start = at;
+      // A character kept whole; a C1 control or a byte that starts no character is "?".
+      if (const std::optional<char32_t> c = input::NextUtf8(name, &at); c && *c > 0x9F) {
+        shown.append(name.substr(start, at - start));
+      } else {
+        shown += '?';
+        if (!c) at = start + 1;
+      }
+      continue;
+    }
+    shown += byte < 0x20 || (byte >= 0x7F && byte <= 0x9F) ? '?' : static_cast<char>(byte);
+    ++at;
+  }
+  return shown;
+}
+
+std::string PrintableDosText(std::string_view text) {
+  if (!platform::TextShownAsUtf8()) return PrintableName(text);
+  std::string shown;
+  shown.reserve(text.size());
+  for (size_t at = 0; at < text.size(); ++at) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte < 0x20 || byte == 0x7F) {
+      shown += '?';
+    } else {
+      shown += input::NameForTerminal(text.substr(at, 1));
+    }
   }
   return shown;
 }

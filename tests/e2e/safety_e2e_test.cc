@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <ostream>
@@ -263,6 +264,45 @@ TEST_P(EndingLogTest, TheClosingLinesSayHowTheRunEnded) {
     log.replace(at, 11, testing_support::kUnderWine ? "is read-only" : ReadOnlyWords());
   }
   EXPECT_EQ(LogLinesOf(result.err), log);
+}
+
+// Code page 437 letters in a closing line are shown as themselves where the locale's text is
+// UTF-8, and as "?" elsewhere; a control byte is "?" everywhere.
+TEST(EndingLog, LettersAreShownAsTheLocaleHasThem) {
+  if (testing_support::kUnderWine) GTEST_SKIP() << "Windows asks its console, not the locale";
+  struct Case {
+    const char* lc_all;  // nullptr for unset
+    const char* lang;
+    const char* shown;   // how "NEWS", A with diaeresis and ESC are shown
+  };
+  const Case cases[] = {
+      {"C.UTF-8", nullptr, "NEWS\xC3\x84?"},
+      {"", "de_DE.utf8", "NEWS\xC3\x84?"},
+      {nullptr, "en_GB.UTF-8@euro", "NEWS\xC3\x84?"},
+      {"C", "C.UTF-8", "NEWS??"},
+      {nullptr, "de_DE.ISO-8859-1", "NEWS??"},
+      {nullptr, nullptr, "NEWS??"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    TempBoard board;
+    WriteFile("LKUSERS.DAT", MemberFileBytes(Members()));
+    WriteFile("LKEEP.CFG", Config(6, "NEWS\x8E\x1B"));
+    const char* saved_lang = std::getenv("LANG");
+    const std::string lang = saved_lang != nullptr ? saved_lang : "";
+    c.lc_all != nullptr ? setenv("LC_ALL", c.lc_all, 1) : unsetenv("LC_ALL");
+    c.lang != nullptr ? setenv("LANG", c.lang, 1) : unsetenv("LANG");
+    unsetenv("LC_CTYPE");
+    const ProcessResult result = RunAt({});
+    setenv("LC_ALL", "C", 1);
+    saved_lang != nullptr ? setenv("LANG", lang.c_str(), 1) : unsetenv("LANG");
+    EXPECT_EQ(result.exit_status, 3);
+    const std::string dir = std::string(c.shown);
+    EXPECT_EQ(LogLinesOf(result.err),
+              "lapsekeeper: runtime error 3 (path not found) creating the run report " + dir +
+                  "\\SUBSLOG.CLR: there is no directory " + dir + " in " + board.path +
+                  "; make it, or mend line 6 of LKEEP.CFG, which names it\n");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <stdexcept>
@@ -19,6 +20,13 @@
 #include "support/board.h"
 
 namespace testing_support {
+namespace {
+
+// The programs under test write code page 437 letters in their lines as the locale has them: they
+// run in the C locale, whatever the machine's, unless a test sets LC_ALL to another.
+const bool kInTheCLocale = [] { return setenv("LC_ALL", "C", 1) == 0; }();
+
+}  // namespace
 
 namespace {
 
