@@ -60,8 +60,9 @@ constexpr char kUsage[] =
     "\n"
     "Exit status: 0 completed; the DOS error number after a stop or a run-time error;\n"
     "64 a command line the program does not take (nothing was touched); 65 refused\n"
-    "by --max-lapses, or a system clock outside 1980 to 2107; 66 the -C directory\n"
-    "cannot be entered; 74 a preview, forecast or paths that cannot write standard\n"
+    "by --max-lapses, a system clock outside 1980 to 2107, or a member file that is\n"
+    "text (make one with lkusers --import); 66 the -C directory cannot be entered;\n"
+    "71 out of memory; 74 a preview, forecast or paths that cannot write standard\n"
     "output; 129 SIGHUP, 143 SIGTERM; 255 Ctrl-Break.\n";
 
 constexpr char kStreamsLog[] =
