@@ -5,7 +5,8 @@ namespace base {
 
 std::string GroupedDecimal(int64_t value) {
   // The magnitude as unsigned, so that the most negative value has one too.
-  const uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  const uint64_t magnitude =
+      value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
   const std::string digits = std::to_string(magnitude);
   std::string grouped = value < 0 ? "-" : "";
   for (size_t at = 0; at < digits.size(); ++at) {

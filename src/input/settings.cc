@@ -182,8 +182,7 @@ std::string MalformedNumberWords(int line, const std::string& token, const char*
     return "line " + number + " has too few numbers: " + setting +
            " was looked for on the next line and found \"" + token + "\", not " + expected;
   }
-  return "line " + number + " holds \"" + token + "\" where " + setting + " should be: " +
-         expected;
+  return "line " + number + " holds \"" + token + "\" where " + setting + " should be: " + expected;
 }
 
 // What the operator should know of the value `setting` of `line` that could not be read, `read`

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "platform/access_refusal.h"
-
 #include <grp.h>
 #include <pwd.h>
 #include <unistd.h>
 
 #include <vector>
+
+#include "platform/access_refusal.h"
 
 namespace platform {
 namespace {

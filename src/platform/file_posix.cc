@@ -153,10 +153,10 @@ const char* KindOf(mode_t mode) {
 
 // Why the system keeps this run from `need` on the file `info` describes, as a refusal.
 std::string AccessRefusalOf(const struct stat& info, Need need) {
-  return AccessRefusalWords(OwnershipOf(static_cast<uint32_t>(info.st_mode),
-                                        static_cast<uint32_t>(info.st_uid),
-                                        static_cast<uint32_t>(info.st_gid)),
-                            need);
+  return AccessRefusalWords(
+      OwnershipOf(static_cast<uint32_t>(info.st_mode), static_cast<uint32_t>(info.st_uid),
+                  static_cast<uint32_t>(info.st_gid)),
+      need);
 }
 
 // The refusal of a file that cannot be made in the directory of `host_path`; "" when that
@@ -230,22 +230,24 @@ uint16_t OpenChecked(const std::string& host_path, int flags, bool writing, bool
       file->refusal = KindOf(S_IFDIR);
       return kAccessDenied;
     }
-    // What keeps this user out: whose the file is and its mode.
-    struct stat entry {};
-    if (IsPermissionError(err) && sys::Stat(host_path.c_str(), &entry) == 0) {
-      file->refusal = AccessRefusalOf(entry, writing ? Need::kWriteFile : Need::kReadFile);
-      return DosErrorFromErrno(err, Op::kOpen);
+    // What keeps this user out: whose the file is and its mode, or its directory's.
+    if (IsPermissionError(err)) {
+      struct stat denied {};
+      if (sys::Stat(host_path.c_str(), &denied) == 0) {
+        file->refusal = AccessRefusalOf(denied, writing ? Need::kWriteFile : Need::kReadFile);
+      } else if ((flags & O_CREAT) != 0) {
+        file->refusal = DirectoryRefusal(host_path);
+      }
     }
-    errno = err;
     // A socket, or a FIFO opened for writing without waiting that has no reader.
-    if (regular && errno == ENXIO) {
+    if (regular && err == ENXIO) {
       struct stat entry {};
       if (sys::Stat(host_path.c_str(), &entry) == 0) {
         file->refusal = std::string(KindOf(entry.st_mode)) + ", not a regular file";
       }
       return kAccessDenied;
     }
-    return DosErrorFromErrno(errno, (flags & O_CREAT) ? Op::kCreate : Op::kOpen);
+    return DosErrorFromErrno(err, (flags & O_CREAT) ? Op::kCreate : Op::kOpen);
   }
   struct stat info {};
   if (sys::Fstat(fd, &info) != 0) {
@@ -304,7 +306,8 @@ uint16_t CreateUnwritten(DiskState& state, const std::string& host_path, File* f
     // The run would make it new: the directory must let this user do so.
     const size_t slash = host_path.find_last_of('/');
     const std::string dir = slash == std::string::npos ? "." : host_path.substr(0, slash + 1);
-    if (faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0 && IsPermissionError(errno)) {
+    if (faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0 &&
+        IsPermissionError(errno)) {
       file->unwritten = false;
       file->refusal = DirectoryRefusal(host_path);
       return kAccessDenied;

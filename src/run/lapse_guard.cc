@@ -63,9 +63,8 @@ base::Status CountLapses(platform::File& members, int16_t record_count,
 
 std::string LapseCountWords(const LapseLimit& limit, int32_t lapses, int32_t records) {
   return base::GroupedDecimal(lapses) + " of " + base::Counted(records, "record") +
-         " would lapse, " +
-         (WithinLimit(limit, lapses, records) ? "within" : "more than") + " --max-lapses " +
-         LimitText(limit);
+         " would lapse, " + (WithinLimit(limit, lapses, records) ? "within" : "more than") +
+         " --max-lapses " + LimitText(limit);
 }
 
 std::string RefusalWords(const LapseLimit& limit, int32_t lapses, int32_t records) {

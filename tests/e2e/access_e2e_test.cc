@@ -36,10 +36,10 @@ constexpr unsigned kNobody = 65534;
 
 struct Case {
   const char* name;
-  const char* owned;   // the file or directory given to kOwner: "." for the board directory
+  const char* owned;  // the file or directory given to kOwner: "." for the board directory
   mode_t mode;
   int exit_status;
-  const char* line;    // after "lapsekeeper: "; "{cwd}" for the board directory, "{user}" for nobody
+  const char* line;  // after "lapsekeeper: "; "{cwd}" for the board directory, "{user}" for nobody
 };
 
 TEST(AccessEndToEnd, TheLineSaysWhoseTheFileIsAndItsMode) {
@@ -65,7 +65,8 @@ TEST(AccessEndToEnd, TheLineSaysWhoseTheFileIsAndItsMode) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempBoard board;
-    WriteFile("LKUSERS.DAT", MemberFileBytes({MakeMember("Bob Baker", 50, PackedDate(2026, 12, 19))}));
+    WriteFile("LKUSERS.DAT",
+              MemberFileBytes({MakeMember("Bob Baker", 50, PackedDate(2026, 12, 19))}));
     WriteFile("LKEEP.CFG", testing_support::StandardConfig());
     // Everything is nobody's but the one file or directory that is the board user's.
     for (const char* name : {".", "LKUSERS.DAT", "LKEEP.CFG"}) {

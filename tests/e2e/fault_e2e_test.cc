@@ -223,7 +223,8 @@ namespace {
 TEST(OutOfMemory, AtAnyAllocationEndsWithItsLineAndNoRecordTorn) {
   if (testing_support::kUnderWine) GTEST_SKIP() << "a sweep of runs under wine takes minutes";
   const std::vector<input::MemberRecord> members = {
-      MakeMember("Alice Archer", 20, 0), MakeMember("Bob Baker", 60, testing_support::PackedDate(2026, 12, 1)),
+      MakeMember("Alice Archer", 20, 0),
+      MakeMember("Bob Baker", 60, testing_support::PackedDate(2026, 12, 1)),
       MakeMember("Carol Carter", 61, testing_support::PackedDate(2026, 12, 25)),
       MakeMember("Dave Dawson", 62, 0)};
   const Bytes original = MemberFileBytes(members);
@@ -258,7 +259,8 @@ TEST(OutOfMemory, AtAnyAllocationEndsWithItsLineAndNoRecordTorn) {
     }
     ++failures;
     ASSERT_EQ(result.exit_status, 71) << result.err;
-    const std::string tail = result.err.substr(result.err.size() - std::min(result.err.size(), run_line.size()));
+    const std::string tail =
+        result.err.substr(result.err.size() - std::min(result.err.size(), run_line.size()));
     EXPECT_TRUE(tail == run_line || result.err.ends_with(other_line)) << result.err;
     ASSERT_EQ(now.size(), original.size());
     for (size_t at = 0; at < now.size(); at += input::kRecordSize) {

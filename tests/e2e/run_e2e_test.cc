@@ -391,7 +391,9 @@ TEST(RunEndToEnd, TextCopiedOverTheMemberFileIsRefusedAndNothingWritten) {
       {"a long text with UTF-8 names",
        [] {
          Bytes text;
-         for (int i = 0; text.size() < 700; ++i) text += "Zo\xC3\xAB Bront\xC3\xAB " + std::to_string(i) + "\n";
+         for (int i = 0; text.size() < 700; ++i) {
+           text += "Zo\xC3\xAB Bront\xC3\xAB " + std::to_string(i) + "\n";
+         }
          return text;
        }(),
        "lapsekeeper: refused: LKUSERS.DAT is text, not a member file (its first 315 bytes are "
@@ -420,7 +422,9 @@ TEST(RunEndToEnd, TextCopiedOverTheMemberFileIsRefusedAndNothingWritten) {
       EXPECT_EQ(run.exit_status, 65) << run.err;
       // No run-time error report; a preview has shown the settings.
       EXPECT_EQ(run.out.find("Runtime error"), std::string::npos);
-      if (!preview) EXPECT_EQ(run.out, "");
+      if (!preview) {
+        EXPECT_EQ(run.out, "");
+      }
       EXPECT_EQ(testing_support::LogLinesOf(run.err),
                 preview ? testing_support::AsPreviewLines(c.line) : c.line);
       EXPECT_EQ(testing_support::FilesUnder(), before) << "nothing was written";

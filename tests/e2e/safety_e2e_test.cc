@@ -356,13 +356,13 @@ INSTANTIATE_TEST_SUITE_P(
         EndingCase{"MissingOutputDirWithAnEscapeInItsName", true, Config(6, "NO\x1B[2JDIR"), 0, "",
                    "", 3,
                    "lapsekeeper: runtime error 3 (path not found) creating the run report "
-                   "NO?[2JDIR\\SUBSLOG.CLR: there is no directory NO?[2JDIR in {cwd}; make it, or mend "
-                   "line 6 of LKEEP.CFG, which names it\n"},
+                   "NO?[2JDIR\\SUBSLOG.CLR: there is no directory NO?[2JDIR in {cwd}; make it, or "
+                   "mend line 6 of LKEEP.CFG, which names it\n"},
         EndingCase{"MissingOutputDirWithAC1ControlInItsName", true, Config(6, "NO\x9B" "2JDIR"), 0,
                    "", "", 3,
                    "lapsekeeper: runtime error 3 (path not found) creating the run report "
-                   "NO?2JDIR\\SUBSLOG.CLR: there is no directory NO?2JDIR in {cwd}; make it, or mend "
-                   "line 6 of LKEEP.CFG, which names it\n"},
+                   "NO?2JDIR\\SUBSLOG.CLR: there is no directory NO?2JDIR in {cwd}; make it, or "
+                   "mend line 6 of LKEEP.CFG, which names it\n"},
         // The first directory on the way that is missing is named; one from the root is named
         // from there.
         EndingCase{"MissingDirectoryInTheOutputDir", true, Config(6, "news\\DAILY"), 0, "NEWS/", "",
@@ -373,8 +373,8 @@ INSTANTIATE_TEST_SUITE_P(
         EndingCase{"MissingOutputDirFromTheRoot", true, Config(6, "\\NO-SUCH-BOARD\\NEWS"), 0, "",
                    "", 3,
                    "lapsekeeper: runtime error 3 (path not found) creating the run report "
-                   "\\NO-SUCH-BOARD\\NEWS\\SUBSLOG.CLR: there is no directory \\NO-SUCH-BOARD; make "
-                   "it, or mend line 6 of LKEEP.CFG, which names it\n"},
+                   "\\NO-SUCH-BOARD\\NEWS\\SUBSLOG.CLR: there is no directory \\NO-SUCH-BOARD; "
+                   "make it, or mend line 6 of LKEEP.CFG, which names it\n"},
         EndingCase{"ReportOnAWriteProtectedDisk", true, StandardConfig(), 0, "", "create:report:1:EROFS",
                    150,
                    "lapsekeeper: runtime error 150 (disk is write-protected) creating the run "

@@ -57,8 +57,7 @@ TEST(AccessRefusal, SaysWhoseItIsItsModeAndWhatToChange) {
       {"a read-only file may still be read", Of(0444, 1001, 1001), Need::kReadFile,
        "has mode r--r--r--, yet the system does not let this run's user bbs read it (an access "
        "control list, a file attribute or a read-only mount)"},
-      {"the group may write, yet the system refuses", Of(0664, 1001, 65534, true),
-       Need::kWriteFile,
+      {"the group may write, yet the system refuses", Of(0664, 1001, 65534, true), Need::kWriteFile,
        "has mode rw-rw-r--, yet the system does not let this run's user nobody write it (an "
        "access control list, a file attribute or a read-only mount)"},
   };

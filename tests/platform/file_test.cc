@@ -477,7 +477,8 @@ TEST_F(FileTest, AnUnwrittenDiskAsksWhatARunsCreateAsksAndMakesNothing) {
   EXPECT_EQ(testing_support::ReadFile("plain.txt"), "plain") << "nothing is emptied";
   File refused;
   EXPECT_EQ(CreateText(unwritten, "readonly.dat", &refused), kAccessDenied);
-  EXPECT_EQ(refused.refusal.rfind("is read-only (mode r--r--r--, owner ", 0), 0u) << refused.refusal;
+  EXPECT_EQ(refused.refusal.rfind("is read-only (mode r--r--r--, owner ", 0), 0u)
+      << refused.refusal;
   File members;
   ASSERT_EQ(OpenExisting(unwritten, "LKUSERS.DAT", Access::kReadWrite, &members), 0);
   EXPECT_EQ(WriteBytes(members, "XXXXXXX", 7), 0);

@@ -27,7 +27,8 @@ TEST(PrintableText, ShowsLettersAsTheLocaleHasThemAndControlsAsQuestionMarks) {
       {"C.UTF-8", "/srv/b\xC3\xA4r\x1B[2J\xC2\x9B\x9B", "/srv/b\xC3\xA4r?[2J??",
        "/srv/b\xE2\x94\x9C\xC3\xB1r?[2J\xE2\x94\xAC\xC2\xA2\xC2\xA2"},
       // Elsewhere bytes from 160 up pass as they are: the terminal's own character set.
-      {"C", "/srv/b\xC3\xA4r\x1B[2J\xC2\x9B\x9B", "/srv/b\xC3\xA4r?[2J\xC2??", "/srv/b\xC3\xA4r?[2J\xC2??"},
+      {"C", "/srv/b\xC3\xA4r\x1B[2J\xC2\x9B\x9B", "/srv/b\xC3\xA4r?[2J\xC2??",
+       "/srv/b\xC3\xA4r?[2J\xC2??"},
       // A code page 437 name: A with diaeresis, a box corner, DEL.
       {"C.UTF-8", "NEWS\x8E\xDA\x7F", "NEWS???", "NEWS\xC3\x84\xE2\x94\x8C?"},
       {"C", "NEWS\x8E\xDA\x7F", "NEWS?\xDA?", "NEWS?\xDA?"},
