@@ -23,8 +23,10 @@ namespace testing_support {
 namespace {
 
 // The programs under test write code page 437 letters in their lines as the locale has them: they
-// run in the C locale, whatever the machine's, unless a test sets LC_ALL to another.
-const bool kInTheCLocale = [] { return setenv("LC_ALL", "C", 1) == 0; }();
+// run in the C locale, whatever the machine's, unless a test sets LC_ALL to another. Under wine
+// the locale is left alone: wine takes the command line's characters by it, and a Windows build
+// asks its console instead.
+const bool kInTheCLocale = [] { return kUnderWine || setenv("LC_ALL", "C", 1) == 0; }();
 
 }  // namespace
 
