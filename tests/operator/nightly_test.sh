@@ -10,12 +10,13 @@
 #              SIGTERM to the job alone, as a systemd stop sends it
 #   undo       --undo of a night, and its refusals
 #
-# Usage: nightly_test.sh WRAPPER LAPSEKEEPER LKUSERS PART
+# Usage: nightly_test.sh WRAPPER LAPSEKEEPER LKUSERS LKNIGHTLY PART
 set -u
 wrapper=$1
 program=$2
 lkusers=$3
-part=$4
+helper=$4
+part=$5
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -48,7 +49,7 @@ nightly() {  # the job's arguments; its status in $status, its output in $work/o
   status=0
   sh "$wrapper" "$@" > "$work/out" 2> "$work/err" || status=$?
 }
-export LAPSEKEEPER="$program"
+export LAPSEKEEPER="$program" LKNIGHTLY="$helper"
 
 # One member granted, one warned (record 2, with notices 2.CLR and 2.BBS), none lapsed: a night
 # that the default --max-lapses lets run.

@@ -1,0 +1,149 @@
+// SPDX-License-Identifier: MIT
+#include "nightly/night_undo.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <vector>
+
+#include "nightly/file_moves.h"
+#include "nightly/notice_list.h"
+#include "nightly/run_fields.h"
+#include "nightly/sha256.h"
+#include "platform/process.h"
+
+namespace nightly {
+
+using platform::job::Follow;
+using platform::job::Handle;
+
+namespace {
+
+void Say(const std::string& line) { platform::WriteStandardOutput(line + "\n"); }
+void Warn(const std::string& line) {
+  platform::WriteStandardError("lapsekeeper-nightly: " + line + "\n");
+}
+
+Outcome CannotPutBack(const std::string& what, int error) {
+  return Failed(kExitIoError, "cannot put back " + what + ": " + platform::job::ErrorWords(error));
+}
+
+// A file of the output directory that the night wrote, given back what it held before the night
+// (its copy `copy` in `copies`), or removed when it had none; kept when it has changed since.
+// `*changed` tells whether it was put back or removed.
+Outcome PutBackOne(const Handle& output, const std::string& shown_dir, const std::string& name,
+                   const std::string& sum, const Handle* copies, const std::string& copy,
+                   bool dry_run, bool* changed) {
+  *changed = false;
+  std::string now;
+  const int error = ReadFile(output, name, Follow::kNo, &now);
+  if (error == ENOENT) return Done();
+  if (error != 0 || Sha256Hex(now) != sum) {
+    Warn("kept " + shown_dir + "/" + Shown(name) + ": it has changed since that night's run");
+    return Done();
+  }
+  std::string was;
+  const bool had_copy =
+      copies != nullptr && copies->open() && ReadFile(*copies, copy, Follow::kNo, &was) == 0;
+  *changed = true;
+  if (dry_run) return Done();
+  const int put = had_copy ? PutFile(output, name, was, 0644) : platform::job::Remove(output, name);
+  if (put != 0) return CannotPutBack(shown_dir + "/" + Shown(name), put);
+  return Done();
+}
+
+}  // namespace
+
+Outcome UndoNight(Night& night, bool dry_run) {
+  std::string record;
+  if (ReadFile(night.dir, files::kUndone, Follow::kNo, &record) == 0) {
+    return Failed(kExitRefused, "the night of " + night.path + " was put back already, on " +
+                                    RecordValue(record, "at") + "; nothing was put back");
+  }
+  std::string before;
+  std::string after;
+  if (ReadFile(night.dir, files::kMembersBefore, Follow::kNo, &before) != 0 ||
+      ReadFile(night.dir, files::kMembersAfter, Follow::kNo, &after) != 0 ||
+      !Exists(night.dir, files::kEnded)) {
+    return Failed(kExitNoInput, night.path +
+                                    " holds no copies of the member file from before and after "
+                                    "a run: that night did not run; nothing was put back");
+  }
+  const Paths& paths = night.paths;
+  Handle members;
+  if (Outcome locked = LockMemberFile(night, "nothing was put back", &members); !locked.ok()) {
+    return locked;
+  }
+  std::string current;
+  if (int error = platform::job::ReadAll(members, &current); error != 0) {
+    return Failed(kExitIoError, "cannot read the member file " + paths.member_file + ": " +
+                                    platform::job::ErrorWords(error) + "; nothing was put back");
+  }
+  const FieldPlan plan = PlanUndo(before, after, current);
+  const std::string would = dry_run ? "would put back " : "put back ";
+  if (!dry_run) {
+    if (int error = WriteFields(members, plan); error != 0) {
+      return CannotPutBack("the member file " + paths.member_file, error);
+    }
+  }
+  Say(would + std::to_string(plan.writes.size()) + " field" + (plan.writes.size() == 1 ? "" : "s") +
+      " of " + paths.member_file + " from " + night.path + "/" + files::kMembersBefore);
+  for (const KeptField& kept : plan.kept) {
+    Warn("kept " + KeptWords(kept) + ", changed since that night's run");
+  }
+
+  // The report and the notices the night wrote: back as they were, or gone when it made them.
+  Handle output;
+  int error = platform::job::OpenDirectory(night.board, paths.output_dir, Follow::kYes, &output);
+  if (error != 0) {
+    return CannotPutBack("the notices: cannot open " + paths.output_dir, error);
+  }
+  std::string report_after;
+  if (ReadFile(night.dir, night.report_name + ".after", Follow::kNo, &report_after) == 0) {
+    bool changed = false;
+    if (Outcome put = PutBackOne(output, paths.output_dir, night.report_name, Sha256Hex(report_after),
+                                 &night.dir, night.report_name + ".before", dry_run, &changed);
+        !put.ok()) {
+      return put;
+    }
+    if (changed) {
+      Say(Exists(night.dir, night.report_name + ".before")
+              ? would + paths.report + " from " + night.path + "/" + night.report_name + ".before"
+              : (dry_run ? "would remove " : "removed ") + paths.report +
+                    ", which that night's run made");
+    }
+  }
+  std::string manifest;
+  std::vector<WrittenNotice> written;
+  if (ReadFile(night.dir, files::kNoticesWritten, Follow::kNo, &manifest) != 0 ||
+      !DecodeWritten(manifest, &written)) {
+    return Failed(kExitNoInput, night.path + "/" + files::kNoticesWritten +
+                                    " is not a list of the notices that night wrote; the notices "
+                                    "were left as they are");
+  }
+  Handle copies;
+  platform::job::OpenDirectory(night.dir, files::kNoticesBefore, Follow::kNo, &copies);
+  int restored = 0;
+  int removed = 0;
+  for (const WrittenNotice& notice : written) {
+    bool changed = false;
+    const bool had_copy = copies.open() && Exists(copies, notice.name);
+    if (Outcome put = PutBackOne(output, paths.output_dir, notice.name, notice.sum, &copies,
+                                 notice.name, dry_run, &changed);
+        !put.ok()) {
+      return put;
+    }
+    if (changed) ++(had_copy ? restored : removed);
+  }
+  const auto notices = [](int count) {
+    return std::to_string(count) + (count == 1 ? " notice" : " notices");
+  };
+  Say(would + notices(restored) + " that night's run overwrote, and " +
+      (dry_run ? "would remove " : "removed ") + notices(removed) + " it made");
+  if (dry_run) return Done();
+  error = platform::job::SyncFileSystem(output);
+  if (error == 0) error = WriteRecord(night.dir, files::kUndone, "at=" + TimeNow() + "\n");
+  if (error != 0) return CannotPutBack("the notices (syncing them)", error);
+  return Done();
+}
+
+}  // namespace nightly
