@@ -162,8 +162,14 @@ while :; do
   if [ -z "$signal" ] || ! kill -0 "$child" 2>/dev/null; then break; fi
 done
 
+# A run killed by a signal it does not handle did not end: the night is left cut short, for the
+# next job (or --finish) to finish from the copies.
 lost=
-"$helper" after "$copies" "$status" || lost=yes
+case $status in
+  131 | 132 | 134 | 135 | 136 | 137 | 139)
+    say "the run was killed (status $status): the next lapsekeeper-nightly finishes that night first, or lapsekeeper-nightly --finish $board/$copies" ;;
+  *) "$helper" after "$copies" "$status" || lost=yes ;;
+esac
 "$helper" append "$log" < "$copies/screen.txt"
 
 # Old nights go only after a night that completed, and never the newest few.
