@@ -26,8 +26,8 @@ fail() {  # status, message
   exit "$code"
 }
 
-# The programs beside this command unless LAPSEKEEPER and LKNIGHTLY name them: cron's PATH may
-# not reach them.
+# The program beside this command, and the job's file work where the install puts it, unless
+# LAPSEKEEPER and LKNIGHTLY name them: cron's PATH may not reach them.
 here=$(dirname "$0")
 program=${LAPSEKEEPER:-}
 if [ -z "$program" ]; then
@@ -36,7 +36,7 @@ if [ -z "$program" ]; then
 fi
 helper=${LKNIGHTLY:-}
 if [ -z "$helper" ]; then
-  helper=lknightly
+  helper=$here/../libexec/lapsekeeper/lknightly
   [ ! -x "$here/lknightly" ] || helper=$here/lknightly
 fi
 
