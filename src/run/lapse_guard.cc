@@ -41,8 +41,13 @@ bool ParseLapseLimit(std::string_view text, LapseLimit* limit) {
 }
 
 std::string LimitText(const LapseLimit& limit) {
-  return std::to_string(limit.value) + (limit.share ? "%" : "") +
-         (limit.or_count >= 0 ? "," + std::to_string(limit.or_count) : "");
+  std::string text = std::to_string(limit.value);
+  if (limit.share) text += '%';
+  if (limit.or_count >= 0) {
+    text += ',';
+    text += std::to_string(limit.or_count);
+  }
+  return text;
 }
 
 bool WithinLimit(const LapseLimit& limit, int32_t lapses, int32_t records) {
