@@ -11,7 +11,6 @@
 #include "input/member_record.h"
 #include "input/settings.h"
 #include "nightly/notice_list.h"
-#include "nightly/sha256.h"
 #include "platform/clock.h"
 #include "platform/file.h"
 #include "rules/calendar.h"
@@ -230,15 +229,13 @@ Outcome CopyAfter(Night& night, int status) {
   if (error != 0 && error != ENOENT) {
     return CannotCopy(night, "the list of the notices the run wrote", error, false);
   }
-  std::vector<WrittenNotice> written;
-  for (const ListedNotice& notice : now) {
+  std::vector<ListedNotice> written;
+  for (ListedNotice& notice : now) {
     const auto found = was.find(notice.name);
     if (found != was.end() && Unchanged(*found->second, notice.identity)) continue;
-    // A notice gone again meanwhile is not the run's to list.
-    if (ReadFile(output, notice.name, Follow::kNo, &bytes) != 0) continue;
-    written.push_back({notice.name, Sha256Hex(bytes)});
+    written.push_back(std::move(notice));
   }
-  error = ReplaceFile(night.dir, files::kNoticesWritten, EncodeWritten(written), 0600);
+  error = ReplaceFile(night.dir, files::kNoticesWritten, EncodeListing(written), 0600);
   if (error == 0) error = platform::job::SyncFileSystem(night.dir);
   if (error == 0) error = WriteRecord(night.dir, files::kEnded, "status=" + std::to_string(status) + "\n");
   if (error != 0) return CannotCopy(night, "the copies after the run (syncing them)", error, false);

@@ -27,7 +27,8 @@ Outcome BeginNight(const std::string& backups, std::string* night);
 Outcome CopyBefore(Night& night, const std::string& max_lapses);
 
 // The copies from after a run that ended with `status`: the member file, the report and the list
-// of the notices the run wrote with their sums, synced, then the record that the run ended.
+// of the notices the run wrote (new or changed since the list from before), synced, then the
+// record that the run ended.
 Outcome CopyAfter(Night& night, int status);
 
 }  // namespace nightly

@@ -9,7 +9,6 @@
 #include "nightly/file_moves.h"
 #include "nightly/notice_list.h"
 #include "nightly/run_fields.h"
-#include "nightly/sha256.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/process.h"
@@ -169,7 +168,7 @@ Outcome FinishNight(Night& night) {
   }
 
   // The report and the notices of the whole night, each under the name the run's would take.
-  std::vector<WrittenNotice> written;
+  std::vector<ListedNotice> written;
   std::string report;
   bool have_report = false;
   if (!refused) {
@@ -201,7 +200,11 @@ Outcome FinishNight(Night& night) {
         report = std::move(bytes);
         have_report = true;
       } else {
-        written.push_back({name, Sha256Hex(bytes)});
+        ListedNotice notice;
+        error = platform::job::DescribeIn(output, name, &notice.identity);
+        if (error != 0) break;
+        notice.name = name;
+        written.push_back(std::move(notice));
       }
     }
     if (error == 0) error = platform::job::SyncFileSystem(output);
@@ -216,7 +219,7 @@ Outcome FinishNight(Night& night) {
   if (error == 0 && have_report) {
     error = ReplaceFile(night.dir, night.report_name + ".after", report, 0600);
   }
-  if (error == 0) error = ReplaceFile(night.dir, files::kNoticesWritten, EncodeWritten(written), 0600);
+  if (error == 0) error = ReplaceFile(night.dir, files::kNoticesWritten, EncodeListing(written), 0600);
   scratch = Handle();
   scratch_output = Handle();
   if (error == 0) error = RemoveTree(night.dir, files::kWhole);

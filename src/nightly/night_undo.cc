@@ -8,7 +8,6 @@
 #include "nightly/file_moves.h"
 #include "nightly/notice_list.h"
 #include "nightly/run_fields.h"
-#include "nightly/sha256.h"
 #include "platform/process.h"
 
 namespace nightly {
@@ -28,25 +27,23 @@ Outcome CannotPutBack(const std::string& what, int error) {
 }
 
 // A file of the output directory that the night wrote, given back what it held before the night
-// (its copy `copy` in `copies`), or removed when it had none; kept when it has changed since.
-// `*changed` tells whether it was put back or removed.
+// (`*was`, when it had a copy), or removed when it had none; kept when it has changed since, as
+// `as_written()` tells of what it is now. `*changed` tells whether it was put back or removed.
+template <typename Check>
 Outcome PutBackOne(const Handle& output, const std::string& shown_dir, const std::string& name,
-                   const std::string& sum, const Handle* copies, const std::string& copy,
-                   bool dry_run, bool* changed) {
+                   Check as_written, const std::string* was, bool dry_run, bool* changed) {
   *changed = false;
-  std::string now;
-  const int error = ReadFile(output, name, Follow::kNo, &now);
+  platform::job::Identity now;
+  const int error = platform::job::DescribeIn(output, name, &now);
   if (error == ENOENT) return Done();
-  if (error != 0 || Sha256Hex(now) != sum) {
+  if (error != 0 || !now.regular || !as_written()) {
     Warn("kept " + shown_dir + "/" + Shown(name) + ": it has changed since that night's run");
     return Done();
   }
-  std::string was;
-  const bool had_copy =
-      copies != nullptr && copies->open() && ReadFile(*copies, copy, Follow::kNo, &was) == 0;
   *changed = true;
   if (dry_run) return Done();
-  const int put = had_copy ? PutFile(output, name, was, 0644) : platform::job::Remove(output, name);
+  const int put =
+      was != nullptr ? PutFile(output, name, *was, 0644) : platform::job::Remove(output, name);
   if (put != 0) return CannotPutBack(shown_dir + "/" + Shown(name), put);
   return Done();
 }
@@ -100,8 +97,16 @@ Outcome UndoNight(Night& night, bool dry_run) {
   std::string report_after;
   if (ReadFile(night.dir, night.report_name + ".after", Follow::kNo, &report_after) == 0) {
     bool changed = false;
-    if (Outcome put = PutBackOne(output, paths.output_dir, night.report_name, Sha256Hex(report_after),
-                                 &night.dir, night.report_name + ".before", dry_run, &changed);
+    std::string report_before;
+    const bool had_copy =
+        ReadFile(night.dir, night.report_name + ".before", Follow::kNo, &report_before) == 0;
+    // The report as the night's copy from after has it, byte for byte.
+    const auto as_written = [&] {
+      std::string now;
+      return ReadFile(output, night.report_name, Follow::kNo, &now) == 0 && now == report_after;
+    };
+    if (Outcome put = PutBackOne(output, paths.output_dir, night.report_name, as_written,
+                                 had_copy ? &report_before : nullptr, dry_run, &changed);
         !put.ok()) {
       return put;
     }
@@ -113,9 +118,9 @@ Outcome UndoNight(Night& night, bool dry_run) {
     }
   }
   std::string manifest;
-  std::vector<WrittenNotice> written;
+  std::vector<ListedNotice> written;
   if (ReadFile(night.dir, files::kNoticesWritten, Follow::kNo, &manifest) != 0 ||
-      !DecodeWritten(manifest, &written)) {
+      !DecodeListing(manifest, &written)) {
     return Failed(kExitNoInput, night.path + "/" + files::kNoticesWritten +
                                     " is not a list of the notices that night wrote; the notices "
                                     "were left as they are");
@@ -124,11 +129,19 @@ Outcome UndoNight(Night& night, bool dry_run) {
   platform::job::OpenDirectory(night.dir, files::kNoticesBefore, Follow::kNo, &copies);
   int restored = 0;
   int removed = 0;
-  for (const WrittenNotice& notice : written) {
+  for (const ListedNotice& notice : written) {
     bool changed = false;
-    const bool had_copy = copies.open() && Exists(copies, notice.name);
-    if (Outcome put = PutBackOne(output, paths.output_dir, notice.name, notice.sum, &copies,
-                                 notice.name, dry_run, &changed);
+    std::string was;
+    const bool had_copy =
+        copies.open() && ReadFile(copies, notice.name, Follow::kNo, &was) == 0;
+    // A notice as the night's list has it: the same file, size and times.
+    const auto as_written = [&] {
+      platform::job::Identity now;
+      return platform::job::DescribeIn(output, notice.name, &now) == 0 &&
+             Unchanged(notice, now);
+    };
+    if (Outcome put = PutBackOne(output, paths.output_dir, notice.name, as_written,
+                                 had_copy ? &was : nullptr, dry_run, &changed);
         !put.ok()) {
       return put;
     }

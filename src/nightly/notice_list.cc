@@ -7,8 +7,7 @@ namespace nightly {
 namespace {
 
 // The lists open with a line that names them, so that no other file is read as one.
-constexpr std::string_view kListingHead = "lapsekeeper-nightly notices listed 1\n";
-constexpr std::string_view kWrittenHead = "lapsekeeper-nightly notices written 1\n";
+constexpr std::string_view kListingHead = "lapsekeeper-nightly notices 1\n";
 
 void Field(std::string& out, std::string_view text) {
   out += text;
@@ -124,30 +123,6 @@ bool Unchanged(const ListedNotice& listed, const platform::job::Identity& now) {
   const platform::job::Identity& was = listed.identity;
   return was.device == now.device && was.inode == now.inode && was.size == now.size &&
          was.modified_ns == now.modified_ns && was.changed_ns == now.changed_ns;
-}
-
-std::string EncodeWritten(const std::vector<WrittenNotice>& notices) {
-  std::string out(kWrittenHead);
-  for (const WrittenNotice& notice : notices) {
-    Field(out, notice.name);
-    Field(out, notice.sum);
-  }
-  return out;
-}
-
-bool DecodeWritten(std::string_view bytes, std::vector<WrittenNotice>* notices) {
-  size_t at = 0;
-  if (!ReadHead(bytes, kWrittenHead, &at)) return false;
-  notices->clear();
-  while (at < bytes.size()) {
-    std::string_view name;
-    std::string_view sum;
-    if (!NextField(bytes, &at, &name) || !NextField(bytes, &at, &sum) || sum.size() != 64) {
-      return false;
-    }
-    notices->push_back({std::string(name), std::string(sum)});
-  }
-  return true;
 }
 
 }  // namespace nightly

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The notices of an output directory as the job keeps them: which are there before a run (by
-// what changes when one is written), and which the run wrote (by their sums). Each name is kept
-// whole, whatever bytes it holds: the lists end every field with a NUL, which no name can hold.
+// The notices of an output directory as the job keeps them, which are there before a run and which
+// the run wrote, each by what changes whenever a file is written: its inode, size and times (the
+// change time no program can set back). Listing them costs a status call a notice, no read and no
+// process. Each name is kept whole, whatever bytes it holds: the lists end every field with a NUL,
+// which no name can hold.
 #pragma once
 
 #include <cstdint>
@@ -38,13 +40,5 @@ bool DecodeListing(std::string_view bytes, std::vector<ListedNotice>* notices);
 
 // True when the notice is as it was listed: same file, size and times.
 bool Unchanged(const ListedNotice& listed, const platform::job::Identity& now);
-
-struct WrittenNotice {
-  std::string name;
-  std::string sum;  // Sha256Hex of its bytes
-};
-
-std::string EncodeWritten(const std::vector<WrittenNotice>& notices);
-bool DecodeWritten(std::string_view bytes, std::vector<WrittenNotice>* notices);
 
 }  // namespace nightly

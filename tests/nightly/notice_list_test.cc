@@ -19,36 +19,38 @@ TEST(NoticeList, OnlyRecordNumbersWithTheRunsEndingsAreNotices) {
   for (const auto& c : cases) EXPECT_EQ(nightly::IsNoticeName(c.name), c.notice) << c.name;
 }
 
-TEST(NoticeList, NamesSurviveTheListsWhole) {
+TEST(NoticeList, NamesSurviveTheListWhole) {
   const std::string odd("1\nWELCOME.ANS\n.clr\x01\xff", 20);
-  std::vector<nightly::WrittenNotice> written = {{odd, std::string(64, 'a')},
-                                                 {"2.CLR", std::string(64, 'b')}};
-  std::vector<nightly::WrittenNotice> read;
-  ASSERT_TRUE(nightly::DecodeWritten(nightly::EncodeWritten(written), &read));
-  ASSERT_EQ(read.size(), 2u);
-  EXPECT_EQ(read[0].name, odd);
-  EXPECT_EQ(read[1].sum, std::string(64, 'b'));
-
-  std::vector<nightly::ListedNotice> listed(1);
+  std::vector<nightly::ListedNotice> listed(2);
   listed[0].name = odd;
   listed[0].identity.inode = 77;
   listed[0].identity.modified_ns = 1234567890123;
+  listed[1].name = "2.CLR";
+  listed[1].identity.changed_ns = 5;
   std::vector<nightly::ListedNotice> back;
   ASSERT_TRUE(nightly::DecodeListing(nightly::EncodeListing(listed), &back));
-  ASSERT_EQ(back.size(), 1u);
+  ASSERT_EQ(back.size(), 2u);
   EXPECT_EQ(back[0].name, odd);
   EXPECT_TRUE(nightly::Unchanged(back[0], listed[0].identity));
+  EXPECT_EQ(back[1].name, "2.CLR");
+  EXPECT_TRUE(nightly::Unchanged(back[1], listed[1].identity));
+  // Any write changes the change time, whatever else it keeps.
+  platform::job::Identity touched = listed[1].identity;
+  touched.changed_ns = 6;
+  EXPECT_FALSE(nightly::Unchanged(back[1], touched));
 }
 
 TEST(NoticeList, CutOrForeignListsAreRefused) {
-  const std::string whole = nightly::EncodeWritten({{"2.CLR", std::string(64, 'c')}});
-  std::vector<nightly::WrittenNotice> read;
+  std::vector<nightly::ListedNotice> one(1);
+  one[0].name = "2.CLR";
+  const std::string whole = nightly::EncodeListing(one);
+  std::vector<nightly::ListedNotice> read;
   for (size_t length = 0; length < whole.size(); ++length) {
     // Every cut but the one just after the head (an empty list) is refused.
     const bool empty_list = length > 0 && whole.substr(0, length).find('\n') == length - 1;
-    EXPECT_EQ(nightly::DecodeWritten(whole.substr(0, length), &read), empty_list) << length;
+    EXPECT_EQ(nightly::DecodeListing(whole.substr(0, length), &read), empty_list) << length;
   }
-  EXPECT_FALSE(nightly::DecodeWritten("2.CLR\0abc\0", &read));
+  EXPECT_FALSE(nightly::DecodeListing(std::string("2.CLR\0" "1\0", 8), &read));
 }
 
 }  // namespace

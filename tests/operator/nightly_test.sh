@@ -137,13 +137,13 @@ nights() {
   cmp -s "$second/SUBSLOG.CLR.before" "$first/SUBSLOG.CLR.after" ||
     fail "the second night's report before is not the first night's after"
   cmp -s "$second/SUBSLOG.CLR.after" "$board/news/SUBSLOG.CLR" || fail "no copy of the report after the second run"
-  # Ben is warned each night: both nights list his two notices with their sums, and the second
-  # night keeps a copy of each it wrote over.
+  # Ben is warned each night: both nights list his two notices, with the inode each has now,
+  # and the second night keeps a copy of each it wrote over.
   for night in "$first" "$second"; do
     for notice in 2.BBS 2.CLR; do
-      sum=$(sha256sum < "$board/news/$notice" | cut -c1-64)
       written_list "$night" | grep -qx "$notice" || fail "$night does not list $notice"
-      written_list "$night" | grep -qx "$sum" || fail "$night does not hold the sum of $notice"
+      written_list "$night" | grep -qx "$(stat -c %i "$board/news/$notice")" ||
+        fail "$night does not hold what $notice is"
     done
   done
   cmp -s "$second/notices.before/2.CLR" "$board/news/2.CLR" ||
