@@ -30,18 +30,17 @@ Outcome CannotCopy(const Night& night, const std::string& what, int error, bool 
                                        Words(error) + (before ? "; nothing was run" : ""));
 }
 
-// "2026-12-24-030001" of the clock now.
+// "2026-12-24-030001" of the clock now: the names of nights sort as they began.
 std::string Stamp() {
-  std::string stamp = TimeNow();
-  for (char& c : stamp) {
-    if (c == ' ') c = '-';
+  std::string stamp;
+  for (char c : TimeNow()) {
+    if (c == ' ') {
+      stamp += '-';
+    } else if (c != ':') {
+      stamp += c;
+    }
   }
-  std::string compact;
-  for (size_t i = 0; i < stamp.size(); ++i) {
-    if (stamp[i] == ':') continue;
-    compact += stamp[i];
-  }
-  return compact;
+  return stamp;
 }
 
 // The capital names of the notices tonight's run will write, as its decisions over `members`
