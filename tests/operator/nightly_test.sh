@@ -465,8 +465,11 @@ STUB
 
 attacks() {
   undo_board attacks
-  # A notice name with line feeds, made during the run, beside the board's WELCOME.ANS.
+  # A notice name with line feeds, made during the run, beside the board's WELCOME.ANS; a report
+  # and a notice from before, which undo puts back through temporaries.
   echo 'welcome' > "$board/news/WELCOME.ANS"
+  echo 'last night' > "$board/news/SUBSLOG.CLR"
+  echo 'an earlier notice' > "$board/news/2.CLR"
   cat > "$work/planting" <<'STUB'
 #!/bin/sh
 case " $* " in *" --paths "*) ;; *) : > "news/1
@@ -489,6 +492,8 @@ STUB
   [ -f "$board/news/WELCOME.ANS" ] || fail "undo removed WELCOME.ANS by a name with line feeds"
   [ -e "$board/news/3.CLR" ] && fail "undo beside planted links kept a notice it should remove"
   [ -L "$board/news/SUBSLOG.CLR" ] && fail "the report became a link"
+  [ "$(cat "$board/news/SUBSLOG.CLR")" = 'last night' ] || fail "undo beside planted links did not put the report back"
+  [ "$(cat "$board/news/2.CLR")" = 'an earlier notice' ] || fail "undo beside planted links did not put 2.CLR back"
 
   # A log that is a link is not appended through.
   ln -s "$work/outside" "$board/linked.log"
