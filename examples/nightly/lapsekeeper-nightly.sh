@@ -167,7 +167,8 @@ done
 lost=
 case $status in
   131 | 132 | 134 | 135 | 136 | 137 | 139)
-    say "the run was killed (status $status): the next lapsekeeper-nightly finishes that night first, or lapsekeeper-nightly --finish $board/$copies" ;;
+    case $copies in /*) night=$copies ;; *) night=$board/$copies ;; esac
+    say "the run was killed (status $status): the next lapsekeeper-nightly finishes that night first, or lapsekeeper-nightly --finish $night" ;;
   *) "$helper" after "$copies" "$status" || lost=yes ;;
 esac
 "$helper" append "$log" < "$copies/screen.txt"
