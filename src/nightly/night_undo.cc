@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "nightly/night_undo.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <vector>
 
+#include "input/member_record.h"
 #include "nightly/file_moves.h"
 #include "nightly/notice_list.h"
 #include "nightly/run_fields.h"
@@ -80,6 +82,15 @@ Outcome UndoNight(Night& night, bool dry_run) {
   if (!dry_run) {
     if (int error = WriteFields(members, plan); error != 0) {
       return CannotPutBack("the member file " + paths.member_file, error);
+    }
+  }
+  if (dry_run) {
+    for (const FieldWrite& write : plan.writes) {
+      const size_t at = static_cast<size_t>(write.record - 1) * input::kRecordSize;
+      input::MemberRecord member;
+      std::copy_n(current.begin() + static_cast<std::ptrdiff_t>(at), input::kRecordSize,
+                  member.bytes.begin());
+      Say("would put back " + WriteWords(write, Shown(input::Name(member))));
     }
   }
   Say(would + std::to_string(plan.writes.size()) + " field" + (plan.writes.size() == 1 ? "" : "s") +

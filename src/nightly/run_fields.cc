@@ -68,8 +68,12 @@ void Keep(FieldPlan& plan, std::string_view current, size_t record, const FieldS
                        ValueWords(span.field, FieldOf(current, record, span))});
 }
 
-void Write(FieldPlan& plan, size_t record, const FieldSpan& span, std::string_view bytes) {
-  plan.writes.push_back({record * input::kRecordSize + span.offset, std::string(bytes)});
+void Write(FieldPlan& plan, std::string_view current, size_t record, const FieldSpan& span,
+           std::string_view bytes) {
+  plan.writes.push_back({record * input::kRecordSize + span.offset, std::string(bytes),
+                         static_cast<int32_t>(record + 1), span.field,
+                         ValueWords(span.field, bytes),
+                         ValueWords(span.field, FieldOf(current, record, span))});
 }
 
 }  // namespace
@@ -86,6 +90,11 @@ const char* FieldWords(RunField field) {
   return "";
 }
 
+std::string WriteWords(const FieldWrite& write, std::string_view name) {
+  return "record " + std::to_string(write.record) + " (" + std::string(name) + "): its " +
+         FieldWords(write.field) + " " + write.value + ", now " + write.value_now;
+}
+
 FieldPlan PlanUndo(std::string_view before, std::string_view after, std::string_view current) {
   FieldPlan plan;
   const size_t records = std::min({Records(before), Records(after), Records(current)});
@@ -96,7 +105,7 @@ FieldPlan PlanUndo(std::string_view before, std::string_view after, std::string_
       const std::string_view now = FieldOf(current, record, span);
       if (was == night || now == was) continue;
       if (now == night) {
-        Write(plan, record, span, was);
+        Write(plan, current, record, span, was);
       } else {
         Keep(plan, current, record, span);
       }
@@ -114,7 +123,7 @@ FieldPlan PlanFinish(std::string_view before, std::string_view whole, std::strin
       const std::string_view now = FieldOf(current, record, span);
       if (now == night) continue;
       if (now == FieldOf(before, record, span)) {
-        Write(plan, record, span, night);
+        Write(plan, current, record, span, night);
       } else {
         Keep(plan, current, record, span);
       }

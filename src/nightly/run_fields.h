@@ -13,10 +13,14 @@ namespace nightly {
 
 enum class RunField : uint8_t { kSecurityLevel, kEndDate, kLapseBlock };
 
-// One field's bytes to put at `offset` of the member file.
+// One field's bytes to put at `offset` of the member file, with what it holds now in words.
 struct FieldWrite {
   uint64_t offset = 0;
   std::string bytes;
+  int32_t record = 0;  // from 1
+  RunField field = RunField::kSecurityLevel;
+  std::string value;      // the value put there, in words
+  std::string value_now;  // the value it holds before the write, in words
 };
 
 // A field left as it is, with what it holds now.
@@ -26,6 +30,9 @@ struct KeptField {
   RunField field = RunField::kSecurityLevel;
   std::string value;  // in words: "30", "2027-01-05", "none", "00 00 01 ..."
 };
+
+// "record 3 (Cy): its security level 50, now 10", for a field to be put back.
+std::string WriteWords(const FieldWrite& write, std::string_view name);
 
 struct FieldPlan {
   std::vector<FieldWrite> writes;

@@ -339,7 +339,8 @@ undo() {
   cp "$data" "$work/undo-now.dat"
   nightly --undo --dry-run "$night"
   [ "$status" -eq 0 ] || fail "undo --dry-run: status $status: $(cat "$work/err")"
-  grep -q 'would put back' "$work/out" || fail "undo --dry-run lists nothing: $(cat "$work/out")"
+  grep -q 'would put back record 3 (Cy): its security level 50, now ' "$work/out" ||
+    fail "undo --dry-run does not list Cy's level: $(cat "$work/out")"
   cmp -s "$data" "$work/undo-now.dat" || fail "undo --dry-run changed the member file"
   [ -f "$board/news/3.CLR" ] || fail "undo --dry-run removed a notice"
   [ -e "$night/undone" ] && fail "undo --dry-run marked the night undone"
