@@ -218,6 +218,20 @@ refusals() {
     [ -z "$(ls "$work/elsewhere")" ] || fail "$case: the job wrote through the linked backups"
     case $case in fifo) rm "$board/news/SUBSLOG.CLR"; mv "$work/report" "$board/news/SUBSLOG.CLR" ;; esac
   done
+
+  # A backups directory left by a run as root, for a job run as the board's user.
+  if [ "$(id -u)" -eq 0 ] && command -v setpriv > /dev/null; then
+    chmod 755 "$work"
+    chown -R nobody "$work/refusals"
+    chown root "$board/backups"
+    chmod 755 "$board/backups"
+    status=0
+    setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups sh "$wrapper" "$board" \
+      > "$work/out" 2> "$work/err" || status=$?
+    [ "$status" -eq 73 ] || fail "a backups directory of root's: status $status: $(cat "$work/err")"
+    grep -q "^lapsekeeper-nightly: cannot use the directory for the copies, backups: Permission denied (it belongs to root; the job runs as nobody); nothing was run" "$work/err" ||
+      fail "a backups directory of root's: not explained: $(cat "$work/err")"
+  fi
 }
 
 company() {
