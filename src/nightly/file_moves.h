@@ -13,8 +13,7 @@ namespace nightly {
 
 // The member file open for writing and locked as a run locks it. 75 while another program
 // holds it, with `doing` in the line ("nothing was put back").
-Outcome LockMemberFile(const Night& night, const std::string& doing,
-                       platform::job::Handle* file);
+Outcome LockMemberFile(const Night& night, const std::string& doing, platform::job::Handle* file);
 
 // Writes the plan's fields at their places and syncs the member file.
 int WriteFields(const platform::job::Handle& file, const FieldPlan& plan);

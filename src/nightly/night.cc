@@ -48,8 +48,8 @@ std::string LastPart(std::string_view name) {
 Outcome OpenNight(const std::string& path, Night* night) {
   const Handle here = platform::job::WorkingDirectory();
   if (int error = platform::job::OpenDirectory(here, path, Follow::kNo, &night->dir); error != 0) {
-    return Failed(kExitNoInput, "no such directory: " + path + " (" +
-                                    platform::job::ErrorWords(error) + ")");
+    return Failed(kExitNoInput,
+                  "no such directory: " + path + " (" + platform::job::ErrorWords(error) + ")");
   }
   night->path = path;
   std::string marker;
@@ -62,11 +62,11 @@ Outcome OpenNight(const std::string& path, Night* night) {
   }
   // The names are relative to the board directory: the rest of the night works from there.
   if (!night->paths.board.empty()) {
-    if (int error = platform::job::OpenDirectory(here, night->paths.board, Follow::kYes,
-                                                 &night->board);
+    if (int error =
+            platform::job::OpenDirectory(here, night->paths.board, Follow::kYes, &night->board);
         error != 0) {
-      return Failed(kExitNoInput, "cannot enter the board directory " + night->paths.board +
-                                      ": " + platform::job::ErrorWords(error));
+      return Failed(kExitNoInput, "cannot enter the board directory " + night->paths.board + ": " +
+                                      platform::job::ErrorWords(error));
     }
   } else {
     night->board = platform::job::WorkingDirectory();
@@ -112,8 +112,7 @@ int MakeFile(const Handle& dir, const std::string& name, std::string_view bytes)
   return file.Close();
 }
 
-int ReplaceFile(const Handle& dir, const std::string& name, std::string_view bytes,
-                uint32_t mode) {
+int ReplaceFile(const Handle& dir, const std::string& name, std::string_view bytes, uint32_t mode) {
   // The temporary's name cannot have been planted ahead: it is made exclusively, and another
   // is tried when a name is taken.
   std::string temporary;
@@ -146,8 +145,8 @@ int RemoveTree(const Handle& at, const std::string& name) {
   std::vector<platform::job::Entry> entries;
   if (int error = platform::job::ListDirectory(dir, &entries); error != 0) return error;
   for (const platform::job::Entry& entry : entries) {
-    const int error = entry.directory ? RemoveTree(dir, entry.name)
-                                      : platform::job::Remove(dir, entry.name);
+    const int error =
+        entry.directory ? RemoveTree(dir, entry.name) : platform::job::Remove(dir, entry.name);
     if (error != 0 && error != ENOENT) return error;
   }
   return platform::job::RemoveDirectory(at, name);

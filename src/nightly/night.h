@@ -40,10 +40,10 @@ constexpr char kUndone[] = "undone";
 constexpr char kMembersBefore[] = "LKUSERS.DAT.before";
 constexpr char kMembersAfter[] = "LKUSERS.DAT.after";
 constexpr char kSettingsBefore[] = "LKEEP.CFG.before";
-constexpr char kNoticesListed[] = "notices.listed";   // the notices there before the run
-constexpr char kNoticesBefore[] = "notices.before";   // copies of those the night overwrites
-constexpr char kNoticesWritten[] = "notices";         // the notices the run wrote, with sums
-constexpr char kWhole[] = "whole";                    // where a cut night is run again
+constexpr char kNoticesListed[] = "notices.listed";  // the notices there before the run
+constexpr char kNoticesBefore[] = "notices.before";  // copies of those the night overwrites
+constexpr char kNoticesWritten[] = "notices";        // the notices the run wrote, with sums
+constexpr char kWhole[] = "whole";                   // where a cut night is run again
 }  // namespace files
 
 // The board's files as `lapsekeeper --dry-run --paths` names them, relative to the board
@@ -80,8 +80,8 @@ std::string RecordValue(std::string_view record, std::string_view key);
 bool Exists(const platform::job::Handle& dir, const std::string& name);
 
 // The whole file `name` in `dir`; errno on failure.
-int ReadFile(const platform::job::Handle& dir, const std::string& name, platform::job::Follow follow,
-             std::string* bytes);
+int ReadFile(const platform::job::Handle& dir, const std::string& name,
+             platform::job::Follow follow, std::string* bytes);
 
 // Makes `name` in `dir` new with `bytes`, and syncs it; errno on failure.
 int MakeFile(const platform::job::Handle& dir, const std::string& name, std::string_view bytes);

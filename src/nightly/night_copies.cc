@@ -101,8 +101,8 @@ Outcome BeginNight(const std::string& backups, std::string* night) {
   const Handle board = platform::job::WorkingDirectory();
   Handle dir;
   if (int error = platform::job::OpenDirectory(board, backups, Follow::kNo, &dir); error != 0) {
-    return Failed(kExitCannotCreate, "cannot open the directory for the copies, " + backups +
-                                         ": " + Words(error) + "; nothing was run");
+    return Failed(kExitCannotCreate, "cannot open the directory for the copies, " + backups + ": " +
+                                         Words(error) + "; nothing was run");
   }
   const std::string stamp = Stamp();
   std::string name = stamp;
@@ -114,7 +114,8 @@ Outcome BeginNight(const std::string& backups, std::string* night) {
   Handle made;
   if (error == 0) error = platform::job::OpenDirectory(dir, name, Follow::kNo, &made);
   if (error == 0) {
-    error = MakeFile(made, files::kMarker, "lapsekeeper-nightly night\nstarted=" + TimeNow() + "\n");
+    error =
+        MakeFile(made, files::kMarker, "lapsekeeper-nightly night\nstarted=" + TimeNow() + "\n");
   }
   if (error == 0) error = platform::job::Sync(made);
   if (error == 0) error = platform::job::Sync(dir);
@@ -176,7 +177,8 @@ Outcome CopyBefore(Night& night, const std::string& max_lapses) {
     if (!copies.open()) {
       error = platform::job::MakeDirectory(night.dir, files::kNoticesBefore);
       if (error == 0) {
-        error = platform::job::OpenDirectory(night.dir, files::kNoticesBefore, Follow::kNo, &copies);
+        error =
+            platform::job::OpenDirectory(night.dir, files::kNoticesBefore, Follow::kNo, &copies);
       }
       if (error != 0) return CannotCopy(night, "the notices of " + paths.output_dir, error, true);
     }
@@ -191,8 +193,8 @@ Outcome CopyBefore(Night& night, const std::string& max_lapses) {
   // One sync for every copy and directory entry made, the job's screen and paths among them.
   error = platform::job::SyncFileSystem(night.dir);
   if (error == 0) {
-    error = WriteRecord(night.dir, files::kBegan,
-                        "date=" + date + "\nmax_lapses=" + max_lapses + "\n");
+    error =
+        WriteRecord(night.dir, files::kBegan, "date=" + date + "\nmax_lapses=" + max_lapses + "\n");
   }
   if (error != 0) return CannotCopy(night, "the copies (syncing them)", error, true);
   return Done();
@@ -204,7 +206,8 @@ Outcome CopyAfter(Night& night, int status) {
   int error = ReadFile(night.board, paths.member_file, Follow::kYes, &bytes);
   if (error == 0) error = ReplaceFile(night.dir, files::kMembersAfter, bytes, 0600);
   if (error != 0) {
-    return CannotCopy(night, "the member file " + paths.member_file + " after the run", error, false);
+    return CannotCopy(night, "the member file " + paths.member_file + " after the run", error,
+                      false);
   }
   error = ReadFile(night.board, paths.report, Follow::kNo, &bytes);
   if (error == 0) error = ReplaceFile(night.dir, night.report_name + ".after", bytes, 0600);
@@ -236,7 +239,8 @@ Outcome CopyAfter(Night& night, int status) {
   }
   error = ReplaceFile(night.dir, files::kNoticesWritten, EncodeListing(written), 0600);
   if (error == 0) error = platform::job::SyncFileSystem(night.dir);
-  if (error == 0) error = WriteRecord(night.dir, files::kEnded, "status=" + std::to_string(status) + "\n");
+  if (error == 0)
+    error = WriteRecord(night.dir, files::kEnded, "status=" + std::to_string(status) + "\n");
   if (error != 0) return CannotCopy(night, "the copies after the run (syncing them)", error, false);
   return Done();
 }

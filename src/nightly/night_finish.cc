@@ -28,8 +28,8 @@ constexpr char kScratchOutput[] = "OUT";
 constexpr size_t kOutputDirLine = 6;
 
 Outcome CannotFinish(const Night& night, const std::string& why) {
-  return Failed(kExitIoError, "cannot finish the night of " + night.path + ", which was cut short: " +
-                                  why + "; nothing was run tonight");
+  return Failed(kExitIoError, "cannot finish the night of " + night.path +
+                                  ", which was cut short: " + why + "; nothing was run tonight");
 }
 
 std::string Words(int error) { return platform::job::ErrorWords(error); }
@@ -45,7 +45,8 @@ std::string WithOutputDir(std::string_view settings, std::string_view output) {
     while (end < settings.size() && settings[end] != '\r' && settings[end] != '\n') ++end;
     size_t next = end;
     if (next < settings.size() && settings[next] == '\r') ++next;
-    if (next < settings.size() && settings[next] == '\n' && (next == end || settings[end] == '\r')) {
+    if (next < settings.size() && settings[next] == '\n' &&
+        (next == end || settings[end] == '\r')) {
       ++next;
     }
     out += line == kOutputDirLine ? output : settings.substr(at, end - at);
@@ -73,7 +74,8 @@ bool ReadDateText(const std::string& text, platform::DateReading* date) {
 Outcome RunAgain(const Night& night, const Handle& scratch, const platform::DateReading& date,
                  const run::LapseLimit& limit, bool* refused) {
   if (int error = platform::job::Enter(scratch); error != 0) {
-    return CannotFinish(night, "cannot enter " + night.path + "/" + files::kWhole + ": " + Words(error));
+    return CannotFinish(night,
+                        "cannot enter " + night.path + "/" + files::kWhole + ": " + Words(error));
   }
   platform::console::Console console;
   platform::console::Start(console, true);
@@ -134,12 +136,14 @@ Outcome FinishNight(Night& night) {
   // The whole night, on the copy from before, in a directory of the night's own.
   int error = RemoveTree(night.dir, files::kWhole);
   if (error != 0 && error != ENOENT) {
-    return CannotFinish(night, "cannot clear " + night.path + "/" + files::kWhole + ": " + Words(error));
+    return CannotFinish(night,
+                        "cannot clear " + night.path + "/" + files::kWhole + ": " + Words(error));
   }
   Handle scratch;
   Handle scratch_output;
   error = platform::job::MakeDirectory(night.dir, files::kWhole);
-  if (error == 0) error = platform::job::OpenDirectory(night.dir, files::kWhole, Follow::kNo, &scratch);
+  if (error == 0)
+    error = platform::job::OpenDirectory(night.dir, files::kWhole, Follow::kNo, &scratch);
   if (error == 0) error = MakeFile(scratch, "LKUSERS.DAT", before);
   if (error == 0) error = MakeFile(scratch, "LKEEP.CFG", WithOutputDir(settings, kScratchOutput));
   if (error == 0) error = platform::job::MakeDirectory(scratch, kScratchOutput);
@@ -147,8 +151,8 @@ Outcome FinishNight(Night& night) {
     error = platform::job::OpenDirectory(scratch, kScratchOutput, Follow::kNo, &scratch_output);
   }
   if (error != 0) {
-    return CannotFinish(night, "cannot make its run in " + night.path + "/" + files::kWhole + ": " +
-                                   Words(error));
+    return CannotFinish(
+        night, "cannot make its run in " + night.path + "/" + files::kWhole + ": " + Words(error));
   }
   bool refused = false;
   if (Outcome ran = RunAgain(night, scratch, date, limit, &refused); !ran.ok()) return ran;
@@ -163,8 +167,8 @@ Outcome FinishNight(Night& night) {
   const FieldPlan plan = PlanFinish(before, whole, current);
   if (error == 0) error = WriteFields(members, plan);
   if (error != 0) {
-    return CannotFinish(night, "cannot write the member file " + night.paths.member_file + ": " +
-                                   Words(error));
+    return CannotFinish(
+        night, "cannot write the member file " + night.paths.member_file + ": " + Words(error));
   }
 
   // The report and the notices of the whole night, each under the name the run's would take.
@@ -173,7 +177,8 @@ Outcome FinishNight(Night& night) {
   bool have_report = false;
   if (!refused) {
     Handle output;
-    error = platform::job::OpenDirectory(night.board, night.paths.output_dir, Follow::kYes, &output);
+    error =
+        platform::job::OpenDirectory(night.board, night.paths.output_dir, Follow::kYes, &output);
     if (error != 0) {
       return CannotFinish(night, "cannot open " + night.paths.output_dir + ": " + Words(error));
     }
@@ -186,8 +191,8 @@ Outcome FinishNight(Night& night) {
       const std::string capitals = Capitals(made[i].name);
       const auto there = names.find(capitals);
       const std::string name = capitals == Capitals(night.report_name) ? night.report_name
-                               : there != names.end()                 ? there->second
-                                                                      : made[i].name;
+                               : there != names.end()                  ? there->second
+                                                                       : made[i].name;
       platform::job::Identity identity;
       if (error == 0) {
         Handle file;
@@ -219,14 +224,16 @@ Outcome FinishNight(Night& night) {
   if (error == 0 && have_report) {
     error = ReplaceFile(night.dir, night.report_name + ".after", report, 0600);
   }
-  if (error == 0) error = ReplaceFile(night.dir, files::kNoticesWritten, EncodeListing(written), 0600);
+  if (error == 0)
+    error = ReplaceFile(night.dir, files::kNoticesWritten, EncodeListing(written), 0600);
   scratch = Handle();
   scratch_output = Handle();
   if (error == 0) error = RemoveTree(night.dir, files::kWhole);
   if (error == 0) error = platform::job::SyncFileSystem(night.dir);
   if (error == 0) {
-    error = WriteRecord(night.dir, files::kEnded,
-                        std::string("status=") + (refused ? "65" : "0") + "\nfinished=" + TimeNow() + "\n");
+    error = WriteRecord(
+        night.dir, files::kEnded,
+        std::string("status=") + (refused ? "65" : "0") + "\nfinished=" + TimeNow() + "\n");
   }
   if (error != 0) return CannotFinish(night, "cannot write its copies from after: " + Words(error));
 

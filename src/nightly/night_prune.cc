@@ -55,9 +55,9 @@ Outcome PruneNights(const std::string& backups, int64_t keep_days) {
   int error = platform::job::OpenDirectory(board, backups, Follow::kNo, &dir);
   if (error == 0) error = platform::job::ListDirectory(dir, &entries);
   if (error != 0) {
-    return Failed(kExitCannotCreate, "cannot open the directory for the copies, " + backups +
-                                         ", to remove old nights: " +
-                                         platform::job::ErrorWords(error));
+    return Failed(kExitCannotCreate,
+                  "cannot open the directory for the copies, " + backups +
+                      ", to remove old nights: " + platform::job::ErrorWords(error));
   }
   struct Found {
     std::string name;

@@ -143,13 +143,11 @@ Outcome UndoNight(Night& night, bool dry_run) {
   for (const ListedNotice& notice : written) {
     bool changed = false;
     std::string was;
-    const bool had_copy =
-        copies.open() && ReadFile(copies, notice.name, Follow::kNo, &was) == 0;
+    const bool had_copy = copies.open() && ReadFile(copies, notice.name, Follow::kNo, &was) == 0;
     // A notice as the night's list has it: the same file, size and times.
     const auto as_written = [&] {
       platform::job::Identity now;
-      return platform::job::DescribeIn(output, notice.name, &now) == 0 &&
-             Unchanged(notice, now);
+      return platform::job::DescribeIn(output, notice.name, &now) == 0 && Unchanged(notice, now);
     };
     if (Outcome put = PutBackOne(output, paths.output_dir, notice.name, as_written,
                                  had_copy ? &was : nullptr, dry_run, &changed);

@@ -101,11 +101,11 @@ Outcome Dispatch(const std::vector<std::string>& words) {
   if (command == "finish" && count == 1) {
     return WithNight(words[1], [](Night& night) -> Outcome {
       if (!WasCutShort(night)) {
-        return Failed(kExitRefused, night.path + " is not a night that was cut short: " +
-                                        (Exists(night.dir, files::kEnded)
-                                             ? "its run ended"
-                                             : "its run never started") +
-                                        "; nothing was done");
+        return Failed(
+            kExitRefused,
+            night.path + " is not a night that was cut short: " +
+                (Exists(night.dir, files::kEnded) ? "its run ended" : "its run never started") +
+                "; nothing was done");
       }
       return FinishNight(night);
     });

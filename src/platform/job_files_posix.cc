@@ -61,7 +61,8 @@ int Handle::Close() {
 Handle WorkingDirectory() { return Handle(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)); }
 
 int OpenDirectory(const Handle& at, const std::string& name, Follow follow, Handle* dir) {
-  const int fd = OpenAt(at, name, O_RDONLY | O_DIRECTORY | (follow == Follow::kNo ? O_NOFOLLOW : 0), 0);
+  const int fd =
+      OpenAt(at, name, O_RDONLY | O_DIRECTORY | (follow == Follow::kNo ? O_NOFOLLOW : 0), 0);
   if (fd < 0) return errno;
   *dir = Handle(fd);
   return 0;
@@ -93,8 +94,8 @@ int CreateFile(const Handle& at, const std::string& name, Handle* file, uint32_t
 }
 
 int OpenAppend(const Handle& at, const std::string& name, Handle* file) {
-  const int fd = OpenAt(at, name, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY,
-                        0600);
+  const int fd =
+      OpenAt(at, name, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
   return KeepRegular(fd, file);
 }
 

@@ -12,9 +12,11 @@ TEST(NoticeList, OnlyRecordNumbersWithTheRunsEndingsAreNotices) {
     const char* name;
     bool notice;
   } cases[] = {
-      {"1.CLR", true},         {"32767.bbs", true},     {"12.Clr", true},
-      {"SUBSLOG.CLR", false},  {".CLR", false},         {"1.ANS", false},
-      {"1.CLR.undo-77", false}, {"1\nWELCOME.ANS\n.clr", false}, {"1x.CLR", false},
+      {"1.CLR", true},          {"32767.bbs", true},
+      {"12.Clr", true},         {"SUBSLOG.CLR", false},
+      {".CLR", false},          {"1.ANS", false},
+      {"1.CLR.undo-77", false}, {"1\nWELCOME.ANS\n.clr", false},
+      {"1x.CLR", false},
   };
   for (const auto& c : cases) EXPECT_EQ(nightly::IsNoticeName(c.name), c.notice) << c.name;
 }
@@ -50,7 +52,10 @@ TEST(NoticeList, CutOrForeignListsAreRefused) {
     const bool empty_list = length > 0 && whole.substr(0, length).find('\n') == length - 1;
     EXPECT_EQ(nightly::DecodeListing(whole.substr(0, length), &read), empty_list) << length;
   }
-  EXPECT_FALSE(nightly::DecodeListing(std::string("2.CLR\0" "1\0", 8), &read));
+  EXPECT_FALSE(nightly::DecodeListing(std::string("2.CLR\0"
+                                                  "1\0",
+                                                  8),
+                                      &read));
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ TEST(RunFields, UndoPutsBackWhatStillHoldsTheNightsValueAndKeepsTheBoardsChanges
   std::string after = before;
   Set(after, 0, kLevel, std::string("\x0A\x00", 2));  // A lapsed: level and block
   Set(after, 0, kBlock, std::string(8, '\0'));
-  Set(after, 1, kEnd, std::string("\x00\x00\x21\x5E", 4));  // B granted an end date
+  Set(after, 1, kEnd, std::string("\x00\x00\x21\x5E", 4));              // B granted an end date
   std::string now = after + Members(4).substr(3 * input::kRecordSize);  // a member added
   Set(now, 0, kLevel, std::string("\x1E\x00", 2));  // the board raised A's level since
   Set(now, 0, 200, "changed by a logon");           // and another field of A's
