@@ -108,7 +108,6 @@ int MakeFile(const Handle& dir, const std::string& name, std::string_view bytes)
   Handle file;
   if (int error = platform::job::CreateFile(dir, name, &file); error != 0) return error;
   if (int error = platform::job::Append(file, bytes); error != 0) return error;
-  if (int error = platform::job::Sync(file); error != 0) return error;
   return file.Close();
 }
 

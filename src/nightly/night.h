@@ -83,7 +83,8 @@ bool Exists(const platform::job::Handle& dir, const std::string& name);
 int ReadFile(const platform::job::Handle& dir, const std::string& name,
              platform::job::Follow follow, std::string* bytes);
 
-// Makes `name` in `dir` new with `bytes`, and syncs it; errno on failure.
+// Makes `name` in `dir` new with `bytes`; errno on failure. It is not synced: a step that makes
+// many syncs their file system once (platform::job::SyncFileSystem) before it counts on them.
 int MakeFile(const platform::job::Handle& dir, const std::string& name, std::string_view bytes);
 
 // Gives `name` in `dir` the bytes `bytes` in one step, whatever it held: written to a temporary

@@ -117,8 +117,8 @@ Outcome BeginNight(const std::string& backups, std::string* night) {
     error =
         MakeFile(made, files::kMarker, "lapsekeeper-nightly night\nstarted=" + TimeNow() + "\n");
   }
-  if (error == 0) error = platform::job::Sync(made);
-  if (error == 0) error = platform::job::Sync(dir);
+  // The marker, the night's directory and its entry in the backups directory, at once.
+  if (error == 0) error = platform::job::SyncFileSystem(made);
   if (error != 0) {
     return Failed(kExitCannotCreate, "cannot make the directory " + backups + "/" + name +
                                          " for the copies: " + Words(error) + "; nothing was run");
