@@ -23,9 +23,8 @@ using platform::job::Handle;
 
 namespace {
 
-// The scratch run's output directory, and the settings line that names it.
+// The scratch run's output directory.
 constexpr char kScratchOutput[] = "OUT";
-constexpr size_t kOutputDirLine = 6;
 
 Outcome CannotFinish(const Night& night, const std::string& why) {
   return Failed(kExitIoError, "cannot finish the night of " + night.path +
@@ -33,29 +32,6 @@ Outcome CannotFinish(const Night& night, const std::string& why) {
 }
 
 std::string Words(int error) { return platform::job::ErrorWords(error); }
-
-// The settings with the output directory line naming `output`, every other byte kept. Lines end
-// with CR LF, CR or LF, as the program reads them.
-std::string WithOutputDir(std::string_view settings, std::string_view output) {
-  std::string out;
-  size_t line = 1;
-  size_t at = 0;
-  while (at < settings.size()) {
-    size_t end = at;
-    while (end < settings.size() && settings[end] != '\r' && settings[end] != '\n') ++end;
-    size_t next = end;
-    if (next < settings.size() && settings[next] == '\r') ++next;
-    if (next < settings.size() && settings[next] == '\n' &&
-        (next == end || settings[end] == '\r')) {
-      ++next;
-    }
-    out += line == kOutputDirLine ? output : settings.substr(at, end - at);
-    out += settings.substr(end, next - end);
-    at = next;
-    ++line;
-  }
-  return out;
-}
 
 bool ReadDateText(const std::string& text, platform::DateReading* date) {
   unsigned year = 0;
@@ -106,6 +82,28 @@ std::unordered_map<std::string, std::string> NamesByCapitals(const Handle& dir) 
 }
 
 }  // namespace
+
+std::string WithOutputDir(std::string_view settings, std::string_view output) {
+  constexpr size_t kOutputDirLine = 6;
+  std::string out;
+  size_t line = 1;
+  size_t at = 0;
+  while (at < settings.size()) {
+    size_t end = at;
+    while (end < settings.size() && settings[end] != '\r' && settings[end] != '\n') ++end;
+    size_t next = end;
+    if (next < settings.size() && settings[next] == '\r') ++next;
+    if (next < settings.size() && settings[next] == '\n' &&
+        (next == end || settings[end] == '\r')) {
+      ++next;
+    }
+    out += line == kOutputDirLine ? output : settings.substr(at, end - at);
+    out += settings.substr(end, next - end);
+    at = next;
+    ++line;
+  }
+  return out;
+}
 
 bool WasCutShort(const Night& night) {
   return Exists(night.dir, files::kBegan) && !Exists(night.dir, files::kEnded);

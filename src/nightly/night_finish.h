@@ -6,10 +6,16 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "nightly/night.h"
 
 namespace nightly {
+
+// The settings file `settings` with its output directory line (the sixth) naming `output`, every
+// other byte kept: the night is run again with its notices in a directory of its own. Lines end
+// with CR LF, CR or LF, as the program reads them.
+std::string WithOutputDir(std::string_view settings, std::string_view output);
 
 // True for a night of the job's whose run began and has no record that it ended.
 bool WasCutShort(const Night& night);
