@@ -415,7 +415,7 @@ finish() {
   # write-backs of every kind. Every program sees the night of 2026-12-24.
   make_board finish <<EOF2
 $(echo name,level,end; i=0; while [ $i -lt 4000 ]; do
-    case $((i % 4)) in 0) echo "L$i,50,-1" ;; 1) echo "W$i,50,+3" ;; 2) echo "G$i,20," ;; *) echo "K$i,50,+90" ;; esac
+    case $((i % 4)) in 0) echo "L$i,50,2026-12-20" ;; 1) echo "W$i,50,2026-12-27" ;; 2) echo "G$i,20," ;; *) echo "K$i,50,2027-06-01" ;; esac
     i=$((i + 1)); done)
 EOF2
   variant=$(dirname "$program")/tests/lapsekeeper_variant
@@ -469,7 +469,10 @@ STUB
     fail "no line names the night finished: $(cat "$work/out" "$work/err")"
   grep -q 'kept record 9 (L8): its security level is 77 now' "$work/out" "$work/err" ||
     fail "no line names the field the board changed"
+  [ "$(find "$board/news" -name '*.CLR' | wc -l)" -eq 2001 ] || fail "the whole night did not lapse and warn"
   cmp -s "$night/SUBSLOG.CLR.after" "$work/whole-report" || fail "that night's report is not the whole night's"
+  # The notices are those of the whole night and tonight, as the program made them by hand.
+  diff -r "$board/news" "$work/whole/news" > /dev/null || fail "the notices are not the whole night's and tonight's"
   [ -e "$night/ended" ] || fail "the finished night has no record that it ended"
   [ -e "$night/whole" ] && fail "the finished night kept its scratch run"
 
