@@ -107,9 +107,16 @@ fi
 "$helper" prepare "$backups" || exit 73
 lock_copies "$backups"
 
-# A night cut short (a kill, a power cut) is finished before tonight's starts.
+echo "--- $(date '+%Y-%m-%d %H:%M:%S') in $board" | "$helper" append "$log" || exit 73
+
+# A night cut short (a kill, a power cut) is finished before tonight's starts; what finishing
+# says goes to the log and is mailed.
 status=0
-(umask "$run_umask" && "$helper" finish-cut "$backups") || status=$?
+finished=$( (umask "$run_umask" && exec "$helper" finish-cut "$backups") 2>&1) || status=$?
+if [ -n "$finished" ]; then
+  printf '%s\n' "$finished" >&2
+  printf '%s\n' "$finished" | "$helper" append "$log"
+fi
 [ "$status" -eq 0 ] || exit "$status"
 
 copies=$("$helper" begin "$backups") || exit 73
@@ -120,7 +127,6 @@ refuse() {  # status, message
 }
 
 # The files as the program itself finds them from the settings.
-echo "--- $(date '+%Y-%m-%d %H:%M:%S') in $board" | "$helper" append "$log" || exit 73
 status=0
 "$program" --dry-run --paths > "$copies/paths" 2> "$copies/screen.txt" || status=$?
 if [ "$status" -ne 0 ]; then

@@ -469,6 +469,7 @@ STUB
     fail "no line names the night finished: $(cat "$work/out" "$work/err")"
   grep -q 'kept record 9 (L8): its security level is 77 now' "$work/out" "$work/err" ||
     fail "no line names the field the board changed"
+  grep -q "finished the night of 2026-12-24" "$board/lapsekeeper.log" || fail "the log does not say the night was finished"
   [ "$(find "$board/news" -name '*.CLR' | wc -l)" -eq 2001 ] || fail "the whole night did not lapse and warn"
   cmp -s "$night/SUBSLOG.CLR.after" "$work/whole-report" || fail "that night's report is not the whole night's"
   # The notices are those of the whole night and tonight, as the program made them by hand.
