@@ -41,7 +41,7 @@ base::Status VisitMember(input::MemberRecord& record, Visit& visit) {
     // not list. Quiet records cost no call.
     base::Status status =
         base::ErrorTest(platform::WriteOutText(visit.report),
-                    decision.lapse ? base::Where::kReportLapse : base::Where::kReportFreeGrant,
+                    decision.lapse ? bulletins::kReportLapse : bulletins::kReportFreeGrant,
                     visit.report);
     if (!status.ok()) return status;
   }

@@ -258,7 +258,7 @@ TEST(RunReportTest, CreateFailures) {
     base::Status s = BeginRunReport(disk, c.dir, c.name, &report);
     EXPECT_EQ(s.ending, base::Ending::kRuntimeError) << c.name;
     EXPECT_EQ(s.error, c.error) << c.name;
-    EXPECT_EQ(s.where, base::Where::kReportCreate) << c.name;
+    EXPECT_EQ(s.where, bulletins::kReportCreate) << c.name;
   }
   EXPECT_EQ(ReadFile("LOCKED.CLR"), "old");
 }

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "base/steps.h"
+#include "run/steps.h"
 #include "support/board.h"
 #include "support/process.h"
 #include "support/terminal_run.h"
@@ -170,7 +170,7 @@ std::set<std::string> PlacesFor(const std::string& call_line) {
   const base::Roles roles = RolesOf(role);
   const bool buffered = role == "report" || role == "notice";
   std::set<std::string> places;
-  for (const base::Step& step : base::Steps()) {
+  for (const base::Step& step : run::Steps()) {
     const bool own = role == "console" ? step.call == "console"
                                        : step.call == call && (roles & base::RoleBit(step.role));
     const bool closing =
