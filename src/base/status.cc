@@ -36,33 +36,46 @@ Status Judge(const platform::ClosingFailure& pending, uint16_t error, Where wher
 
 }  // namespace
 
-Status Status::RuntimeError(uint16_t error, Where where, platform::FileRole role,
-                            std::string file, std::string cause) {
-  return Status{Ending::kRuntimeError, error, where, false, role, std::move(file),
-                std::move(cause)};
+Status Status::RuntimeError(uint16_t error, Where where, platform::FileRole role, std::string file,
+                            std::string cause) {
+  return Status{.ending = Ending::kRuntimeError,
+                .error = error,
+                .where = where,
+                .role = role,
+                .file = std::move(file),
+                .cause = std::move(cause)};
 }
 
 Status Status::ClosingFailed(const platform::ClosingFailure& failure, Where where) {
-  return Status{Ending::kRuntimeError, failure.error, where,
-                true,                  failure.role,  failure.name,
-                CauseOf(failure.error, failure.name, "")};
+  return Status{.ending = Ending::kRuntimeError,
+                .error = failure.error,
+                .where = where,
+                .closing = true,
+                .role = failure.role,
+                .file = failure.name,
+                .cause = CauseOf(failure.error, failure.name, "")};
 }
 
 Status Status::InputMissing(uint16_t open_error, Where where, const platform::File& file) {
-  return Status{Ending::kInputMissing, open_error, where,
-                false,                 file.role,  file.name,
-                CauseOf(open_error, file.name, file.refusal)};
+  return Status{.ending = Ending::kInputMissing,
+                .error = open_error,
+                .where = where,
+                .role = file.role,
+                .file = file.name,
+                .cause = CauseOf(open_error, file.name, file.refusal)};
 }
 
 Status Status::Interrupted(uint16_t signal, Where where) {
-  return Status{Ending::kInterrupted, signal, where};
+  return Status{.ending = Ending::kInterrupted, .error = signal, .where = where};
 }
 
-Status Status::Refused() { return Status{Ending::kRefused}; }
+Status Status::Refused() { return Status{.ending = Ending::kRefused}; }
 
-Status Status::WrongClock() { return Status{Ending::kWrongClock}; }
+Status Status::WrongClock() { return Status{.ending = Ending::kWrongClock}; }
 
-Status Status::OutputFailed(uint16_t error) { return Status{Ending::kOutputFailed, error}; }
+Status Status::OutputFailed(uint16_t error) {
+  return Status{.ending = Ending::kOutputFailed, .error = error};
+}
 
 Status Guard(const platform::ClosingFailure& pending, uint16_t error, Where where,
              const platform::File* file, std::string cause) {

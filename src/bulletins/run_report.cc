@@ -50,8 +50,9 @@ std::string RunReportName(std::string_view output_dir, std::string_view report_n
 base::Status BeginRunReport(platform::Disk& disk, std::string_view output_dir, std::string_view report_name,
                             platform::File* report) {
   report->role = platform::FileRole::kReport;
-  base::Status s = base::ErrorTest(platform::CreateText(disk, RunReportName(output_dir, report_name), report),
-                               kReportCreate, *report);
+  base::Status s =
+      base::ErrorTest(platform::CreateText(disk, RunReportName(output_dir, report_name), report),
+                      kReportCreate, *report);
   if (!s.ok()) return s;
   const std::string header[] = {
       "\x03\x10\x0C",
@@ -93,7 +94,7 @@ base::Status ReportLapse(platform::File& report, std::string_view display_name,
   static const std::string middle = Sgr("0;37") + " security was changed to" + Sgr("1;36") + " ";
   const std::string level = Decimal(expired_level);
   return base::ErrorTest(platform::WriteText(report, {lead, display_name, middle, level, kLineEnd}),
-                     kReportLapse, report);
+                         kReportLapse, report);
 }
 
 base::Status FinishRunReport(platform::File& report, int16_t free_given, int16_t expired_count,

@@ -23,8 +23,7 @@ constexpr base::Step kSteps[] = {
     {kMemberRead, "reading {record}", FileRole::kMemberFile, "read"},
     // The record's position is the file's own count, asked of no system call; this is the first
     // error test after the record's notices are closed.
-    {kMemberWriteTell, "finding the position of {record}", FileRole::kMemberFile, "",
-     kNoticeRoles},
+    {kMemberWriteTell, "finding the position of {record}", FileRole::kMemberFile, "", kNoticeRoles},
     {kMemberWriteSeek, "positioning to write back {record}", FileRole::kMemberFile, "seek"},
     {kMemberWrite, "writing back {record}", FileRole::kMemberFile, "write"},
 };
@@ -83,8 +82,7 @@ Status ReadRecord(platform::File& file, int16_t index, MemberRecord* record) {
       !status.ok()) {
     return status;
   }
-  return ErrorTest(platform::ReadBytes(file, record->bytes.data(), kRecordSize), kMemberRead,
-               file);
+  return ErrorTest(platform::ReadBytes(file, record->bytes.data(), kRecordSize), kMemberRead, file);
 }
 
 Status WriteBack(platform::File& file, const MemberRecord& record) {
@@ -95,13 +93,12 @@ Status WriteBack(platform::File& file, const MemberRecord& record) {
     return status;
   }
   uint32_t index = position / kRecordSize - 1;
-  if (Status status =
-          ErrorTest(platform::Seek(file, index * kRecordSize), kMemberWriteSeek, file);
+  if (Status status = ErrorTest(platform::Seek(file, index * kRecordSize), kMemberWriteSeek, file);
       !status.ok()) {
     return status;
   }
   return ErrorTest(platform::WriteBytes(file, record.bytes.data(), kRecordSize), kMemberWrite,
-               file);
+                   file);
 }
 
 }  // namespace input

@@ -54,8 +54,8 @@ base::Status StopForInput(const platform::File& file, base::Where where, uint16_
   return Logged(Stop(file, where, open_error, nullptr));
 }
 
-base::Status OpenInputsToRead(platform::Disk& disk, platform::File* members,
-                              platform::File* config, input::RunSettings* settings) {
+base::Status OpenInputsToRead(platform::Disk& disk, platform::File* members, platform::File* config,
+                              input::RunSettings* settings) {
   base::Status status = OpenInputs(disk, platform::Access::kRead, nullptr, members, config);
   if (!status.ok()) return Logged(status);
   return input::LoadSettings(*config, settings);

@@ -33,7 +33,7 @@ base::Status StopForInput(const platform::File& file, base::Where where, uint16_
 
 // For the passes that only read the board: opens both inputs to read, stopping as StopForInput
 // does, and loads the settings, which closes `config`. Returns the stop's Status or the loading's.
-base::Status OpenInputsToRead(platform::Disk& disk, platform::File* members,
-                              platform::File* config, input::RunSettings* settings);
+base::Status OpenInputsToRead(platform::Disk& disk, platform::File* members, platform::File* config,
+                              input::RunSettings* settings);
 
 }  // namespace run

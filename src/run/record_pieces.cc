@@ -12,8 +12,8 @@ using platform::FileRole;
 
 // The records read many to a call by --max-lapses and the forecast.
 constexpr base::Step kSteps[] = {
-    {kMemberPieceSeek, "positioning in {file} to read its records in pieces",
-     FileRole::kMemberFile, "seek"},
+    {kMemberPieceSeek, "positioning in {file} to read its records in pieces", FileRole::kMemberFile,
+     "seek"},
     {kMemberPieceRead, "reading the records of {file} in pieces", FileRole::kMemberFile, "read"},
 };
 

@@ -21,8 +21,8 @@ using platform::FileRole;
 
 constexpr base::Step kSteps[] = {
     {kClearScreen, "clearing the console", FileRole::kNone, "console"},
-    {kMemberFileStop, "showing on the console that {file} cannot be opened",
-     FileRole::kMemberFile, "console"},
+    {kMemberFileStop, "showing on the console that {file} cannot be opened", FileRole::kMemberFile,
+     "console"},
     {kSettingsFileStop, "showing on the console that {file} cannot be opened",
      FileRole::kSettingsFile, "console"},
     {kBanner, "showing the banner on the console", FileRole::kNone, "console"},
@@ -117,7 +117,8 @@ base::Status ShowElapsed(StatusScreen& screen, int32_t seconds) {
 
 base::Status ShowInputMissing(StatusScreen& screen, std::span<const std::string> lines,
                               const platform::File& file, base::Where where) {
-  for (size_t i = 0; i < lines.size(); ++i) Put(screen, Line(lines[i] + (i + 1 == lines.size() ? "\a" : "")));
+  for (size_t i = 0; i < lines.size(); ++i)
+    Put(screen, Line(lines[i] + (i + 1 == lines.size() ? "\a" : "")));
   return base::FullErrorTest(screen.disk, console::Flush(screen.console), where, &file);
 }
 

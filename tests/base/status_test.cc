@@ -69,13 +69,11 @@ TEST(GuardTest, AFailureNamesTheCauseWhereTheProgramKnowsIt) {
   platform::File report(FileRole::kReport);
   report.name = "subslog.clr";
   report.refusal = "is read-only";
-  const base::Status refused =
-      base::Guard({}, platform::kAccessDenied, kCreate, &report);
+  const base::Status refused = base::Guard({}, platform::kAccessDenied, kCreate, &report);
   EXPECT_EQ(refused.file, "subslog.clr") << "as the settings spell it";
   EXPECT_EQ(refused.cause, "subslog.clr is read-only");
   report.refusal.clear();
-  EXPECT_EQ(base::Guard({}, platform::kDiskWriteError, kLine, &report).cause,
-            "the disk is full");
+  EXPECT_EQ(base::Guard({}, platform::kDiskWriteError, kLine, &report).cause, "the disk is full");
   EXPECT_EQ(base::Guard({}, platform::kWriteFault, kLine, &report).cause, "");
 }
 

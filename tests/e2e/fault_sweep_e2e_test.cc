@@ -10,9 +10,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
-#include <set>
-#include <sstream>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -165,16 +164,18 @@ const Place kPlaces[] = {
     {"write console before the count", "0001:0007", "showing the banner on the console"},
     {"size member", "0003:0001", "taking the length of the member file LKUSERS.DAT"},
     {"create report", "0005:0001", "creating the run report .\\SUBSLOG.CLR"},
-    {"write console before the records", "0001:000A",
-     "showing the counter labels on the console"},
-    {"seek member to read", "0003:0003", "positioning at record {N} of the member file LKUSERS.DAT"},
+    {"write console before the records", "0001:000A", "showing the counter labels on the console"},
+    {"seek member to read", "0003:0003",
+     "positioning at record {N} of the member file LKUSERS.DAT"},
     {"read member", "0003:0004", "reading record {N} of the member file LKUSERS.DAT"},
     {"write console for the countdown", "0001:000C", "showing the records to go on the console"},
     {"write console for a grant", "0004:0001", "showing the free grants on the console"},
     {"write console for a lapse", "0004:0002", "showing the lapses on the console"},
     {"write report for a grant", "0005:0003",
      "writing a free grant line of the run report .\\SUBSLOG.CLR"},
-    {"write report for a lapse", "0005:0004", "writing a lapse line of the run report .\\SUBSLOG.CLR"},
+    {"write report for a lapse", "0005:0004",
+     "writing a lapse line of the run report .\\SUBSLOG.CLR"},
+    {"write report after the records", "0005:0005", "writing the totals of the run report .\\SUBSLOG.CLR"},
     {"create expired .CLR", "0006:0001", "creating the expired notice .\\{R}.CLR"},
     {"close expired .CLR", "0006:0003", "closing the expired notice .\\{R}.CLR"},
     {"create expired .BBS", "0006:0003", "creating the expired notice .\\{R}.BBS"},
@@ -196,6 +197,7 @@ void Replace(std::string& text, const std::string& placeholder, const std::strin
     text.replace(at, placeholder.size(), by);
   }
 }
+
 std::vector<Bytes> SplitLines(const Bytes& text) {
   std::vector<Bytes> lines;
   size_t start = 0;
@@ -317,10 +319,14 @@ std::vector<std::string> Moments(const CleanRun& clean, const FaultPoint& point)
     if (in_hand != nullptr && in_hand->lapse) moments.push_back("write console for a lapse");
     return moments;
   }
-  if (failed == "seek member") return {point.in_hand ? "seek member to write" : "seek member to read"};
+  if (failed == "seek member") {
+    return {point.in_hand ? "seek member to write" : "seek member to read"};
+  }
   if (failed == "write report") {
     // The report's last write is its closing's.
-    if (point.at + 1 < calls.size() && calls[point.at + 1] == "close report") return {"close report"};
+    if (point.at + 1 < calls.size() && calls[point.at + 1] == "close report") {
+      return {"close report"};
+    }
     if (in_hand == nullptr) return {"write report after the records"};
     return {in_hand->lapse ? "write report for a lapse" : "write report for a grant"};
   }
@@ -399,8 +405,9 @@ void ExpectErrorReport(const CleanRun& clean, const SweepKind& kind, const Fault
     ASSERT_NE(row, std::end(kPlaces)) << "no place for " << moment;
     expected.push_back(row);
   }
-  const auto reported = std::find_if(expected.begin(), expected.end(),
-                                     [&](const Place* p) { return std::string(p->where) == where; });
+  const auto reported = std::find_if(expected.begin(), expected.end(), [&](const Place* p) {
+    return std::string(p->where) == where;
+  });
   ASSERT_TRUE(reported != expected.end())
       << point.failed << " reported at " << where << ", not at " << expected.front()->where << " ("
       << expected.front()->moment << ")";

@@ -212,8 +212,7 @@ TEST_F(ScreenTest, ElapsedLineIsNotShownWhileAClosingFailureIsPending) {
 base::Status ShowStop(run::StatusScreen& screen) {
   platform::File config(platform::FileRole::kSettingsFile);
   config.name = "LKEEP.CFG";
-  return run::ShowInputMissing(screen, run::StopLines(config.name), config,
-                               run::kSettingsFileStop);
+  return run::ShowInputMissing(screen, run::StopLines(config.name), config, run::kSettingsFileStop);
 }
 
 TEST_F(ScreenTest, InputMissingStopWritesTwoRowsAndTheBellTakesNoCell) {
