@@ -256,6 +256,13 @@ std::span<const base::Step> SettingsSteps() {
   return steps;
 }
 
+int SettingsLineAt(base::Where where) {
+  for (int line = 1; line <= kLineCount; ++line) {
+    if (where == SettingsLineWhere(line)) return line;
+  }
+  return 0;
+}
+
 uint16_t OpenSettingsFile(platform::Disk& disk, platform::File* file) {
   file->role = platform::FileRole::kSettingsFile;
   return platform::OpenRegular(disk, kSettingsFileName, platform::Access::kRead, file);

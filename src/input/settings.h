@@ -48,6 +48,9 @@ constexpr base::Where SettingsLineWhere(int line) {
 }
 constexpr base::Where kSettingsClose = base::At(kSettingsUnit, 0x0100);
 
+// The line whose reading fails at `where`, or 0 for a location that is no line's.
+int SettingsLineAt(base::Where where);
+
 // The steps of reading the settings: a row for each of their lines, then the closing.
 std::span<const base::Step> SettingsSteps();
 
