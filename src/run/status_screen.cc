@@ -117,8 +117,10 @@ base::Status ShowElapsed(StatusScreen& screen, int32_t seconds) {
 
 base::Status ShowInputMissing(StatusScreen& screen, std::span<const std::string> lines,
                               const platform::File& file, base::Where where) {
-  for (size_t i = 0; i < lines.size(); ++i)
+  // The bell rings after the last line, and takes no cell.
+  for (size_t i = 0; i < lines.size(); ++i) {
     Put(screen, Line(lines[i] + (i + 1 == lines.size() ? "\a" : "")));
+  }
   return base::FullErrorTest(screen.disk, console::Flush(screen.console), where, &file);
 }
 
