@@ -14,6 +14,7 @@
 #include "run/outcome_log.h"
 #include "run/preview.h"
 #include "run/run_sequence.h"
+#include "run/status_screen.h"
 
 namespace run {
 namespace {
@@ -145,7 +146,7 @@ int ProgramMain(int argc, char** argv) {
   // A screen that cannot be written fails the run at its last step, unless it had ended already.
   if (uint16_t err = platform::console::Finish(console, outcome.status.ok());
       err != 0 && outcome.status.ok()) {
-    outcome.status = base::Guard({}, err, base::Where::kElapsed, nullptr);
+    outcome.status = base::Guard({}, err, kElapsed, nullptr);
   }
   const int exit_status = ExitStatus(outcome.status);
   platform::WriteStandardError(OutcomeLog(outcome, options.quiet));
