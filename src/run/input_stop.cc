@@ -6,10 +6,41 @@
 #include "run/outcome_log.h"
 
 namespace run {
+namespace {
+
+// The stop for `file`: on the screen, or on standard error without one.
+base::Status Stop(const platform::File& file, base::Where where, uint16_t open_error,
+                  StatusScreen* screen) {
+  const std::array<std::string, 2> lines = StopLines(file.name);
+  if (screen != nullptr) {
+    if (base::Status shown = ShowInputMissing(*screen, lines, file, where); !shown.ok()) {
+      return shown;
+    }
+  } else {
+    platform::WriteStandardError(lines[0] + "\n" + lines[1] + "\n");
+  }
+  return base::Status::InputMissing(open_error, where, file);
+}
+
+}  // namespace
+
+std::array<std::string, 2> StopLines(std::string_view name) {
+  return {std::string(name) + " not found!", "Halting!!!"};
+}
+
+base::Status OpenInputs(platform::Disk& disk, platform::Access access, StatusScreen* screen,
+                        platform::File* members, platform::File* config) {
+  if (uint16_t err = input::OpenMemberFile(disk, members, access); err != 0) {
+    return Stop(*members, kMemberFileStop, err, screen);
+  }
+  if (uint16_t err = input::OpenSettingsFile(disk, config); err != 0) {
+    return Stop(*config, kSettingsFileStop, err, screen);
+  }
+  return base::Ok();
+}
 
 base::Status StopForInput(const platform::File& file, base::Where where, uint16_t open_error) {
-  platform::WriteStandardError(file.name + " not found!\nHalting!!!\n");
-  return base::InputMissing(open_error, where, file);
+  return Stop(file, where, open_error, nullptr);
 }
 
 std::string ReadingPassLog(const base::Status& status, bool as_preview) {
@@ -23,14 +54,10 @@ std::string ReadingPassLog(const base::Status& status, bool as_preview) {
   return as_preview ? PreviewLog(outcome) : OutcomeLog(outcome);
 }
 
-base::Status OpenInputsToRead(platform::Disk& disk, platform::File* members,
-                              platform::File* config, input::RunSettings* settings) {
-  if (uint16_t err = input::OpenMemberFile(disk, members, platform::Access::kRead); err != 0) {
-    return StopForInput(*members, base::Where::kMemberFileStop, err);
-  }
-  if (uint16_t err = input::OpenSettingsFile(disk, config); err != 0) {
-    return StopForInput(*config, base::Where::kSettingsFileStop, err);
-  }
+base::Status OpenInputsToRead(platform::Disk& disk, platform::File* members, platform::File* config,
+                              input::RunSettings* settings) {
+  base::Status status = OpenInputs(disk, platform::Access::kRead, nullptr, members, config);
+  if (!status.ok()) return status;
   return input::LoadSettings(*config, settings);
 }
 

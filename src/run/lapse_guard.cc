@@ -95,7 +95,7 @@ base::Status GuardAgainstMassLapse(platform::File& members, const input::RunSett
   if (!status.ok()) return status;
   if (WithinLimit(limit, lapses, records)) return base::Ok();
   *refusal = RefusalWords(limit, lapses, records);
-  return base::Status{base::Ending::kRefused, 0, base::Where::kNone};
+  return base::Status::Refused();
 }
 
 }  // namespace run

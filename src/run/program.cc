@@ -16,6 +16,7 @@
 #include "run/outcome_log.h"
 #include "run/preview.h"
 #include "run/run_sequence.h"
+#include "run/status_screen.h"
 
 namespace run {
 namespace {
@@ -187,7 +188,7 @@ int Program(int argc, char** argv) {
     finished = true;
     if (uint16_t err = platform::console::Finish(console, outcome.status.ok());
         err != 0 && outcome.status.ok()) {
-      outcome.status = base::Guard({}, err, base::Where::kElapsed, nullptr);
+      outcome.status = base::Guard({}, err, kElapsed, nullptr);
     }
     const int exit_status = ExitStatus(outcome.status);
     platform::WriteStandardError(OutcomeLog(outcome, options.quiet));
