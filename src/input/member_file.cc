@@ -1,15 +1,39 @@
 // SPDX-License-Identifier: MIT
 #include "input/member_file.h"
 
+#include <algorithm>
 #include <string>
 
+#include "base/grouped_decimal.h"
+#include "input/cp437.h"
 #include "platform/dos_error.h"
 
 namespace input {
 
 using base::ErrorTest;
 using base::Status;
-using base::Where;
+using platform::FileRole;
+
+namespace {
+
+constexpr base::Roles kNoticeRoles =
+    base::RoleBit(FileRole::kExpiredNotice) | base::RoleBit(FileRole::kWarningNotice);
+
+constexpr base::Step kSteps[] = {
+    {kMemberCount, "taking the length of {file}", FileRole::kMemberFile, "size"},
+    {kMemberTooMany, "counting the records of {file}", FileRole::kMemberFile, ""},
+    {kMemberReadSeek, "positioning at {record}", FileRole::kMemberFile, "seek"},
+    {kMemberRead, "reading {record}", FileRole::kMemberFile, "read"},
+    // The record's position is the file's own count, asked of no system call; this is the first
+    // error test after the record's notices are closed.
+    {kMemberWriteTell, "finding the position of {record}", FileRole::kMemberFile, "", kNoticeRoles},
+    {kMemberWriteSeek, "positioning to write back {record}", FileRole::kMemberFile, "seek"},
+    {kMemberWrite, "writing back {record}", FileRole::kMemberFile, "write"},
+};
+
+}  // namespace
+
+std::span<const base::Step> MemberFileSteps() { return kSteps; }
 
 namespace {
 
@@ -48,30 +72,93 @@ uint16_t OpenMemberFile(platform::Disk& disk, platform::File* file, platform::Bo
   return err;
 }
 
+namespace {
+
+// Whether `tail`, the last bytes of a text, is the start of a UTF-8 character that the end cut
+// short: a lead byte and no more than continuation bytes.
+bool IsCutCharacter(std::string_view tail) {
+  if (tail.empty() || tail.size() > 3) return false;
+  const auto lead = static_cast<uint8_t>(tail[0]);
+  const size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+  if (tail.size() >= length) return false;
+  for (char c : tail.substr(1)) {
+    if ((static_cast<uint8_t>(c) & 0xC0) != 0x80) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool LooksLikeText(std::string_view head) {
+  bool line_end = false;
+  for (size_t at = 0; at < head.size();) {
+    const auto byte = static_cast<uint8_t>(head[at]);
+    if (byte >= 0x80) {
+      if (NextUtf8(head, &at)) continue;
+      return IsCutCharacter(head.substr(at)) && line_end;
+    }
+    if (byte == '\r' || byte == '\n') {
+      line_end = true;
+    } else if ((byte < 0x20 && byte != '\t') || byte == 0x7F) {
+      return false;
+    }
+    ++at;
+  }
+  return line_end;
+}
+
+namespace {
+
+// The words of a refusal of a member file that is text, `head` being its first bytes.
+std::string TextRefusal(const std::string& name, std::string_view head) {
+  const bool csv = head.starts_with("record,name,") || head.starts_with("name,level,");
+  return "refused: " + name + " is text, not a member file (" +
+         (csv ? std::string("it begins with the header of a member CSV")
+              : "its first " + std::to_string(head.size()) + " bytes are text with line ends") +
+         "); nothing was written: make a member file from a CSV with lkusers --import CSV "
+         "NEWFILE";
+}
+
+// Reads the first `size` bytes of the member file, as the read of record 1 does, and refuses the
+// file when they are text.
+Status RefuseText(platform::File& file, uint32_t size) {
+  std::string head(size, '\0');
+  if (file.position != 0) {
+    if (Status status = ErrorTest(platform::Seek(file, 0), kMemberReadSeek, file); !status.ok()) {
+      return status;
+    }
+  }
+  Status status = ErrorTest(platform::ReadBytes(file, head.data(), size), kMemberRead, file);
+  if (!status.ok() || !LooksLikeText(head)) return status;
+  return Status::InputRefused(kMemberRead, file, TextRefusal(file.name, head));
+}
+
+}  // namespace
+
 Status CheckMemberFileStill(const platform::BoardLock& board, const platform::File& file) {
   bool same = false;
   const uint16_t err = platform::NameLeadsToFile(board, kMemberFileName, file, &same);
   if (err == 0 && same) return base::Ok();
-  Status replaced{base::Ending::kMemberFileReplaced, err};
-  replaced.role = file.role;
-  replaced.file = file.name;
-  return replaced;
+  return Status::MemberFileReplaced(err, file);
 }
 
 Status CountRecords(platform::File& file, int16_t* count, uint16_t* part_record_bytes) {
-  uint32_t length = 0;
-  Status status = ErrorTest(platform::Length(file, &length), Where::kMemberCount, file);
+  // In 64 bits: a file of 4 GiB or more is counted whole, not cut at 32 bits.
+  uint64_t length = 0;
+  Status status = ErrorTest(platform::Length(file, &length), kMemberCount, file);
   if (!status.ok()) return status;
-  uint32_t records = length / kRecordSize;
+  const uint64_t records = length / kRecordSize;
   if (part_record_bytes != nullptr)
     *part_record_bytes = static_cast<uint16_t>(length % kRecordSize);
-  if (records > static_cast<uint32_t>(kMaxRecords)) {
-    Status too_many = ErrorTest(platform::kRangeError, Where::kMemberTooMany, file);
-    if (too_many.error == platform::kRangeError) {
-      too_many.cause = file.name + " holds " + std::to_string(records) +
-                       " records, more than the 32,767 a run can count";
-    }
-    return too_many;
+  if (records > static_cast<uint64_t>(kMaxRecords)) {
+    return base::FullErrorTest(
+        platform::kRangeError, kMemberTooMany, file,
+        file.name + " holds " + base::Counted(static_cast<int64_t>(records), "record") +
+            ", more than the " + base::GroupedDecimal(kMaxRecords) + " a run can count");
+  }
+  if (length != 0) {
+    status = RefuseText(file, static_cast<uint32_t>(std::min<uint64_t>(length, kRecordSize)));
+    if (!status.ok()) return status;
   }
   *count = static_cast<int16_t>(records);
   return base::Ok();
@@ -81,29 +168,27 @@ Status CountRecords(platform::File& file, int16_t* count, uint16_t* part_record_
 // (run_sequence.cc's VisitRecord gives the bench's figure).
 Status ReadRecord(platform::File& file, int16_t index, MemberRecord* record) {
   if (Status status = ErrorTest(platform::Seek(file, static_cast<uint32_t>(index) * kRecordSize),
-                                Where::kMemberReadSeek, file);
+                                kMemberReadSeek, file);
       !status.ok()) {
     return status;
   }
-  return ErrorTest(platform::ReadBytes(file, record->bytes.data(), kRecordSize), Where::kMemberRead,
-               file);
+  return ErrorTest(platform::ReadBytes(file, record->bytes.data(), kRecordSize), kMemberRead, file);
 }
 
 Status WriteBack(platform::File& file, const MemberRecord& record) {
   // The record's place comes from the file's position, one record past it after the read.
   uint32_t position = 0;
-  if (Status status = ErrorTest(platform::Tell(file, &position), Where::kMemberWriteTell, file);
+  if (Status status = ErrorTest(platform::Tell(file, &position), kMemberWriteTell, file);
       !status.ok()) {
     return status;
   }
   uint32_t index = position / kRecordSize - 1;
-  if (Status status =
-          ErrorTest(platform::Seek(file, index * kRecordSize), Where::kMemberWriteSeek, file);
+  if (Status status = ErrorTest(platform::Seek(file, index * kRecordSize), kMemberWriteSeek, file);
       !status.ok()) {
     return status;
   }
-  return ErrorTest(platform::WriteBytes(file, record.bytes.data(), kRecordSize), Where::kMemberWrite,
-               file);
+  return ErrorTest(platform::WriteBytes(file, record.bytes.data(), kRecordSize), kMemberWrite,
+                   file);
 }
 
 }  // namespace input

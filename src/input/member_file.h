@@ -4,8 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <string_view>
 
 #include "base/status.h"
+#include "base/steps.h"
 #include "input/member_record.h"
 #include "platform/board_lock.h"
 #include "platform/file.h"
@@ -16,6 +19,20 @@ constexpr char kMemberFileName[] = "LKUSERS.DAT";
 
 // The most records a member file may hold: the run counts them in signed 16 bits.
 constexpr int16_t kMaxRecords = 32767;
+
+// Where the member file's steps fail. The passes that read it in pieces take the next two steps
+// of its unit (run/record_pieces.h).
+constexpr uint16_t kMemberUnit = 0x0003;
+constexpr base::Where kMemberCount = base::At(kMemberUnit, 0x0001);
+constexpr base::Where kMemberTooMany = base::At(kMemberUnit, 0x0002);
+constexpr base::Where kMemberReadSeek = base::At(kMemberUnit, 0x0003);
+constexpr base::Where kMemberRead = base::At(kMemberUnit, 0x0004);
+constexpr base::Where kMemberWriteTell = base::At(kMemberUnit, 0x0005);
+constexpr base::Where kMemberWriteSeek = base::At(kMemberUnit, 0x0006);
+constexpr base::Where kMemberWrite = base::At(kMemberUnit, 0x0007);
+
+// What the steps above do, one row each.
+std::span<const base::Step> MemberFileSteps();
 
 // Why an open of the member file failed, when it was for its lock.
 struct InUse {
@@ -43,9 +60,19 @@ base::Status CheckMemberFileStill(const platform::BoardLock& board, const platfo
 
 // The number of whole records; a part-record at the end is not counted, and its length goes to
 // `*part_record_bytes` when asked for. Fails with 201 when the file holds more records than the
-// run's counters can (32,767).
+// run's counters can (32,767). A file that is text (LooksLikeText: a CSV copied over the member
+// file) is refused, Ending::kRefused with the cause saying so, before anything is written; to see
+// it, the first record (or the part-record) is read, at the locations of reading record 1, and
+// the file's position is left after it.
 base::Status CountRecords(platform::File& file, int16_t* count,
                           uint16_t* part_record_bytes = nullptr);
+
+// Whether `head`, the first bytes of a member file (its first record, or all of it when shorter),
+// is text rather than records: it holds a line end, and every byte is a printable ASCII
+// character, a tab, a line end or part of a UTF-8 character (one cut at the end of `head`
+// included). A record has binary fields: its level and end date hold bytes below 32 (a level
+// below 256 has a zero byte), so no member file is taken for text.
+bool LooksLikeText(std::string_view head);
 
 // One positioning and one read of the record at `index`.
 base::Status ReadRecord(platform::File& file, int16_t index, MemberRecord* record);

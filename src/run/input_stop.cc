@@ -6,32 +6,60 @@
 #include "run/outcome_log.h"
 
 namespace run {
+namespace {
 
-base::Status StopForInput(const platform::File& file, base::Where where, uint16_t open_error,
-                          bool in_use) {
-  platform::WriteStandardError(file.name + " not found!\nHalting!!!\n");
-  base::Status status = base::InputMissing(open_error, where, file);
-  // A file in use, or one that is no regular file: the line says so, as the run's does.
-  if (in_use || !status.cause.empty()) {
-    RunOutcome outcome;
-    outcome.status = status;
-    outcome.working_directory = platform::WorkingDirectory();
-    platform::WriteStandardError(OutcomeLog(outcome));
+// The stop for `file`: on the screen, or on standard error without one.
+base::Status Stop(const platform::File& file, base::Where where, uint16_t open_error,
+                  StatusScreen* screen) {
+  const std::array<std::string, 2> lines = StopLines(file.name);
+  if (screen != nullptr) {
+    if (base::Status shown = ShowInputMissing(*screen, lines, file, where); !shown.ok()) {
+      return shown;
+    }
+  } else {
+    platform::WriteStandardError(lines[0] + "\n" + lines[1] + "\n");
   }
-  return status;
+  return base::Status::InputMissing(open_error, where, file);
+}
+
+}  // namespace
+
+std::array<std::string, 2> StopLines(std::string_view name) {
+  return {std::string(name) + " not found!", "Halting!!!"};
+}
+
+base::Status OpenInputs(platform::Disk& disk, platform::Access access, StatusScreen* screen,
+                        platform::BoardLock* board, platform::File* members,
+                        platform::File* config) {
+  if (uint16_t err = input::OpenMemberFile(disk, members, board, access); err != 0) {
+    return Stop(*members, kMemberFileStop, err, screen);
+  }
+  if (uint16_t err = input::OpenSettingsFile(disk, config); err != 0) {
+    return Stop(*config, kSettingsFileStop, err, screen);
+  }
+  return base::Ok();
+}
+
+base::Status StopForInput(const platform::File& file, base::Where where, uint16_t open_error) {
+  return Stop(file, where, open_error, nullptr);
+}
+
+std::string ReadingPassLog(const base::Status& status, bool as_preview) {
+  // A standard output that failed has said so already.
+  if (status.ok() || status.ending == base::Ending::kOutputFailed) return "";
+  RunOutcome outcome;
+  outcome.status = status;
+  if (status.ending == base::Ending::kInputMissing) {
+    outcome.working_directory = platform::WorkingDirectory();
+  }
+  return as_preview ? PreviewLog(outcome) : OutcomeLog(outcome);
 }
 
 base::Status OpenInputsToRead(platform::Disk& disk, platform::BoardLock* board,
                               platform::File* members, platform::File* config,
                               input::RunSettings* settings) {
-  input::InUse in_use;
-  if (uint16_t err = input::OpenMemberFile(disk, members, board, platform::Access::kRead, &in_use);
-      err != 0) {
-    return StopForInput(*members, base::Where::kMemberFileStop, err, in_use.held);
-  }
-  if (uint16_t err = input::OpenSettingsFile(disk, config); err != 0) {
-    return StopForInput(*config, base::Where::kSettingsFileStop, err);
-  }
+  base::Status status = OpenInputs(disk, platform::Access::kRead, nullptr, board, members, config);
+  if (!status.ok()) return status;
   return input::LoadSettings(*config, settings);
 }
 

@@ -26,6 +26,11 @@ bool ReadWhole(std::string_view text, int32_t max, int32_t* value) {
 bool ParseLapseLimit(std::string_view text, LapseLimit* limit) {
   LapseLimit read;
   read.set = true;
+  if (const size_t comma = text.find(','); comma != std::string_view::npos) {
+    if (!ReadWhole(text.substr(comma + 1), 32767, &read.or_count)) return false;
+    text = text.substr(0, comma);
+    if (text.empty() || text.back() != '%') return false;
+  }
   read.share = !text.empty() && text.back() == '%';
   if (read.share) text.remove_suffix(1);
   if (!ReadWhole(text, read.share ? 100 : 32767, &read.value)) return false;
@@ -34,23 +39,20 @@ bool ParseLapseLimit(std::string_view text, LapseLimit* limit) {
 }
 
 std::string LimitText(const LapseLimit& limit) {
-  return std::to_string(limit.value) + (limit.share ? "%" : "");
+  std::string text = std::to_string(limit.value);
+  if (limit.share) text += '%';
+  if (limit.or_count >= 0) {
+    text += ',';
+    text += std::to_string(limit.or_count);
+  }
+  return text;
 }
 
 bool WithinLimit(const LapseLimit& limit, int32_t lapses, int32_t records) {
   if (!limit.share) return lapses <= limit.value;
+  if (limit.or_count >= 0 && lapses <= limit.or_count) return true;
   // In whole numbers: lapses / records <= value / 100.
   return int64_t{lapses} * 100 <= int64_t{limit.value} * records;
-}
-
-std::string GroupedDecimal(int32_t value) {
-  const std::string digits = std::to_string(value < 0 ? -int64_t{value} : int64_t{value});
-  std::string grouped = value < 0 ? "-" : "";
-  for (size_t at = 0; at < digits.size(); ++at) {
-    if (at != 0 && (digits.size() - at) % 3 == 0) grouped += ',';
-    grouped += digits[at];
-  }
-  return grouped;
 }
 
 base::Status CountLapses(platform::File& members, int16_t record_count,
@@ -70,10 +72,9 @@ base::Status CountLapses(platform::File& members, int16_t record_count,
 }
 
 std::string LapseCountWords(const LapseLimit& limit, int32_t lapses, int32_t records) {
-  return GroupedDecimal(lapses) + " of " + GroupedDecimal(records) + " record" +
-         (records == 1 ? "" : "s") + " would lapse, " +
-         (WithinLimit(limit, lapses, records) ? "within" : "more than") + " --max-lapses " +
-         LimitText(limit);
+  return base::GroupedDecimal(lapses) + " of " + base::Counted(records, "record") +
+         " would lapse, " + (WithinLimit(limit, lapses, records) ? "within" : "more than") +
+         " --max-lapses " + LimitText(limit);
 }
 
 std::string RefusalWords(const LapseLimit& limit, int32_t lapses, int32_t records) {
@@ -92,7 +93,7 @@ base::Status GuardAgainstMassLapse(platform::File& members, const input::RunSett
   if (!status.ok()) return status;
   if (WithinLimit(limit, lapses, records)) return base::Ok();
   *refusal = RefusalWords(limit, lapses, records);
-  return base::Status{base::Ending::kRefused, 0, base::Where::kNone};
+  return base::Status::Refused();
 }
 
 }  // namespace run

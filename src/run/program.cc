@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "run/program.h"
 
+#include <new>
 #include <string>
 
 #include "platform/board_dir.h"
@@ -9,10 +10,12 @@
 #include "run/board_paths.h"
 #include "run/exit_status.h"
 #include "run/forecast.h"
+#include "run/input_stop.h"
 #include "run/options.h"
 #include "run/outcome_log.h"
 #include "run/preview.h"
 #include "run/run_sequence.h"
+#include "run/status_screen.h"
 
 namespace run {
 namespace {
@@ -30,7 +33,8 @@ constexpr char kUsage[] =
     "  -q, --quiet         no screen and no completed line: only the lines of a\n"
     "                      failure, a refusal or a warning (such as a part-record)\n"
     "  --max-lapses LIMIT  write nothing and end with status 65 when more records\n"
-    "                      would lapse than LIMIT: a count (50) or a share (10%)\n"
+    "                      would lapse than LIMIT: a count (50), a share (10%),\n"
+    "                      or both (10%,10: let through when within either)\n"
     "  -n, --dry-run       show the settings as read and what a run would do to each\n"
     "                      member, on standard output, and write nothing at all;\n"
     "                      with --max-lapses, also whether the run would be refused,\n"
@@ -57,8 +61,9 @@ constexpr char kUsage[] =
     "\n"
     "Exit status: 0 completed; the DOS error number after a stop or a run-time error;\n"
     "64 a command line the program does not take (nothing was touched); 65 refused\n"
-    "by --max-lapses, or a system clock outside 1980 to 2107; 66 the -C directory\n"
-    "cannot be entered; 74 a preview, forecast or paths that cannot write standard\n"
+    "by --max-lapses, a system clock outside 1980 to 2107, or a member file that is\n"
+    "text (make one with lkusers --import); 66 the -C directory cannot be entered;\n"
+    "71 out of memory; 74 a preview, forecast or paths that cannot write standard\n"
     "output, or a member file replaced while the run went (its changes are not in\n"
     "it); 129 SIGHUP, 143 SIGTERM; 255 Ctrl-Break.\n";
 
@@ -73,15 +78,48 @@ void ShowRuntimeError(const base::Status& status) {
   }
 }
 
-// The ending of a pass that only reads the board: its report where it has one, then its status.
-int PassEnded(const base::Status& status) {
+// The ending of a preview: its report where it has one, then its status.
+int EndOfPreview(const base::Status& status) {
   ShowRuntimeError(status);
   return ExitStatus(status);
 }
 
+// The exit status of a pass that only reads the board, after its report where it has one and the
+// closing line of one that ended early (ReadingPassLog).
+int EndOfReadingPass(const base::Status& status, bool as_preview) {
+  ShowRuntimeError(status);
+  if (const std::string log = ReadingPassLog(status, as_preview); !log.empty()) {
+    platform::WriteStandardError(log);
+  }
+  return ExitStatus(status);
+}
+
+// The lines of a program that ran out of memory: the run's says what its records are left as.
+constexpr char kOutOfMemoryRunLog[] =
+    "lapsekeeper: stopped: out of memory; no record is half written: those before the record in "
+    "hand keep their changes and the rest are as they were; run again once memory is free\n";
+constexpr char kOutOfMemoryLog[] =
+    "lapsekeeper: stopped: out of memory; nothing was written; run again once memory is free\n";
+
+int Program(int argc, char** argv);
+
 }  // namespace
 
 int ProgramMain(int argc, char** argv) {
+  // A lack of memory can come at any allocation; it ends the program here, with its line, and
+  // never mid-write: each record goes out in one write, and the files the run had open are
+  // closed as they are.
+  try {
+    return Program(argc, argv);
+  } catch (const std::bad_alloc&) {
+    platform::WriteStandardError(kOutOfMemoryLog);
+    return kExitOsError;
+  }
+}
+
+namespace {
+
+int Program(int argc, char** argv) {
   if (!platform::PrepareProcess()) {
     platform::WriteStandardError(kStreamsLog);
     return kExitOsError;
@@ -111,26 +149,39 @@ int ProgramMain(int argc, char** argv) {
   }
   switch (options.action) {
     case Action::kPaths:
-      return PassEnded(PrintBoardPaths());
+      // A script takes its paths from here: when they cannot be given, its log tells why as a
+      // preview's would.
+      return EndOfReadingPass(PrintBoardPaths(), true);
     case Action::kPreview:
-      return PassEnded(Preview(options));
+      return EndOfPreview(Preview(options));
     case Action::kForecast:
-      return PassEnded(Forecast(options));
+      return EndOfReadingPass(Forecast(options), false);
     default:
       break;
   }
 
   platform::console::Console console;
   platform::console::Start(console, options.quiet);
-  RunOutcome outcome = RunSequence(console, options.max_lapses);
-  // A screen that cannot be written fails the run at its last step, unless it had ended already.
-  if (uint16_t err = platform::console::Finish(console, outcome.status.ok());
-      err != 0 && outcome.status.ok()) {
-    outcome.status = base::Guard({}, err, base::Where::kElapsed, nullptr);
+  bool finished = false;
+  try {
+    RunOutcome outcome = RunSequence(console, options.max_lapses);
+    // A screen that cannot be written fails the run at its last step, unless it had ended
+    // already.
+    finished = true;
+    if (uint16_t err = platform::console::Finish(console, outcome.status.ok());
+        err != 0 && outcome.status.ok()) {
+      outcome.status = base::Guard({}, err, kElapsed, nullptr);
+    }
+    ShowRuntimeError(outcome.status);
+    platform::WriteStandardError(OutcomeLog(outcome, options.quiet));
+    return ExitStatus(outcome.status);
+  } catch (const std::bad_alloc&) {
+    // The terminal gets its modes and colours back, and the screen ends as after a failure.
+    if (!finished) platform::console::Finish(console, false);
+    platform::WriteStandardError(kOutOfMemoryRunLog);
+    return kExitOsError;
   }
-  ShowRuntimeError(outcome.status);
-  platform::WriteStandardError(OutcomeLog(outcome, options.quiet));
-  return ExitStatus(outcome.status);
 }
 
+}  // namespace
 }  // namespace run

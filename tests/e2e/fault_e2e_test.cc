@@ -3,7 +3,6 @@
 // file that shrinks), injected into the test variant of the program through its fault switch:
 // one case per error, each with the report the operator sees and what the member file keeps.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdio>
@@ -16,6 +15,7 @@
 #include "support/board.h"
 #include "support/outcome_check.h"
 #include "support/process.h"
+#include "support/terminal_run.h"
 
 namespace {
 
@@ -87,7 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 "Runtime error 162 at 0003:0003.\r\n", 162, 0, false},
                       FaultCase{"ReadFault", "read:member:1:EIO",
                                 "Runtime error 161 at 0003:0004.\r\n", 161, 0, false},
-                      FaultCase{"RecordComesBackShort", "read:member:2:short:315",
+                      // The third read: record 2 (the first looks at the file's head).
+                      FaultCase{"RecordComesBackShort", "read:member:3:short:315",
                                 "Runtime error 100 at 0003:0004.\r\n", 100, 1, false},
                       FaultCase{"WritePositioningRefused", "seek:member:2:EINVAL",
                                 "Runtime error 162 at 0003:0006.\r\n", 162, 0, false},
@@ -98,6 +99,39 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"MemberFileCloseFails", "close:member:1:EIO",
                                 "Runtime error 160 at 0001:0010.\r\n", 160, 3, true}),
     [](const ::testing::TestParamInfo<FaultCase>& fault) { return std::string(fault.param.name); });
+
+// A stop the screen cannot show is a run-time error at the stop's own location, and the closing
+// line names the input it was about.
+TEST(StopOnTerminal, ThatCannotBeShownIsARuntimeErrorThatNamesTheInput) {
+  if (testing_support::kUnderWine) GTEST_SKIP() << "a Windows build has no fault switch";
+  struct Case {
+    const char* missing;
+    const char* report;
+    const char* words;
+  };
+  const Case cases[] = {
+      {"LKUSERS.DAT", "Runtime error 160 at 0001:0003.\r\n",
+       "showing on the console that the member file LKUSERS.DAT cannot be opened"},
+      {"LKEEP.CFG", "Runtime error 160 at 0001:0004.\r\n",
+       "showing on the console that the settings file LKEEP.CFG cannot be opened"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.missing);
+    TempBoard board;
+    if (std::string(c.missing) != "LKUSERS.DAT")
+      WriteFile("LKUSERS.DAT", MemberFileBytes(Members()));
+    if (std::string(c.missing) != "LKEEP.CFG") WriteFile("LKEEP.CFG", StandardConfig());
+    // The console's first write clears the screen; its second is the stop's.
+    const auto result = testing_support::RunOnTerminal(
+        LAPSEKEEPER_VARIANT,
+        {"--date=2026-12-22", "--times=10:00:00", "--fault=write:console:2:EIO"});
+    EXPECT_EQ(result.exit_status, 160);
+    EXPECT_EQ(result.out, c.report);
+    EXPECT_NE(result.err.find(std::string("runtime error 160 (device write fault) ") + c.words),
+              std::string::npos)
+        << result.err;
+  }
+}
 
 }  // namespace
 
@@ -209,6 +243,78 @@ TEST(FileFaults, AnOldReportThatCannotBeEmptiedEndsTheRunAtItsCreate) {
   EXPECT_EQ(result.out, "Runtime error 162 at 0005:0001.\r\n");
   EXPECT_EQ(ReadFile("SUBSLOG.CLR"), "last night's report");
   EXPECT_EQ(ReadFile("LKUSERS.DAT"), members);
+}
+
+}  // namespace
+
+namespace {
+
+// Memory that runs out at any allocation, the first, the second ... until a run makes no more:
+// every run ends by itself with status 71 and the line that says so, the terminal's screen
+// first, and no record is half written: each is as it was read or as the run without the
+// failure left it. A preview that runs out writes nothing.
+TEST(OutOfMemory, AtAnyAllocationEndsWithItsLineAndNoRecordTorn) {
+  if (testing_support::kUnderWine) GTEST_SKIP() << "a sweep of runs under wine takes minutes";
+  const std::vector<input::MemberRecord> members = {
+      MakeMember("Alice Archer", 20, 0),
+      MakeMember("Bob Baker", 60, testing_support::PackedDate(2026, 12, 1)),
+      MakeMember("Carol Carter", 61, testing_support::PackedDate(2026, 12, 25)),
+      MakeMember("Dave Dawson", 62, 0)};
+  const Bytes original = MemberFileBytes(members);
+  const std::vector<std::string> clock = {"--date=2026-12-22", "--times=10:00:00"};
+  Bytes processed;
+  {
+    TempBoard board;
+    WriteFile("LKUSERS.DAT", original);
+    WriteFile("LKEEP.CFG", StandardConfig());
+    ASSERT_EQ(RunProcess(LAPSEKEEPER_VARIANT, clock).exit_status, 0);
+    processed = ReadFile("LKUSERS.DAT");
+  }
+  const std::string run_line =
+      "lapsekeeper: stopped: out of memory; no record is half written: those before the record "
+      "in hand keep their changes and the rest are as they were; run again once memory is free\n";
+  const std::string other_line =
+      "lapsekeeper: stopped: out of memory; nothing was written; run again once memory is free\n";
+  int failures = 0;
+  for (int n = 1;; ++n) {
+    SCOPED_TRACE(n);
+    ASSERT_LT(n, 5000) << "the runs never get past their allocations";
+    TempBoard board;
+    WriteFile("LKUSERS.DAT", original);
+    WriteFile("LKEEP.CFG", StandardConfig());
+    std::vector<std::string> args = clock;
+    args.push_back("--fail-allocation=" + std::to_string(n));
+    const testing_support::ProcessResult result = RunProcess(LAPSEKEEPER_VARIANT, args);
+    const Bytes now = ReadFile("LKUSERS.DAT");
+    if (result.exit_status == 0) {
+      EXPECT_EQ(now, processed);
+      break;
+    }
+    ++failures;
+    ASSERT_EQ(result.exit_status, 71) << result.err;
+    const std::string tail =
+        result.err.substr(result.err.size() - std::min(result.err.size(), run_line.size()));
+    EXPECT_TRUE(tail == run_line || result.err.ends_with(other_line)) << result.err;
+    ASSERT_EQ(now.size(), original.size());
+    for (size_t at = 0; at < now.size(); at += input::kRecordSize) {
+      const Bytes record = now.substr(at, input::kRecordSize);
+      EXPECT_TRUE(record == original.substr(at, input::kRecordSize) ||
+                  record == processed.substr(at, input::kRecordSize))
+          << "record " << at / input::kRecordSize + 1 << " is torn";
+    }
+  }
+  EXPECT_GT(failures, 10);
+
+  TempBoard board;
+  WriteFile("LKUSERS.DAT", original);
+  WriteFile("LKEEP.CFG", StandardConfig());
+  const auto before = testing_support::FilesUnder();
+  std::vector<std::string> args = clock;
+  args.insert(args.end(), {"--fail-allocation=40", "-n"});
+  const testing_support::ProcessResult preview = RunProcess(LAPSEKEEPER_VARIANT, args);
+  EXPECT_EQ(preview.exit_status, 71);
+  EXPECT_TRUE(preview.err.ends_with(other_line)) << preview.err;
+  EXPECT_EQ(testing_support::FilesUnder(), before);
 }
 
 }  // namespace

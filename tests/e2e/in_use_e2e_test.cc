@@ -149,7 +149,7 @@ TEST(BoardDirectoryHeld, ARunStopsAtTheOpenAndAPreviewOnlyBesideARun) {
   const Case cases[] = {
       {"run beside a run", LOCK_EX, {}, 5, false},
       {"preview beside a run", LOCK_EX, {"--dry-run"}, 5, true},
-      {"paths beside a run", LOCK_EX, {"--dry-run", "--paths"}, 5, false},
+      {"paths beside a run", LOCK_EX, {"--dry-run", "--paths"}, 5, true},
       {"forecast beside a run", LOCK_EX, {"--forecast=3"}, 5, false},
       {"run beside a preview", LOCK_SH, {}, 5, false},
       {"preview beside a preview", LOCK_SH, {"--dry-run"}, 0, false},

@@ -40,7 +40,7 @@ TEST(ExitStatus, EachEndingHasItsStatus) {
 
 TEST(ExitStatus, TheReportShowsTheErrorAndTheLocation) {
   const base::Status status{Ending::kRuntimeError, platform::kAccessDenied,
-                            base::Where::kExpiredBbsCreate};
+                            static_cast<base::Where>(0x0006'0003)};
   EXPECT_EQ(run::RuntimeErrorReport(status), "Runtime error 005 at 0006:0003.\r\n");
 }
 
