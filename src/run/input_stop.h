@@ -12,7 +12,6 @@
 #include "base/status.h"
 #include "input/settings.h"
 #include "platform/board_lock.h"
-#include "platform/board_lock.h"
 #include "platform/file.h"
 #include "run/status_screen.h"
 
@@ -22,10 +21,10 @@ namespace run {
 std::array<std::string, 2> StopLines(std::string_view name);
 
 // Opens the member file with `access` under its lock and the board directory's, the latter held
-// in `*board` (input::OpenMemberFile), then the settings file. When one cannot be opened, shows the stop on `screen`, or on standard error when there
-// is none, and returns its Status (Status::InputMissing at the file's stop location, which says
-// why where the open knows more: in use by another run, a FIFO, a device), or the failure of the
-// screen's write.
+// in `*board` (input::OpenMemberFile), then the settings file. When one cannot be opened, shows
+// the stop on `screen`, or on standard error when there is none, and returns its Status
+// (Status::InputMissing at the file's stop location, which says why where the open knows more:
+// in use by another run, a FIFO, a device), or the failure of the screen's write.
 base::Status OpenInputs(platform::Disk& disk, platform::Access access, StatusScreen* screen,
                         platform::BoardLock* board, platform::File* members,
                         platform::File* config);
