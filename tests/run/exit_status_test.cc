@@ -28,6 +28,7 @@ TEST(ExitStatus, EachEndingHasItsStatus) {
       {"refused", {Ending::kRefused}, 65},
       {"a clock outside the DOS years", {Ending::kWrongClock}, 65},
       {"standard output failed", {Ending::kOutputFailed, platform::kWriteFault}, 74},
+      {"the member file replaced under the run", {Ending::kMemberFileReplaced}, 74},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
