@@ -22,6 +22,8 @@ enum class Where : uint32_t {
   kLabels = 0x0001'000A,
   kUsersToGo = 0x0001'000C,
   kElapsed = 0x0001'0010,
+  // Putting what the run wrote on stable storage, after the elapsed time.
+  kSync = 0x0001'0011,
   // The configuration file: 0x0002'00LL reads line LL.
   kSettingsLine1 = 0x0002'0001,
   kSettingsClose = 0x0002'000B,

@@ -24,6 +24,10 @@ constexpr std::array kSteps = {
     // Where the closings at the end of the run are tested.
     Step{Where::kElapsed, "showing the elapsed time on the console", FileRole::kNone, "console",
          RoleBit(FileRole::kMemberFile) | RoleBit(FileRole::kReport)},
+    // One sync for each file system written on, made on the first file written there: the
+    // report's, unless the member file or a notice is on a file system of its own.
+    Step{Where::kSync, "syncing to disk what the run wrote on the file system of {file}",
+         FileRole::kReport, "sync"},
     Step{static_cast<Where>(0x0002'0001), "reading line 1 of {file}", FileRole::kSettingsFile,
          "read"},
     Step{static_cast<Where>(0x0002'0002), "reading line 2 of {file}", FileRole::kSettingsFile,

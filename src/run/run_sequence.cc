@@ -41,7 +41,7 @@ base::Status StopForMissingInput(StatusScreen& screen, const platform::File& fil
 }
 
 // One record: read it, show the countdown, visit the member and write the record back.
-base::Status VisitRecord(StatusScreen& screen, platform::File& members, platform::File& report,
+base::Status VisitRecord(StatusScreen& screen, platform::Disk& disk, platform::File& members, platform::File& report,
                          const input::RunSettings& settings, const rules::Calendar& calendar,
                          RunState& state, PreviewLines* preview) {
   // Each step's Status is its own, not assigned over the last one's: a record is the run's
@@ -53,7 +53,7 @@ base::Status VisitRecord(StatusScreen& screen, platform::File& members, platform
   const bulletins::DisplayNameText display_name = bulletins::MakeDisplayName(input::Name(record));
   --state.users_to_go;
   if (base::Status status = ShowUsersToGo(screen, state.users_to_go); !status.ok()) return status;
-  Visit visit{screen, settings, calendar, state, report, display_name.view(), preview};
+  Visit visit{screen, disk, settings, calendar, state, report, display_name.view(), preview};
   if (base::Status status = VisitMember(record, visit); !status.ok()) return status;
   // Every visited record goes back, changed or not.
   return input::WriteBack(members, record);
@@ -87,9 +87,7 @@ base::Status WritePreviewLines(PreviewLines* preview) {
 base::Status Run(const RunPlan& plan, RunOutcome& outcome) {
   PreviewLines* const preview = plan.preview;
   outcome.start = platform::ReadTime();
-  // Every file of the run is made on this disk, which knows nothing of any run before.
-  platform::Disk disk(preview != nullptr ? platform::DiskKind::kUnwritten
-                                         : platform::DiskKind::kWritten);
+  platform::Disk& disk = *plan.disk;
   // A run draws on the console it is given; a preview's screen is drawn nowhere.
   platform::console::Console unshown;
   StatusScreen screen{plan.console != nullptr ? *plan.console : unshown, disk};
@@ -119,8 +117,13 @@ base::Status Run(const RunPlan& plan, RunOutcome& outcome) {
     return base::Status{base::Ending::kWrongClock};
   }
   if (preview != nullptr) PreviewSettings(*preview, settings, plan.date != nullptr, calendar);
-  if (plan.max_lapses.set && preview == nullptr) {
-    status = GuardAgainstMassLapse(members, settings, calendar, plan.max_lapses, &outcome.refusal);
+  if (plan.max_lapses.set) {
+    LapseCount count;
+    status = GuardAgainstMassLapse(members, settings, calendar, plan.max_lapses, &count);
+    if (status.ending == base::Ending::kRefused) {
+      outcome.refusal = RefusalWords(plan.max_lapses, count.lapses, count.records);
+      if (preview != nullptr) PreviewGuard(*preview, plan.max_lapses, count.lapses, count.records);
+    }
     if (!status.ok()) return status;
   }
   status = ShowBanner(screen);
@@ -143,7 +146,7 @@ base::Status Run(const RunPlan& plan, RunOutcome& outcome) {
   // Within the loop, as in a record's steps, each Status is its own.
   for (; state.record_index < state.record_count; ++state.record_index) {
     if (base::Status visited =
-            VisitRecord(screen, members, report, settings, calendar, state, preview);
+            VisitRecord(screen, disk, members, report, settings, calendar, state, preview);
         !visited.ok()) {
       return visited;
     }
@@ -156,12 +159,21 @@ base::Status Run(const RunPlan& plan, RunOutcome& outcome) {
       bulletins::FinishRunReport(report, state.free_given, state.expired_count, state.record_count);
   if (!status.ok()) return status;
   // Not tested here: a failure stays pending and ends the run at the elapsed-time line.
-  platform::CloseLater(members);
-  platform::CloseLater(report);
+  platform::CloseTestedLater(members);
+  platform::CloseTestedLater(report);
 
   const platform::TimeReading end = platform::ReadTime();
   outcome.seconds = ElapsedSeconds(outcome.start, end);
-  return ShowElapsed(screen, outcome.seconds);
+  status = ShowElapsed(screen, outcome.seconds);
+  if (!status.ok()) return status;
+  // The run is done only once it is on disk: the member file, the report, every notice and the
+  // directory entries of the files it made, before the run says it completed.
+  platform::ClosingFailure failed;
+  if (uint16_t err = platform::Sync(disk, &failed); err != 0) {
+    return base::Status{base::Ending::kRuntimeError, err, base::Where::kSync, false, failed.role,
+                        failed.name};
+  }
+  return base::Ok();
 }
 
 }  // namespace
@@ -175,6 +187,13 @@ RunOutcome RunSequence(platform::console::Console& console, const LapseLimit& ma
 
 RunOutcome RunSequence(const RunPlan& plan) {
   RunOutcome outcome;
+  if (plan.disk == nullptr) {
+    // Every file of the run is made on this disk, which knows nothing of any run before.
+    platform::RealDisk disk;
+    RunPlan on_disk = plan;
+    on_disk.disk = &disk;
+    return RunSequence(on_disk);
+  }
   outcome.status = Run(plan, outcome);
   if (outcome.status.ending == base::Ending::kInputMissing) {
     outcome.working_directory = platform::WorkingDirectory();

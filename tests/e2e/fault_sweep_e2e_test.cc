@@ -33,6 +33,7 @@ using testing_support::WriteFile;
 constexpr size_t kRecord = input::kRecordSize;
 constexpr char kNote[] = "fault.note";
 constexpr char kReport[] = "SUBSLOG.CLR";
+constexpr char kSyncPlace[] = "0001:0011";
 const Bytes kTail = "a partial record at the end of the file, never read or written";
 
 struct Member {
@@ -132,6 +133,7 @@ const SweepKind kKinds[] = {
     {"Size", "size", "any", "EIO", 162, 0},
     {"Close", "close", "any", "EIO", 160, 0},
     {"Lock", "lock", "any", "ENOLCK", 162, 0},
+    {"Sync", "sync", "any", "EIO", 160, 0},
     {"ConsoleWrite", "write", "console", "EIO", 160, 0},
     {"ShortRead", "read", "member", "end:215", 100, 0},
     {"ShortWrite", "write", "any", "full:200", 101, kRecord - 200},
@@ -341,7 +343,9 @@ void ExpectErrorReport(const SweepKind& kind, const FaultPoint& point, const Out
   EXPECT_EQ(got.result.out, report);
   EXPECT_EQ(got.result.exit_status, kind.error);
   EXPECT_EQ(PlacesFor(point.failed).count(where), 1u) << point.failed << " reported at " << where;
-  EXPECT_EQ(got.result.err.find("Took"), std::string::npos) << "the elapsed time is not shown";
+  // The sync comes after the elapsed time, all else before it.
+  EXPECT_EQ(got.result.err.find("Took") != std::string::npos, std::string(where) == kSyncPlace)
+      << "the elapsed time is shown only before the sync";
   *place = where;
 }
 
@@ -355,7 +359,7 @@ void ExpectReport(const CleanRun& clean, const FaultPoint& point, const std::str
   }
   const size_t w = point.writes;
   Bytes expected;
-  if (place == "0001:0010") {
+  if (place == "0001:0010" || place == kSyncPlace) {
     expected = clean.outcome.files.at(kReport);
   } else if (!point.in_hand || place == "0001:000C" || place == "0004:0001" ||
              place == "0005:0003") {
