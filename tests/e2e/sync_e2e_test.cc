@@ -49,16 +49,16 @@ uint64_t DeviceOf(const std::string& path) {
 // The system calls of the program started with `options`, one line each, as strace shows them
 // with each descriptor's path.
 std::vector<std::string> Traced(const std::vector<std::string>& options) {
-  std::vector<std::string> args = {"-f",  "-y", "-s", "200", "-o", "../trace.txt",
+  std::vector<std::string> args = {"-f",  "-y", "-s", "200", "-o", "strace.out",
                                    "-e", "trace=fsync,fdatasync,syncfs,write,openat", kVariant,
                                    "--date=2026-12-22", "--times=02:00:00"};
   args.insert(args.end(), options.begin(), options.end());
   const ProcessResult traced = RunProcess(kStrace, args);
   EXPECT_EQ(traced.exit_status, 0) << traced.err;
-  std::ifstream in("../trace.txt");
+  std::ifstream in("strace.out");
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) lines.push_back(line);
-  std::filesystem::remove("../trace.txt");
+  std::filesystem::remove("strace.out");
   return lines;
 }
 
