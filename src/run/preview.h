@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The preview: what a run would do to the board, shown on standard output, without writing
-// anything. It is the run's own sequence over a disk that writes nothing (run_sequence.h,
+// anything. It is the run's own sequence over the preview's disk (run_sequence.h,
 // RunPlan): it opens, creates and reads as the run does and asks the very rules the run asks, so
 // it ends wherever the run would; it draws no screen, and each record's events are its lines.
 #pragma once

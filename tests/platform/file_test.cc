@@ -339,7 +339,7 @@ TEST_F(FileTest, ClosingFailureWaitsForTheNextTestAndStopsTextWrites) {
   EXPECT_EQ(ReadFile("13.CLR"), "written");
 }
 
-TEST_F(FileTest, CloseLaterOfAGoodFileLeavesNothingPending) {
+TEST_F(FileTest, CloseTestedLaterOfAGoodFileLeavesNothingPending) {
   File file;
   ASSERT_EQ(CreateText(disk, "14.CLR", &file), 0);
   ASSERT_EQ(Append(file, "complete"), 0);
@@ -458,7 +458,7 @@ namespace {
 
 // A preview's disk: what a run's create would refuse is refused alike, and nothing is made,
 // emptied or written; a name it made stays in use while that file is open, as a run's would.
-TEST_F(FileTest, AnUnwrittenDiskAsksWhatARunsCreateAsksAndMakesNothing) {
+TEST_F(FileTest, APreviewDiskAsksWhatARunsCreateAsksAndMakesNothing) {
   PreviewDisk unwritten;
   {
     File made;
@@ -484,6 +484,38 @@ TEST_F(FileTest, AnUnwrittenDiskAsksWhatARunsCreateAsksAndMakesNothing) {
   EXPECT_EQ(Close(members), 0);
   EXPECT_EQ(testing_support::ReadFile("lkusers.dat"), "members") << "nothing is written";
   EXPECT_EQ(CreateText(unwritten, "NOSUCH\\1.CLR", &refused), kPathNotFound);
+  ClosingFailure failed;
+  EXPECT_EQ(Sync(unwritten, &failed), 0);
+}
+
+// What a preview's disk would have made or has open is found by any spelling that reaches it: a
+// way round through its directory, another case, a hard link to an existing file.
+TEST_F(FileTest, APreviewDiskKnowsWhatItWouldHoldByAnySpelling) {
+  std::filesystem::create_directory("NEWS");
+  testing_support::WriteFile("NEWS/OLD.CLR", "last night");
+  ASSERT_EQ(link("NEWS/OLD.CLR", "NEWS/LINKED.CLR"), 0);
+  PreviewDisk preview;
+  File report;
+  ASSERT_EQ(CreateText(preview, "NEWS\\..\\NEWS\\2.CLR", &report), 0);
+  File old;
+  ASSERT_EQ(CreateText(preview, "news\\old.clr", &old), 0);
+  struct Case {
+    const char* name;
+    uint16_t error;
+  };
+  const Case cases[] = {
+      {"NEWS\\2.CLR", kAccessDenied},   {"news\\2.clr", kAccessDenied},
+      {".\\NEWS\\2.CLR", kAccessDenied}, {"NEWS\\LINKED.CLR", kAccessDenied},
+      {"NEWS\\3.CLR", 0},
+  };
+  for (const Case& c : cases) {
+    File notice;
+    EXPECT_EQ(CreateText(preview, c.name, &notice), c.error) << c.name;
+  }
+  EXPECT_EQ(Close(report), 0);
+  File notice;
+  EXPECT_EQ(CreateText(preview, "NEWS\\2.CLR", &notice), 0) << "closed, it is in use no longer";
+  EXPECT_FALSE(testing_support::FileExists("NEWS/2.CLR"));
 }
 
 }  // namespace

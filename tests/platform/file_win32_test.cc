@@ -127,7 +127,7 @@ TEST_F(WindowsFileTest, CreateNeverEmptiesAFileInUse) {
 }
 
 // A file open for writing is in use by any other name that reaches it, a hard link or a link the
-// system follows, until it is closed; a disk that writes nothing holds no handle, and refuses
+// system follows, until it is closed; a preview's disk holds no handle, and refuses
 // what the run's sharing mode refuses all the same.
 TEST_F(WindowsFileTest, AFileOpenForWritingIsInUseByAnyNameUntilClosed) {
   for (const bool preview : {false, true}) {
