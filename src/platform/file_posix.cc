@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/disk_state_posix.h"
 #include "platform/dos_error.h"
 #include "platform/dos_name.h"
 #include "platform/dos_path.h"
@@ -17,62 +18,12 @@
 
 namespace platform {
 
-// A descriptor of a locked file reached by another name, kept until the locked file is closed:
-// closing it would drop the process's lock on that file.
-struct Parked {
-  int fd;
-  uint64_t device;
-  uint64_t inode;
-};
-
-// The identities of the inputs the run has read, kept after they are closed (RememberInput).
-struct Identity {
-  uint64_t device;
-  uint64_t inode;
-};
-
-// A file system the disk has written on and the descriptor its sync is made on: that of the first
-// file written there, opened before the writes it is to cover (syncfs reports the write-back
-// failures that came after its descriptor was opened), and duplicated only when that file is
-// closed, so that the run holds no more descriptors than its files.
-struct SyncPoint {
-  uint64_t device;
-  const File* holder;  // the file while it is open, else nullptr and `fd` its duplicate
-  int fd;
-  FileRole role;  // the file the descriptor is of, which a failed sync names
-  std::string name;
-};
-
-// A directory files were created in, by its host path, and the file system it is on.
-struct CreatedIn {
-  std::string host_dir;
-  uint64_t device;
-  uint64_t inode;
-};
-
-struct DiskState {
-  // The files open now. DOS refuses to create a file that is in use; here the files are told
-  // apart by device and inode, so no spelling of a name and no link gets past.
-  std::vector<File*> open_files;
-  std::vector<Parked> parked;
-  std::vector<Identity> inputs;
-  RememberedNames names;
-  std::vector<SyncPoint> sync_points;
-  std::vector<CreatedIn> created_in;
-
-  ~DiskState() {
-    for (const SyncPoint& point : sync_points) {
-      if (point.holder == nullptr) sys::Close(point.fd);
-    }
-  }
-};
-
-namespace {
-
 void ForgetOpenFile(DiskState& state, const File& file) {
   std::vector<File*>& open = state.open_files;
   open.erase(std::remove(open.begin(), open.end(), &file), open.end());
 }
+
+namespace {
 
 bool LockedByAnother(const DiskState& state, uint64_t device, uint64_t inode, const File* self) {
   for (const File* open : state.open_files) {
@@ -94,11 +45,15 @@ int Release(DiskState& state, int fd, bool known, uint64_t device, uint64_t inod
   return sys::Close(fd);
 }
 
+}  // namespace
+
 // Release for a descriptor opened only to be checked or refused, of the file `info` describes.
 void ReleaseRefused(DiskState& state, int fd, const struct stat& info) {
   Release(state, fd, true, static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
           nullptr);
 }
+
+namespace {
 
 // Closes `file`'s descriptor and forgets the file; a locked file's parked descriptors go with it.
 int CloseDescriptor(DiskState& state, File& file) {
@@ -121,11 +76,15 @@ int CloseDescriptor(DiskState& state, File& file) {
   return result;
 }
 
+}  // namespace
+
 void NoteIdentity(File& file, const struct stat& info) {
   file.device = static_cast<uint64_t>(info.st_dev);
   file.inode = static_cast<uint64_t>(info.st_ino);
   file.identity_known = true;
 }
+
+namespace {
 
 // Sets `*in_use` when the file `info` describes is one this program has open or has read as an
 // input. A file created new has not had its identity asked for yet: that is done here, once, and
@@ -149,7 +108,9 @@ uint16_t InUse(const DiskState& state, const struct stat& info, bool* in_use) {
   return 0;
 }
 
-constexpr char kInUseRefusal[] = "is another name for a file this run has open or has read";
+}  // namespace
+
+namespace {
 
 // What a file of mode `mode` is, in the words of a refusal, when it is no regular file; "" for a
 // regular one.
@@ -161,6 +122,8 @@ const char* KindOf(mode_t mode) {
   if (S_ISSOCK(mode)) return "is a socket";
   return "";
 }
+
+}  // namespace
 
 // An output file's open failed with `err`: the refusals of what stands in its place give 5, and
 // the entry's own status, not followed, says what it was (for the log only: the refusal is the
@@ -199,6 +162,8 @@ uint16_t CheckOutput(const DiskState& state, int fd, struct stat* info, File* fi
   }
   return 0;
 }
+
+namespace {
 
 // Opens `host_path` and refuses what DOS would: a directory always, a read-only file for
 // writing; and, when `regular`, anything but a regular file, opened without waiting.
@@ -239,6 +204,8 @@ uint16_t OpenChecked(DiskState& state, const std::string& host_path, int flags, 
   return 0;
 }
 
+}  // namespace
+
 // The file system and identity of the directory `host_path` is in, asked once per directory;
 // false when its status cannot be had.
 bool DirectoryOf(DiskState& state, const std::string& host_path, const CreatedIn** found) {
@@ -259,6 +226,8 @@ bool DirectoryOf(DiskState& state, const std::string& host_path, const CreatedIn
   *found = &state.created_in.back();
   return true;
 }
+
+namespace {
 
 // Notes that the open `file` on `device` is written or made: the first such file of a file
 // system lends the sync its descriptor.
@@ -470,85 +439,5 @@ uint16_t RealDisk::Sync(ClosingFailure* failed) {
   }
   return failed->error;
 }
-
-PreviewDisk::PreviewDisk() = default;
-PreviewDisk::~PreviewDisk() = default;
-
-// What stands at the name is opened as the run's create opens it, but neither made nor emptied,
-// and checked on its descriptor, which is then let go. Nothing there is a file the run would
-// make, unless it would have made it already.
-uint16_t PreviewDisk::CreateText(std::string_view name, File* file) {
-  DiskState& state = *state_;
-  std::string host_path;
-  struct stat info {};
-  bool unseen = false;
-  if (uint16_t err = ResolveNewName(state.names, name, &host_path, &info, &unseen); err != 0) {
-    return err;
-  }
-  file->identity_known = false;
-  int fd = sys::Open(host_path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
-  if (fd < 0) {
-    const int err = errno;
-    if (err != ENOENT) return RefusedCreate(err, host_path, file);
-    return WouldMake(host_path, file, kAccessDenied);
-  }
-  const uint16_t err = CheckOutput(state, fd, &info, file);
-  ReleaseRefused(state, fd, info);
-  if (err != 0) return err;
-  NoteIdentity(*file, info);
-  // Held open as the run would hold it, by its identity: no descriptor is kept.
-  state.open_files.push_back(file);
-  file->open = true;
-  return 0;
-}
-
-uint16_t PreviewDisk::CreateNew(std::string_view name, File* file) {
-  std::string host_path;
-  struct stat info {};
-  if (uint16_t err = ResolveDosPath(name, true, &host_path, &info); err != 0) return err;
-  if (info.st_mode != 0) return kFileExists;
-  return WouldMake(host_path, file, kFileExists);
-}
-
-// A file not there yet is known by its directory and its name in one case, so that any spelling
-// of either finds it.
-uint16_t PreviewDisk::WouldMake(const std::string& host_path, File* file, uint16_t taken) {
-  const CreatedIn* directory = nullptr;
-  if (!DirectoryOf(*state_, host_path, &directory)) return DosErrorFromErrno(errno, Op::kCreate);
-  const size_t slash = host_path.rfind('/');
-  std::string folded =
-      Capitals(slash == std::string::npos ? host_path : host_path.substr(slash + 1));
-  for (const WouldBe& made : would_be_) {
-    if (made.device == directory->device && made.inode == directory->inode &&
-        made.name == folded) {
-      if (taken == kAccessDenied) file->refusal = kInUseRefusal;
-      return taken;
-    }
-  }
-  would_be_.push_back({file, directory->device, directory->inode, std::move(folded)});
-  file->open = true;
-  return 0;
-}
-
-uint16_t PreviewDisk::Lock(File& file, platform::Lock, int64_t* holder_pid) {
-  // Nothing will be written: the file is shared with other readers, as a reader shares it.
-  return RealDisk::Lock(file, platform::Lock::kShared, holder_pid);
-}
-
-uint16_t PreviewDisk::Write(File& file, const void*, uint32_t size) {
-  // Taken as a run's disk stores it.
-  file.position += size;
-  return 0;
-}
-
-uint16_t PreviewDisk::Close(File& file) {
-  if (file.fd >= 0) return RealDisk::Close(file);
-  file.open = false;
-  ForgetOpenFile(*state_, file);
-  std::erase_if(would_be_, [&file](const WouldBe& made) { return made.file == &file; });
-  return 0;
-}
-
-uint16_t PreviewDisk::Sync(ClosingFailure*) { return 0; }
 
 }  // namespace platform

@@ -49,9 +49,17 @@ uint64_t DeviceOf(const std::string& path) {
 // The system calls of the program started with `options`, one line each, as strace shows them
 // with each descriptor's path.
 std::vector<std::string> Traced(const std::vector<std::string>& options) {
-  std::vector<std::string> args = {"-f",  "-y", "-s", "200", "-o", "strace.out",
-                                   "-e", "trace=fsync,fdatasync,syncfs,write,openat", kVariant,
-                                   "--date=2026-12-22", "--times=02:00:00"};
+  std::vector<std::string> args = {"-f",
+                                   "-y",
+                                   "-s",
+                                   "200",
+                                   "-o",
+                                   "strace.out",
+                                   "-e",
+                                   "trace=fsync,fdatasync,syncfs,write,openat",
+                                   kVariant,
+                                   "--date=2026-12-22",
+                                   "--times=02:00:00"};
   args.insert(args.end(), options.begin(), options.end());
   const ProcessResult traced = RunProcess(kStrace, args);
   EXPECT_EQ(traced.exit_status, 0) << traced.err;
@@ -99,8 +107,8 @@ TEST(SyncEndToEnd, EveryFileAndEntryIsSyncedBeforeTheCompletedLine) {
   }
   ASSERT_LT(completed, lines.size()) << "the completed line";
   const std::set<std::string> expected = {dir + "LKUSERS.DAT", dir + "NEWS/SUBSLOG.CLR",
-                                          dir + "NEWS/2.CLR", dir + "NEWS/2.BBS",
-                                          dir + "NEWS/3.CLR", dir + "NEWS/3.BBS"};
+                                          dir + "NEWS/2.CLR",  dir + "NEWS/2.BBS",
+                                          dir + "NEWS/3.CLR",  dir + "NEWS/3.BBS"};
   std::set<std::string> written;
   for (const auto& [path, at] : last_write) written.insert(path);
   EXPECT_EQ(written, expected);
@@ -114,9 +122,9 @@ TEST(SyncEndToEnd, EveryFileAndEntryIsSyncedBeforeTheCompletedLine) {
   for (const auto& [path, at] : last_write) {
     bool covered = false;
     for (const auto& [sync_at, synced] : syncs) {
-      covered = covered || (sync_at > at && sync_at < completed &&
-                            DeviceOf(synced) == DeviceOf(path) &&
-                            DeviceOf(synced) == DeviceOf(std::filesystem::path(path).parent_path()));
+      covered =
+          covered || (sync_at > at && sync_at < completed && DeviceOf(synced) == DeviceOf(path) &&
+                      DeviceOf(synced) == DeviceOf(std::filesystem::path(path).parent_path()));
     }
     EXPECT_TRUE(covered) << path;
   }
@@ -130,9 +138,10 @@ TEST(SyncEndToEnd, AFailedSyncIsARunTimeErrorNamingItsFile) {
       RunProcess(kVariant, {"--date=2026-12-22", "--times=02:00:00", "--fault=sync:any:1:EIO"});
   EXPECT_EQ(run.exit_status, 160);
   EXPECT_EQ(run.out, "Runtime error 160 at 0001:0011.\r\n");
-  EXPECT_EQ(testing_support::LogLinesOf(run.err),
-            "lapsekeeper: runtime error 160 (device write fault) syncing to disk what the run wrote on "
-            "the file system of the run report NEWS\\SUBSLOG.CLR\n");
+  EXPECT_EQ(
+      testing_support::LogLinesOf(run.err),
+      "lapsekeeper: runtime error 160 (device write fault) syncing to disk what the run wrote on "
+      "the file system of the run report NEWS\\SUBSLOG.CLR\n");
   // Written whole, but not said to be on disk.
   EXPECT_NE(testing_support::ReadFile("NEWS/SUBSLOG.CLR").find("Users Processed: 3"),
             std::string::npos);

@@ -128,8 +128,9 @@ TEST_F(PowerCutTest, TheRecorderBuildsTheStatesBetweenTheSyncs) {
   // Halfway through the write-backs, a cut that keeps every other page of the member file holds
   // each page as before the run or as written, never anything else.
   const size_t middle = (first_write_back + sync) / 2;
-  const PowerCutFiles mixed = disk_.PowerCut(
-      middle, [](const std::string& file, uint32_t page) { return file != "LKUSERS.DAT" || page % 2; });
+  const PowerCutFiles mixed = disk_.PowerCut(middle, [](const std::string& file, uint32_t page) {
+    return file != "LKUSERS.DAT" || page % 2;
+  });
   const PowerCutFiles whole = disk_.PowerCutKeepingAll(middle);
   const std::string& was = before_.at("LKUSERS.DAT");
   const std::string& cut = *mixed.at("LKUSERS.DAT");
