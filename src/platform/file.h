@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// File services of the platform layer: the DOS file calls the run makes, on POSIX (file_posix.cc)
-// and on Windows (file_win32.cc), made on a Disk, which owns what the calls of one run share.
+// File services of the platform layer: the DOS file calls the run makes, on POSIX (file_posix.cc,
+// and the preview's disk in preview_disk_posix.cc) and on Windows (file_win32.cc), made on a Disk,
+// which owns what the calls of one run share.
 // Names are DOS names: "\" and "/" both separate the parts, and each part is matched against the
 // disk without regard to case; read-only is the owner write bit on POSIX and the file attribute
 // on Windows. Every call returns 0 or a DOS error number (platform/dos_error.h).
