@@ -122,14 +122,6 @@ for mix in $mixes; do
 done
 
 echo
-echo "the sync at $large records: program / the same without its syncs (budget: storm 1.5)"
-for mix in $mixes; do
-  for outputs in fresh previous; do
-    printf '  %-8s %-9s synced %.3f\n' "$mix" "$outputs" "$(median <"$work/$mix-$large-$outputs.sratio")"
-  done
-done
-
-echo
 echo "second floor: dd bs=315 conv=notrunc over the quiet member file"
 for size in $sizes; do
   key=quiet-$size-fresh
@@ -155,6 +147,14 @@ if [ "$small" != "$large" ]; then
     done
   done
 fi
+
+echo
+echo "the sync at $large records: program / the same without its syncs (budget: storm 1.5)"
+for mix in $mixes; do
+  for outputs in fresh previous; do
+    printf '  %-8s %-9s synced %.3f\n' "$mix" "$outputs" "$(median <"$work/$mix-$large-$outputs.sratio")"
+  done
+done
 
 echo
 echo "peak memory at $large records against 1 record (budget 256 KiB more)"
