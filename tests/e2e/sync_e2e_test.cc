@@ -46,20 +46,14 @@ uint64_t DeviceOf(const std::string& path) {
   return static_cast<uint64_t>(info.st_dev);
 }
 
-// The system calls of the program started with `options`, one line each, as strace shows them
-// with each descriptor's path.
+// The system calls of the program started with `options` that open, duplicate, write, sync and
+// close files, one line each, as strace shows them.
 std::vector<std::string> Traced(const std::vector<std::string>& options) {
-  std::vector<std::string> args = {"-f",
-                                   "-y",
-                                   "-s",
-                                   "200",
-                                   "-o",
-                                   "strace.out",
-                                   "-e",
-                                   "trace=fsync,fdatasync,syncfs,write,openat",
-                                   kVariant,
-                                   "--date=2026-12-22",
-                                   "--times=02:00:00"};
+  std::vector<std::string> args = {
+      "-f", "-s", "200", "-o", "strace.out", "-e",
+      "trace=fsync,fdatasync,syncfs,write,openat,fcntl,close",
+      // The leak check of a sanitized build cannot run traced.
+      "-E", "ASAN_OPTIONS=detect_leaks=0", kVariant, "--date=2026-12-22", "--times=02:00:00"};
   args.insert(args.end(), options.begin(), options.end());
   const ProcessResult traced = RunProcess(kStrace, args);
   EXPECT_EQ(traced.exit_status, 0) << traced.err;
@@ -71,7 +65,7 @@ std::vector<std::string> Traced(const std::vector<std::string>& options) {
 }
 
 bool IsSync(const std::string& line) {
-  return std::regex_search(line, std::regex(R"(^\d+ (syncfs|fsync|fdatasync)\()"));
+  return std::regex_search(line, std::regex(R"(^\d+ +(syncfs|fsync|fdatasync)\()"));
 }
 
 TEST(SyncEndToEnd, EveryFileAndEntryIsSyncedBeforeTheCompletedLine) {
@@ -81,28 +75,39 @@ TEST(SyncEndToEnd, EveryFileAndEntryIsSyncedBeforeTheCompletedLine) {
   WriteBoard();
   const std::vector<std::string> lines = Traced({});
 
-  // The files the run wrote or made, by host path, with the line of their last write; the syncs
-  // with the file each was made on; the completed line.
+  // Each descriptor's file, followed through opens, duplicates and closes; the files the run
+  // wrote, with the line of their last write; those it made; the syncs, with the file each was
+  // made on; the completed line.
   const std::string dir = std::filesystem::current_path().string() + "/";
-  const std::regex write(R"(^\d+ write\(\d+<([^>]*)>)");
-  const std::regex made(R"re(^\d+ openat\(AT_FDCWD<[^>]*>, "([^"]*)", [^)]*O_CREAT[^=]*= \d+)re");
-  const std::regex sync(R"(^\d+ (syncfs|fsync|fdatasync)\(\d+<([^>]*)>\) = 0)");
+  const std::regex open(R"re(^\d+ +openat\(AT_FDCWD, "([^"]*)", ([^,)]*)[^)]*\) += (\d+))re");
+  const std::regex duplicate(R"(^\d+ +fcntl\((\d+), F_DUPFD_CLOEXEC, \d+\) += (\d+))");
+  const std::regex close(R"(^\d+ +close\((\d+)\) += 0)");
+  const std::regex write(R"(^\d+ +write\((\d+), )");
+  const std::regex sync(R"(^\d+ +(syncfs|fsync|fdatasync)\((\d+)\) += 0)");
+  std::map<std::string, std::string> path_of;  // by descriptor
   std::map<std::string, size_t> last_write;
   std::set<std::string> created;
   std::vector<std::pair<size_t, std::string>> syncs;
   size_t completed = lines.size();
   for (size_t i = 0; i < lines.size(); ++i) {
     std::smatch m;
-    if (std::regex_search(lines[i], m, write) && m[1].str().rfind(dir, 0) == 0) {
-      last_write[m[1].str()] = i;
-    } else if (std::regex_search(lines[i], m, made)) {
-      created.insert(dir + m[1].str());
+    if (std::regex_search(lines[i], m, open)) {
+      std::string path = m[1].str();
+      if (path.rfind("./", 0) == 0) path.erase(0, 2);
+      path_of[m[3].str()] = path.rfind('/', 0) == 0 ? path : dir + path;
+      if (m[2].str().find("O_CREAT") != std::string::npos) created.insert(path_of[m[3].str()]);
+    } else if (std::regex_search(lines[i], m, duplicate)) {
+      path_of[m[2].str()] = path_of[m[1].str()];
+    } else if (std::regex_search(lines[i], m, close)) {
+      path_of.erase(m[1].str());
+    } else if (std::regex_search(lines[i], m, write)) {
+      if (m[1].str() == "2" && lines[i].find("completed: 3 records") != std::string::npos) {
+        completed = std::min(completed, i);
+      }
+      const auto found = path_of.find(m[1].str());
+      if (found != path_of.end() && found->second.rfind(dir, 0) == 0) last_write[found->second] = i;
     } else if (std::regex_search(lines[i], m, sync)) {
-      syncs.emplace_back(i, m[2].str());
-    }
-    if (lines[i].find("write(2") != std::string::npos &&
-        lines[i].find("completed: 3 records") != std::string::npos) {
-      completed = std::min(completed, i);
+      syncs.emplace_back(i, path_of[m[2].str()]);
     }
   }
   ASSERT_LT(completed, lines.size()) << "the completed line";
@@ -123,7 +128,8 @@ TEST(SyncEndToEnd, EveryFileAndEntryIsSyncedBeforeTheCompletedLine) {
     bool covered = false;
     for (const auto& [sync_at, synced] : syncs) {
       covered =
-          covered || (sync_at > at && sync_at < completed && DeviceOf(synced) == DeviceOf(path) &&
+          covered || (sync_at > at && sync_at < completed && !synced.empty() &&
+                      DeviceOf(synced) == DeviceOf(path) &&
                       DeviceOf(synced) == DeviceOf(std::filesystem::path(path).parent_path()));
     }
     EXPECT_TRUE(covered) << path;
