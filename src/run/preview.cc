@@ -159,7 +159,7 @@ base::Status Preview(const Options& options) {
   // The preview is its output: one that cannot be written fails it, whatever the records said.
   if (uint16_t err = WritePreview(lines, true); err != 0) {
     platform::WriteStandardError(PreviewOutputLog(err));
-    return base::Status{base::Ending::kOutputFailed, err};
+    return base::Status::OutputFailed(err);
   }
   platform::WriteStandardError(log);
   return status;

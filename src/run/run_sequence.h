@@ -3,14 +3,22 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "run/lapse_guard.h"
 #include "run/preview.h"
 #include "run/run_outcome.h"
+#include "run/status_screen.h"
 
 namespace run {
+
+// Putting what the run wrote on stable storage, after the elapsed time: the run's own unit.
+constexpr base::Where kSync = base::At(kScreenUnit, 0x0011);
+
+// The sequence's own steps, beside the screen's.
+std::span<const base::Step> SequenceSteps();
 
 // Makes the whole run on the system's disk. Its status is Ok once the elapsed time is shown and
 // everything written is synced; otherwise the Status of the step that ended it (a stop for a
