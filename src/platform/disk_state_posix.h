@@ -75,6 +75,13 @@ void ReleaseRefused(DiskState& state, int fd, const struct stat& info);
 
 void NoteIdentity(File& file, const struct stat& info);
 
+// The refusal of a file that cannot be made in the directory of `host_path`; "" when that
+// directory cannot be asked about.
+std::string DirectoryRefusal(const std::string& host_path);
+
+// EACCES or EPERM: the system keeps this user from the file.
+bool IsPermissionError(int err);
+
 // An output file's open failed with `err`: the refusals of what stands in its place give 5, with
 // the words in `file->refusal`; other failures keep their DOS number.
 uint16_t RefusedCreate(int err, const std::string& host_path, File* file);

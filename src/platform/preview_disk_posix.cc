@@ -3,6 +3,7 @@
 // each name, and nothing made, emptied, written or synced.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <string>
@@ -36,6 +37,14 @@ uint16_t PreviewDisk::CreateText(std::string_view name, File* file) {
   if (fd < 0) {
     const int err = errno;
     if (err != ENOENT) return RefusedCreate(err, host_path, file);
+    // The run would make it new: the directory must let this user do so.
+    const size_t slash = host_path.find_last_of('/');
+    const std::string dir = slash == std::string::npos ? "." : host_path.substr(0, slash + 1);
+    if (faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0 &&
+        IsPermissionError(errno)) {
+      file->refusal = DirectoryRefusal(host_path);
+      return kAccessDenied;
+    }
     return WouldMake(host_path, file, kAccessDenied);
   }
   const uint16_t err = CheckOutput(state, fd, &info, file);

@@ -114,10 +114,10 @@ base::Status Run(const RunPlan& plan, RunOutcome& outcome) {
   if (preview != nullptr) PreviewSettings(*preview, settings, plan.date != nullptr, calendar);
   if (plan.max_lapses.set) {
     LapseCount count;
-    status = GuardAgainstMassLapse(members, settings, calendar, plan.max_lapses, &count);
-    if (status.ending == base::Ending::kRefused) {
-      outcome.refusal = RefusalWords(plan.max_lapses, count.lapses, count.records);
-      if (preview != nullptr) PreviewGuard(*preview, plan.max_lapses, count.lapses, count.records);
+    status = GuardAgainstMassLapse(members, settings, calendar, plan.max_lapses, &count,
+                                   &outcome.refusal);
+    if (!outcome.refusal.empty() && preview != nullptr) {
+      PreviewGuard(*preview, plan.max_lapses, count.lapses, count.records);
     }
     if (!status.ok()) return status;
   }
