@@ -106,7 +106,7 @@ std::string ForecastCsv(const std::vector<NightCounts>& nights) {
 }
 
 base::Status Forecast(const Options& options) {
-  platform::Disk disk;
+  platform::RealDisk disk;
   platform::BoardLock board;
   platform::File members;
   platform::File config;
