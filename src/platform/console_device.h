@@ -19,8 +19,10 @@ bool Open();
 uint16_t TakeBreak();
 
 // Writes `bytes` to standard error; returns 0 or the DOS error number of the failed write. A
-// write held up (a stopped terminal, a pipe nobody reads) or failed (a terminal hung up) when a
-// signal has asked the run to end returns what TakeBreak would.
+// write held up (a stopped terminal, a pipe nobody reads), cut short or failed (a terminal hung
+// up) when a signal has asked the run to end returns what TakeBreak would. Once a request to end
+// was taken, the writes from then on together wait no more than half a second for the console:
+// one it does not take by then returns kWriteFault, whatever it did not write given up.
 uint16_t Write(const std::string& bytes);
 
 // Puts back whatever Open changed on a live terminal. Called once, at program end.

@@ -621,6 +621,16 @@ TEST_F(ConsoleTerminal, WriteHeldUpEndsWhenASignalAsksTheRunToEnd) {
   EXPECT_EQ(console::Flush(con), platform::EndRequest(SIGTERM));
   EXPECT_EQ(terminal.Take(), "");
 
+  // A write the signal cuts short ends there too: the rest is not waited for.
+  testing_support::ArmFault({.call = testing_support::Call::kWrite,
+                             .nth = 1,
+                             .short_by = 1,
+                             .role = testing_support::Role::kConsole,
+                             .signal = SIGHUP});
+  console::Put(con, "56");
+  EXPECT_EQ(console::Flush(con), platform::EndRequest(SIGHUP));
+  EXPECT_EQ(terminal.Take(), "5");
+
   // Without a request to end, an interrupted write is written again.
   testing_support::ArmFault({.call = testing_support::Call::kWrite,
                              .nth = 1,

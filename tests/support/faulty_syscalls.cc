@@ -85,10 +85,10 @@ bool Strikes(Call call, Role role, bool standard_stream) {
   if (++g_seen != g_fault->nth) return false;
   g_struck = true;
   // A signal's handler runs before the call is made; the call then goes ahead as it would have,
-  // unless it is to fail as well.
+  // unless it is to fail or be cut short as well.
   if (g_fault->signal != 0) {
     raise(g_fault->signal);
-    return g_fault->error != 0;
+    return g_fault->error != 0 || g_fault->short_by != 0;
   }
   if (!g_fault->pause.empty()) {
     Pause(g_fault->pause);

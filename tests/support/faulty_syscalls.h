@@ -31,7 +31,8 @@ struct Fault {
   // With `short_by`: the file ends there (later reads of it return nothing) or the disk is full
   // (later writes to it fail with ENOSPC), instead of the next call carrying on.
   bool lasting = false;
-  // A signal raised during the call, which then goes ahead, or fails with `error` when that is set.
+  // A signal raised during the call, which then goes ahead, or fails with `error` or moves
+  // `short_by` fewer bytes when that is set.
   int signal = 0;
   // Instead of failing, the call waits before it is made: it makes the file `pause` and goes
   // ahead once that file is gone (or after a minute), so that a test can act while the run
