@@ -17,7 +17,8 @@ uint16_t OpenMemberFile(platform::Disk& disk, platform::File* file, platform::Ac
   if (in_use == nullptr) in_use = &unasked;
   *in_use = {};
   file->role = platform::FileRole::kMemberFile;
-  if (uint16_t err = platform::OpenRegular(disk, kMemberFileName, access, file); err != 0) return err;
+  if (uint16_t err = platform::OpenRegular(disk, kMemberFileName, access, file); err != 0)
+    return err;
   // A preview's disk writes nothing: it shares the file with other readers, as a reader does.
   const platform::Lock kind =
       access == platform::Access::kReadWrite && disk.kind == platform::DiskKind::kWritten
@@ -57,32 +58,35 @@ Status CountRecords(platform::File& file, int16_t* count, uint16_t* part_record_
   return base::Ok();
 }
 
-// Once a record each: each step's Status is its own rather than assigned over the last one's.
+namespace {
+
+// The test of one step of a record's read or write back, which every record makes: one that went
+// well with nothing pending makes no Status, so that a record's steps make one between them.
+bool StepFailed(uint16_t error, const platform::File& file) {
+  return error != 0 || (file.disk != nullptr && file.disk->closing_failure.error != 0);
+}
+
+}  // namespace
+
 Status ReadRecord(platform::File& file, int16_t index, MemberRecord* record) {
-  if (Status status = ErrorTest(platform::Seek(file, static_cast<uint32_t>(index) * kRecordSize),
-                                Where::kMemberReadSeek, file);
-      !status.ok()) {
-    return status;
-  }
-  return ErrorTest(platform::ReadBytes(file, record->bytes.data(), kRecordSize), Where::kMemberRead,
-               file);
+  const uint16_t seek = platform::Seek(file, static_cast<uint32_t>(index) * kRecordSize);
+  if (StepFailed(seek, file)) return base::FullErrorTest(seek, Where::kMemberReadSeek, file);
+  const uint16_t read = platform::ReadBytes(file, record->bytes.data(), kRecordSize);
+  if (StepFailed(read, file)) return base::FullErrorTest(read, Where::kMemberRead, file);
+  return base::Ok();
 }
 
 Status WriteBack(platform::File& file, const MemberRecord& record) {
   // The record's place comes from the file's position, one record past it after the read.
   uint32_t position = 0;
-  if (Status status = ErrorTest(platform::Tell(file, &position), Where::kMemberWriteTell, file);
-      !status.ok()) {
-    return status;
-  }
-  uint32_t index = position / kRecordSize - 1;
-  if (Status status =
-          ErrorTest(platform::Seek(file, index * kRecordSize), Where::kMemberWriteSeek, file);
-      !status.ok()) {
-    return status;
-  }
-  return ErrorTest(platform::WriteBytes(file, record.bytes.data(), kRecordSize), Where::kMemberWrite,
-               file);
+  const uint16_t tell = platform::Tell(file, &position);
+  if (StepFailed(tell, file)) return base::FullErrorTest(tell, Where::kMemberWriteTell, file);
+  const uint32_t index = position / kRecordSize - 1;
+  const uint16_t seek = platform::Seek(file, index * kRecordSize);
+  if (StepFailed(seek, file)) return base::FullErrorTest(seek, Where::kMemberWriteSeek, file);
+  const uint16_t write = platform::WriteBytes(file, record.bytes.data(), kRecordSize);
+  if (StepFailed(write, file)) return base::FullErrorTest(write, Where::kMemberWrite, file);
+  return base::Ok();
 }
 
 }  // namespace input

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "platform/console.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstddef>
 #include <cstring>
 #include <string>
 
@@ -30,9 +32,9 @@ struct Terminal {
   int column = 0;  // its cursor; 0 when not known
   int row = 0;
   uint8_t colour = kColourNotKnown;  // the colour it writes the next character in
-  bool cleared = false;               // the grid was cleared since the last frame
+  bool cleared = false;              // the grid was cleared since the last frame
   uint8_t cleared_colour = kDefaultColour;
-  int bells = 0;  // bells rung since the last frame
+  int bells = 0;        // bells rung since the last frame
   bool framed = false;  // a frame was made since Start, at `last_frame`
   int64_t last_frame = 0;
   std::string frame;  // the frame being made; its storage is kept for the next one
@@ -79,23 +81,27 @@ int NextRow(Console& c, int row) {
       CellAt(c, column, at) = CellAt(c, column, at + 1);
     }
   }
-  for (int column = 1; column <= kColumns; ++column) CellAt(c, column, kRows) = {' ', c.screen.colour};
+  for (int column = 1; column <= kColumns; ++column)
+    CellAt(c, column, kRows) = {' ', c.screen.colour};
   return kRows;
 }
 
 // The three bytes that move the cursor or sound the bell rather than take a cell.
 bool TakesNoCell(uint8_t c) { return c < 0x0E && (c == '\r' || c == '\n' || c == '\a'); }
 
-// Puts `text` into the grid at the cursor. The cursor is kept in locals, and the cell it is on
-// as a pointer, while the cells are written: a cell is bytes, and a store to it would otherwise
-// make the compiler read the cursor again for every character.
+// Puts `text` into the grid at the cursor. The cursor is kept in locals while the cells are
+// written: a cell is bytes, and a store to it would otherwise make the compiler read the cursor
+// again for every character. The characters that take cells go in runs, each up to the next
+// byte that takes none or the end of the row, so that the countdown written for every record
+// costs a test and a store per character.
 void Draw(Console& c, std::string_view text) {
   int column = c.screen.column;
   int row = c.screen.row;
   const uint8_t colour = c.screen.colour;
-  Cell* cell = &CellAt(c, column, row);
-  for (const char byte : text) {
-    const auto character = static_cast<uint8_t>(byte);
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  while (at < end) {
+    const auto character = static_cast<uint8_t>(*at);
     if (TakesNoCell(character)) {
       if (character == '\r') {
         column = 1;
@@ -105,14 +111,19 @@ void Draw(Console& c, std::string_view text) {
         // The bell is heard, not shown.
         ++(*c.terminal).bells;
       }
-      cell = &CellAt(c, column, row);
+      ++at;
       continue;
     }
-    *cell++ = {character, colour};
-    if (++column > kColumns) {
+    const char* const row_end = at + std::min<ptrdiff_t>(end - at, kColumns - column + 1);
+    Cell* cell = &CellAt(c, column, row);
+    const char* const start = at;
+    do {
+      *cell++ = {static_cast<uint8_t>(*at++), colour};
+    } while (at < row_end && !TakesNoCell(static_cast<uint8_t>(*at)));
+    column += static_cast<int>(at - start);
+    if (column > kColumns) {
       column = 1;
       row = NextRow(c, row);
-      cell = &CellAt(c, column, row);
     }
   }
   c.screen.column = column;
@@ -157,8 +168,8 @@ void AppendMoveFromCursor(const Terminal& t, std::string& out, int column, int r
 void ReachCell(Console& c, std::string& out, size_t first, int column, int row) {
   constexpr int kShortGap = 6;
   Terminal& t = *c.terminal;
-  bool write_over = t.row == row && t.column != 0 && column > t.column &&
-                    column - t.column <= kShortGap;
+  bool write_over =
+      t.row == row && t.column != 0 && column > t.column && column - t.column <= kShortGap;
   for (int at = t.column; write_over && at < column; ++at) {
     write_over = !c.colours || t.cells[first + static_cast<size_t>(at - 1)].colour == t.colour;
   }
@@ -189,7 +200,8 @@ const std::string& MakeFrame(Console& c) {
   }
   for (int row = 1; row <= kRows; ++row) {
     const size_t first = static_cast<size_t>((row - 1) * kColumns);
-    if (std::memcmp(&c.screen.cells[first], &t.cells[first], kColumns * sizeof(Cell)) == 0) continue;
+    if (std::memcmp(&c.screen.cells[first], &t.cells[first], kColumns * sizeof(Cell)) == 0)
+      continue;
     for (int column = 1; column <= kColumns; ++column) {
       const Cell& want = c.screen.cells[first + static_cast<size_t>(column - 1)];
       Cell& shown = t.cells[first + static_cast<size_t>(column - 1)];
@@ -306,7 +318,46 @@ void Put(Console& c, std::string_view text) {
   NoticeBreak(c);
 }
 
-uint16_t Flush(Console& c) { return EndOperation(c, c.live ? SendFrame(c, SteadyMicroseconds()) : 0); }
+void PutField(Console& c, int blank_column, int blank_cells, int column, int row,
+              std::string_view text) {
+  if (c.noticed != 0) return;
+  const int text_cells = static_cast<int>(text.size());
+  bool straight = row >= 1 && row < kRows && blank_column >= 1 &&
+                  blank_column + blank_cells - 1 < kColumns && column >= 1 &&
+                  column + text_cells - 1 < kColumns;
+  for (size_t at = 0; straight && at < text.size(); ++at) {
+    straight = !TakesNoCell(static_cast<uint8_t>(text[at]));
+  }
+  // Straight only where neither ends in the last column (the cursor would wrap to the next row
+  // before the line end), nor on the last row (each line end there scrolls the screen). A
+  // Ctrl-Break or signal that came before is noticed at the end of the blanks, as there.
+  const uint16_t waiting = straight ? device::TakeBreak() : 0;
+  if (!straight || waiting != 0) {
+    MoveTo(c, blank_column, row);
+    Draw(c, std::string(static_cast<size_t>(blank_cells), ' ') + "\r\n");
+    if (waiting != 0) {
+      c.noticed = waiting;
+      if (waiting == kInterrupted) Draw(c, "^C\r\n");
+      return;
+    }
+    NoticeBreak(c);
+    MoveTo(c, column, row);
+    Put(c, std::string(text) + "\r\n");
+    return;
+  }
+  const uint8_t colour = c.screen.colour;
+  Cell* blank = &CellAt(c, blank_column, row);
+  for (int k = 0; k < blank_cells; ++k) blank[k] = {' ', colour};
+  Cell* cell = &CellAt(c, column, row);
+  for (const char byte : text) *cell++ = {static_cast<uint8_t>(byte), colour};
+  c.screen.column = 1;
+  c.screen.row = row + 1;
+  NoticeBreak(c);
+}
+
+uint16_t Flush(Console& c) {
+  return EndOperation(c, c.live ? SendFrame(c, SteadyMicroseconds()) : 0);
+}
 
 uint16_t FlushWhenDue(Console& c) {
   if (!c.live || c.noticed != 0) return Flush(c);

@@ -40,20 +40,19 @@ base::Status StopForMissingInput(StatusScreen& screen, const platform::File& fil
   return base::InputMissing(open_error, where, file);
 }
 
-// One record: read it, show the countdown, visit the member and write the record back.
+// One record: read it into `record`, show the countdown, visit the member and write the record
+// back. The record is the caller's, read over for each record in turn.
 base::Status VisitRecord(StatusScreen& screen, platform::File& members, platform::File& report,
                          const input::RunSettings& settings, const rules::Calendar& calendar,
-                         RunState& state, PreviewLines* preview) {
+                         RunState& state, PreviewLines* preview, input::MemberRecord& record) {
   // Each step's Status is its own, not assigned over the last one's: a record is the run's
   // common case, and a Status carries strings.
-  input::MemberRecord record;
   if (base::Status status = input::ReadRecord(members, state.record_index, &record); !status.ok()) {
     return status;
   }
-  const bulletins::DisplayNameText display_name = bulletins::MakeDisplayName(input::Name(record));
   --state.users_to_go;
   if (base::Status status = ShowUsersToGo(screen, state.users_to_go); !status.ok()) return status;
-  Visit visit{screen, settings, calendar, state, report, display_name.view(), preview};
+  Visit visit{screen, settings, calendar, state, report, preview};
   if (base::Status status = VisitMember(record, visit); !status.ok()) return status;
   // Every visited record goes back, changed or not.
   return input::WriteBack(members, record);
@@ -140,10 +139,12 @@ base::Status Run(const RunPlan& plan, RunOutcome& outcome) {
   status = ShowLabels(screen);
   if (!status.ok()) return status;
 
-  // Within the loop, as in a record's steps, each Status is its own.
+  // Within the loop, as in a record's steps, each Status is its own. A read that fails ends the
+  // run, so no record is ever visited with another's bytes.
+  input::MemberRecord record;
   for (; state.record_index < state.record_count; ++state.record_index) {
     if (base::Status visited =
-            VisitRecord(screen, members, report, settings, calendar, state, preview);
+            VisitRecord(screen, members, report, settings, calendar, state, preview, record);
         !visited.ok()) {
       return visited;
     }
