@@ -17,8 +17,7 @@ uint16_t OpenMemberFile(platform::Disk& disk, platform::File* file, platform::Ac
   if (in_use == nullptr) in_use = &unasked;
   *in_use = {};
   file->role = platform::FileRole::kMemberFile;
-  if (uint16_t err = platform::OpenRegular(disk, kMemberFileName, access, file); err != 0)
-    return err;
+  if (uint16_t err = platform::OpenRegular(disk, kMemberFileName, access, file); err != 0) return err;
   // A preview's disk writes nothing: it shares the file with other readers, as a reader does.
   const platform::Lock kind =
       access == platform::Access::kReadWrite && disk.kind == platform::DiskKind::kWritten

@@ -19,13 +19,13 @@ base::Status VisitMember(input::MemberRecord& record, Visit& visit) {
   const input::RunSettings& settings = visit.settings;
   const rules::MemberDecision decision = rules::DecideMember(record, settings, visit.calendar);
   RunState& state = visit.state;
-  if (visit.preview != nullptr)
-    PreviewEvents(*visit.preview, RecordNumber(state), record, decision);
+  if (visit.preview != nullptr) PreviewEvents(*visit.preview, RecordNumber(state), record, decision);
 
   // The name as the report shows it, made only for a record with a line there.
   bulletins::DisplayNameText display_name;
-  if (decision.grant || decision.lapse)
+  if (decision.grant || decision.lapse) {
     display_name = bulletins::MakeDisplayName(input::Name(record));
+  }
   if (decision.grant) {
     ++state.free_given;
     base::Status status = ShowFreeGiven(visit.screen, state.free_given);
@@ -44,21 +44,21 @@ base::Status VisitMember(input::MemberRecord& record, Visit& visit) {
     // A changed record's lines reach the report file before the record can be written back, so
     // that a run killed at any moment leaves no change in the member file that the report does
     // not list. Quiet records cost no call.
-    base::Status status = base::ErrorTest(
-        platform::WriteOutText(visit.report),
-        decision.lapse ? base::Where::kReportLapse : base::Where::kReportFreeGrant, visit.report);
+    base::Status status =
+        base::ErrorTest(platform::WriteOutText(visit.report),
+                    decision.lapse ? base::Where::kReportLapse : base::Where::kReportFreeGrant,
+                    visit.report);
     if (!status.ok()) return status;
   }
   rules::ApplyToRecord(decision, record);
   if (decision.lapse) {
-    return bulletins::WriteExpiredNotice(visit.screen.disk, RecordNumber(state),
-                                         input::Name(record), settings);
+    return bulletins::WriteExpiredNotice(visit.screen.disk, RecordNumber(state), input::Name(record), settings);
   }
   if (decision.warn) {
     ++state.warned_count;
-    return bulletins::WriteWarningNotice(
-        visit.screen.disk, RecordNumber(state), input::Name(record),
-        rules::UnpackDateTime(decision.expiry), decision.days_left, settings);
+    return bulletins::WriteWarningNotice(visit.screen.disk, RecordNumber(state), input::Name(record),
+                                         rules::UnpackDateTime(decision.expiry), decision.days_left,
+                                         settings);
   }
   return base::Ok();
 }
