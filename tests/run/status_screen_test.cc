@@ -207,6 +207,25 @@ TEST_F(ScreenTest, ElapsedLineIsNotShownWhileAClosingFailureIsPending) {
   ExpectCursor(con, 1, 10);  // the cursor moves all the same
 }
 
+// A counter's blanks and value are text writes too: skipped while a closing failure is pending,
+// the cursor moved all the same, to where the value would have started.
+TEST_F(ScreenTest, CounterIsNotShownWhileAClosingFailureIsPending) {
+  ASSERT_TRUE(run::ClearScreen(screen).ok());
+  console::MoveTo(con, 1, 4);
+  ASSERT_TRUE(run::ShowLabels(screen).ok());
+  ASSERT_TRUE(run::ShowUsersToGo(screen, 7).ok());
+  platform::File report;
+  ASSERT_EQ(platform::CreateText(disk, "SUBSLOG.CLR", &report), 0);
+  testing_support::ArmFault({testing_support::Call::kClose, 1, EIO});
+  platform::CloseLater(report);
+
+  base::Status status = run::ShowUsersToGo(screen, 6);
+  EXPECT_EQ(status.ending, base::Ending::kRuntimeError);
+  EXPECT_EQ(status.where, base::Where::kUsersToGo);
+  EXPECT_EQ(RowText(con, 4), "Users To Go:  7") << "neither blanked nor written";
+  ExpectCursor(con, 15, 4);
+}
+
 TEST_F(ScreenTest, InputMissingStopWritesTwoRowsAndTheBellTakesNoCell) {
   ASSERT_TRUE(run::ClearScreen(screen).ok());
   base::Status status = run::ShowInputMissing(screen, "LKEEP.CFG", base::Where::kSettingsFileStop);
