@@ -246,6 +246,34 @@ TEST_P(SignalOnStoppedTerminal, EndsTheRunWithoutWaitingForTheTerminal) {
 INSTANTIATE_TEST_SUITE_P(Signals, SignalOnStoppedTerminal, testing::ValuesIn(kStoppedCases),
                          StoppedCaseName);
 
+// A write the terminal holds though it said it would take it (stopped with Ctrl-S just after, or
+// with room for a few bytes only) is cut short when the ending's time is up: held from the
+// banner's frame on, the run still ends within the second of SIGTERM.
+TEST(HeldConsoleWrite, IsCutShortWhenTheEndingsTimeIsUp) {
+  if (testing_support::kUnderWine) GTEST_SKIP() << "a Windows build has no fault switch";
+  TempBoard board;
+  WriteFile("LKUSERS.DAT", ThreeMembers());
+  WriteFile("LKEEP.CFG", StandardConfig());
+  const std::string held = board.path + "/held";
+  std::vector<std::string> args = kClock;
+  args.push_back("--fault=write:console:2:held:" + held);
+  testing_support::TerminalRun run = testing_support::StartOnTerminal(kVariant, args);
+  for (int tries = 0; tries < 20000 && !FileExists(held); ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(FileExists(held)) << "the run never came to its second console write";
+  kill(run.pid, SIGTERM);
+  const int ended = EndedWithin(run.pid, 1500);
+  if (ended == -1) kill(run.pid, SIGKILL);
+  const testing_support::ProcessResult result = testing_support::FinishOnTerminal(run);
+  const std::string modes_after = testing_support::TerminalModes(run);
+  close(run.master);
+
+  EXPECT_EQ(ended, 143) << "the run must end though every write is held";
+  EXPECT_EQ(modes_after, run.modes_before);
+  EXPECT_EQ(ReadFile("LKUSERS.DAT"), ThreeMembers()) << "no record reached";
+}
+
 }  // namespace
 
 namespace {
