@@ -9,7 +9,28 @@ namespace input {
 
 using base::ErrorTest;
 using base::Status;
-using base::Where;
+using platform::FileRole;
+
+namespace {
+
+constexpr base::Roles kNoticeRoles =
+    base::RoleBit(FileRole::kExpiredNotice) | base::RoleBit(FileRole::kWarningNotice);
+
+constexpr base::Step kSteps[] = {
+    {kMemberCount, "taking the length of {file}", FileRole::kMemberFile, "size"},
+    {kMemberTooMany, "counting the records of {file}", FileRole::kMemberFile, ""},
+    {kMemberReadSeek, "positioning at {record}", FileRole::kMemberFile, "seek"},
+    {kMemberRead, "reading {record}", FileRole::kMemberFile, "read"},
+    // The record's position is the file's own count, asked of no system call; this is the first
+    // error test after the record's notices are closed.
+    {kMemberWriteTell, "finding the position of {record}", FileRole::kMemberFile, "", kNoticeRoles},
+    {kMemberWriteSeek, "positioning to write back {record}", FileRole::kMemberFile, "seek"},
+    {kMemberWrite, "writing back {record}", FileRole::kMemberFile, "write"},
+};
+
+}  // namespace
+
+std::span<const base::Step> MemberFileSteps() { return kSteps; }
 
 uint16_t OpenMemberFile(platform::Disk& disk, platform::File* file, platform::Access access,
                         InUse* in_use) {
@@ -40,18 +61,15 @@ uint16_t OpenMemberFile(platform::Disk& disk, platform::File* file, platform::Ac
 
 Status CountRecords(platform::File& file, int16_t* count, uint16_t* part_record_bytes) {
   uint32_t length = 0;
-  Status status = ErrorTest(platform::Length(file, &length), Where::kMemberCount, file);
+  Status status = ErrorTest(platform::Length(file, &length), kMemberCount, file);
   if (!status.ok()) return status;
   uint32_t records = length / kRecordSize;
   if (part_record_bytes != nullptr)
     *part_record_bytes = static_cast<uint16_t>(length % kRecordSize);
   if (records > static_cast<uint32_t>(kMaxRecords)) {
-    Status too_many = ErrorTest(platform::kRangeError, Where::kMemberTooMany, file);
-    if (too_many.error == platform::kRangeError) {
-      too_many.cause = file.name + " holds " + std::to_string(records) +
-                       " records, more than the 32,767 a run can count";
-    }
-    return too_many;
+    return base::FullErrorTest(platform::kRangeError, kMemberTooMany, file,
+                               file.name + " holds " + std::to_string(records) +
+                                   " records, more than the 32,767 a run can count");
   }
   *count = static_cast<int16_t>(records);
   return base::Ok();
@@ -69,9 +87,9 @@ bool StepFailed(uint16_t error, const platform::File& file) {
 
 Status ReadRecord(platform::File& file, int16_t index, MemberRecord* record) {
   const uint16_t seek = platform::Seek(file, static_cast<uint32_t>(index) * kRecordSize);
-  if (StepFailed(seek, file)) return base::FullErrorTest(seek, Where::kMemberReadSeek, file);
+  if (StepFailed(seek, file)) return base::FullErrorTest(seek, kMemberReadSeek, file);
   const uint16_t read = platform::ReadBytes(file, record->bytes.data(), kRecordSize);
-  if (StepFailed(read, file)) return base::FullErrorTest(read, Where::kMemberRead, file);
+  if (StepFailed(read, file)) return base::FullErrorTest(read, kMemberRead, file);
   return base::Ok();
 }
 
@@ -79,12 +97,12 @@ Status WriteBack(platform::File& file, const MemberRecord& record) {
   // The record's place comes from the file's position, one record past it after the read.
   uint32_t position = 0;
   const uint16_t tell = platform::Tell(file, &position);
-  if (StepFailed(tell, file)) return base::FullErrorTest(tell, Where::kMemberWriteTell, file);
+  if (StepFailed(tell, file)) return base::FullErrorTest(tell, kMemberWriteTell, file);
   const uint32_t index = position / kRecordSize - 1;
   const uint16_t seek = platform::Seek(file, index * kRecordSize);
-  if (StepFailed(seek, file)) return base::FullErrorTest(seek, Where::kMemberWriteSeek, file);
+  if (StepFailed(seek, file)) return base::FullErrorTest(seek, kMemberWriteSeek, file);
   const uint16_t write = platform::WriteBytes(file, record.bytes.data(), kRecordSize);
-  if (StepFailed(write, file)) return base::FullErrorTest(write, Where::kMemberWrite, file);
+  if (StepFailed(write, file)) return base::FullErrorTest(write, kMemberWrite, file);
   return base::Ok();
 }
 
