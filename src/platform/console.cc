@@ -343,9 +343,14 @@ void PutField(Console& c, int blank_column, int blank_cells, int column, int row
     Put(c, std::string(text) + "\r\n");
     return;
   }
+  // The blanks the text then covers are not written: the grid ends as the two writes leave it.
   const uint8_t colour = c.screen.colour;
-  Cell* blank = &CellAt(c, blank_column, row);
-  for (int k = 0; k < blank_cells; ++k) blank[k] = {' ', colour};
+  const int blank_end = blank_column + blank_cells;
+  const int text_end = column + text_cells;
+  for (int at = blank_column; at < blank_end && at < column; ++at) CellAt(c, at, row) = {' ', colour};
+  for (int at = std::max(blank_column, text_end); at < blank_end; ++at) {
+    CellAt(c, at, row) = {' ', colour};
+  }
   Cell* cell = &CellAt(c, column, row);
   for (const char byte : text) *cell++ = {static_cast<uint8_t>(byte), colour};
   c.screen.column = 1;

@@ -114,7 +114,7 @@ TEST_F(ScreenTest, CountdownBlanksCellsFourteenToNineteenBeforeEachValue) {
     const char* first;    // shown by it
     const char* second;   // shown by the next
   };
-  const Case kCases[] = {{11, "10", "9"}, {1001, "1000", "999"}, {2, "1", "0"}};
+  const Case kCases[] = {{11, "10", "9"}, {1001, "1000", "999"}, {2, "1", "0"}, {-8, "-9", "-10"}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.users_to_go);
     console::Start(con);
