@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/grouped_decimal.h"
 #include "base/status.h"
 #include "input/settings.h"
 #include "platform/file.h"
@@ -34,9 +35,6 @@ std::string LimitText(const LapseLimit& limit);
 // True when `lapses` of `records` are within the limit: at the limit is within it.
 bool WithinLimit(const LapseLimit& limit, int32_t lapses, int32_t records);
 
-// `value` in decimal with a comma between thousands: 1,389.
-std::string GroupedDecimal(int32_t value);
-
 // Decides each of the first `record_count` records of `members` as the run would, reading them
 // in pieces, and sets `*lapses` to the number that would lapse. The run's reads position the file
 // themselves, so it is left where the last piece ended. Fails with the location of the failed
@@ -51,11 +49,18 @@ std::string LapseCountWords(const LapseLimit& limit, int32_t lapses, int32_t rec
 // The closing line's text of a refused run, after "lapsekeeper: ".
 std::string RefusalWords(const LapseLimit& limit, int32_t lapses, int32_t records);
 
-// The guard of a run, on the member file it has open: counts the records and the lapses and, when
-// more would lapse than `limit` allows, returns Ending::kRefused with `*refusal` set to the
-// closing line's text. Otherwise Ok, or the Status of a failed count or read.
+// The records of the member file and how many of them would lapse tonight.
+struct LapseCount {
+  int32_t lapses = 0;
+  int16_t records = 0;
+};
+
+// The guard, a step of the run and of its preview alike, on the member file the run has open:
+// counts the records and the lapses into `*count` and, when more would lapse than `limit`
+// allows, returns Ending::kRefused with `*refusal` set to the closing line's text. Otherwise Ok,
+// or the Status of a failed count or read, or of a member file refused as it is counted.
 base::Status GuardAgainstMassLapse(platform::File& members, const input::RunSettings& settings,
                                    const rules::Calendar& calendar, const LapseLimit& limit,
-                                   std::string* refusal);
+                                   LapseCount* count, std::string* refusal);
 
 }  // namespace run

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "base/grouped_decimal.h"
 #include "bulletins/ansi.h"
 #include "input/cp437.h"
 #include "input/member_file.h"
@@ -103,8 +104,8 @@ void PreviewSettings(PreviewLines& lines, const input::RunSettings& settings, bo
 }
 
 void PreviewRecords(PreviewLines& lines, const rules::Calendar& calendar, int16_t record_count) {
-  lines.out += "today " + rules::DateText(calendar.today) + ", " + Decimal(record_count) +
-               " records:\n";
+  lines.out += "today " + rules::DateText(calendar.today) + ", " +
+               base::Counted(record_count, "record") + ":\n";
 }
 
 void PreviewEvents(PreviewLines& lines, int16_t record_number, const input::MemberRecord& record,
@@ -121,9 +122,18 @@ uint16_t WritePreview(PreviewLines& lines, bool all) {
   return err;
 }
 
+void PreviewGuard(PreviewLines& lines, const LapseLimit& limit, int32_t lapses, int32_t records) {
+  lines.out += std::string(WithinLimit(limit, lapses, records) ? "the run would go on: "
+                                                               : "the run would be refused: ") +
+               LapseCountWords(limit, lapses, records) + "\n";
+}
+
 base::Status Preview(const Options& options) {
   PreviewLines lines;
+  platform::PreviewDisk disk;
   RunPlan plan;
+  plan.disk = &disk;
+  plan.max_lapses = options.max_lapses;
   plan.preview = &lines;
   if (options.date_given) plan.date = &options.date;
   RunOutcome outcome = RunSequence(plan);
@@ -139,15 +149,13 @@ base::Status Preview(const Options& options) {
   const std::string log = PreviewLog(outcome);
   if (status.ok()) {
     const RunState& state = outcome.state;
-    lines.out += "a run would give " + Decimal(state.free_given) + " free subscriptions, lapse " +
-                 Decimal(state.expired_count) + ", warn " + Decimal(state.warned_count) +
-                 ", of " + Decimal(state.record_count) + " users; nothing was written\n";
+    lines.out += "a run would give " + base::Counted(state.free_given, "free subscription") +
+                 ", lapse " + base::GroupedDecimal(state.expired_count) + ", warn " +
+                 base::GroupedDecimal(state.warned_count) + ", of " +
+                 base::Counted(state.record_count, "user") + "; nothing was written\n";
+    // The guard let the run through at its step: the preview says so after the totals.
     if (options.max_lapses.set) {
-      const LapseLimit& limit = options.max_lapses;
-      const bool within = WithinLimit(limit, state.expired_count, state.record_count);
-      lines.out += std::string(within ? "the run would go on: " : "the run would be refused: ") +
-                   LapseCountWords(limit, state.expired_count, state.record_count) + "\n";
-      if (!within) status = base::Status::Refused();
+      PreviewGuard(lines, options.max_lapses, state.expired_count, state.record_count);
     }
   }
   // The preview is its output: one that cannot be written fails it, whatever the records said.

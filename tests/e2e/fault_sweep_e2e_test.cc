@@ -32,6 +32,7 @@ using testing_support::WriteFile;
 constexpr size_t kRecord = input::kRecordSize;
 constexpr char kNote[] = "fault.note";
 constexpr char kReport[] = "SUBSLOG.CLR";
+constexpr char kSyncPlace[] = "0001:0011";
 const Bytes kTail = "a partial record at the end of the file, never read or written";
 
 struct Member {
@@ -131,6 +132,7 @@ const SweepKind kKinds[] = {
     {"Size", "size", "any", "EIO", 162, 0},
     {"Close", "close", "any", "EIO", 160, 0},
     {"Lock", "lock", "any", "ENOLCK", 162, 0},
+    {"Sync", "sync", "any", "EIO", 160, 0},
     {"ConsoleWrite", "write", "console", "EIO", 160, 0},
     {"ShortRead", "read", "member", "end:215", 100, 0},
     {"ShortWrite", "write", "any", "full:200", 101, kRecord - 200},
@@ -190,6 +192,8 @@ const Place kPlaces[] = {
     {"close member", "0001:0010", "closing the member file LKUSERS.DAT"},
     {"close report", "0001:0010", "closing the run report .\\SUBSLOG.CLR"},
     {"write console after the records", "0001:0010", "showing the elapsed time on the console"},
+    {"sync report", "0001:0011",
+     "syncing to disk what the run wrote on the file system of the run report .\\SUBSLOG.CLR"},
 };
 
 void Replace(std::string& text, const std::string& placeholder, const std::string& by) {
@@ -290,7 +294,9 @@ void Locate(const CleanRun& clean, const SweepKind& kind, int n, const Outcome& 
   point->at = at;
   point->failed = calls[at];
   for (size_t i = 0; i < at; ++i) {
-    point->reads += calls[i] == "read member";
+    // The member read before the report is made looks at the file's head (is it text?): no
+    // record comes into hand by it.
+    point->reads += calls[i] == "read member" && point->report_created;
     point->writes += calls[i] == "write member";
     point->notice_creates += calls[i] == "create notice";
     point->report_created = point->report_created || calls[i] == "create report";
@@ -312,7 +318,8 @@ std::vector<std::string> Moments(const CleanRun& clean, const FaultPoint& point)
   if (failed == "write console") {
     if (!before("open member")) return {"write console before the inputs"};
     if (!before("size member")) return {"write console before the count"};
-    if (!before("read member")) return {"write console before the records"};
+    // The read of the file's head, before the report is made, brings no record into hand.
+    if (point.reads == 0) return {"write console before the records"};
     if (before("close report")) return {"write console after the records"};
     std::vector<std::string> moments = {"write console for the countdown"};
     if (in_hand != nullptr && in_hand->grant) moments.push_back("write console for a grant");
@@ -421,7 +428,9 @@ void ExpectErrorReport(const CleanRun& clean, const SweepKind& kind, const Fault
   EXPECT_TRUE(got.result.err.find(") " + words) != std::string::npos)
       << "the closing line should name " << words << ":\n"
       << got.result.err;
-  EXPECT_EQ(got.result.err.find("Took"), std::string::npos) << "the elapsed time is not shown";
+  // The sync comes after the elapsed time, all else before it.
+  EXPECT_EQ(got.result.err.find("Took") != std::string::npos, std::string(where) == kSyncPlace)
+      << "the elapsed time is shown only before the sync";
   *place = where;
 }
 
@@ -435,7 +444,7 @@ void ExpectReport(const CleanRun& clean, const FaultPoint& point, const std::str
   }
   const size_t w = point.writes;
   Bytes expected;
-  if (place == "0001:0010") {
+  if (place == "0001:0010" || place == kSyncPlace) {
     expected = clean.outcome.files.at(kReport);
   } else if (!point.in_hand || place == "0001:000C" || place == "0004:0001" ||
              place == "0005:0003") {
@@ -512,7 +521,7 @@ TEST_P(FaultSweep, EveryFaultPointEndsAsSpecified) {
     }
     std::string place;
     ASSERT_NO_FATAL_FAILURE(ExpectErrorReport(clean, kind, point, got, &place));
-    if (place == "0001:0010") {
+    if (place == "0001:0010" || place == kSyncPlace) {
       EXPECT_EQ(point.writes, clean.members.size())
           << "a failure after the loop leaves every record processed";
     }
