@@ -50,6 +50,28 @@ uint16_t PreviewDisk::LockBoard(std::string_view name, platform::Lock, int64_t* 
   return Disk::LockBoard(name, platform::Lock::kShared, holder_pid, board);
 }
 
+uint16_t PreviewDisk::Lock(File& file, platform::Lock, int64_t* holder_pid) {
+  // Nothing will be written: the file is shared with other readers, as a reader shares it.
+  return RealDisk::Lock(file, platform::Lock::kShared, holder_pid);
+}
+
+uint16_t PreviewDisk::Write(File& file, const void*, uint32_t size) {
+  // Taken as a run's disk stores it.
+  file.position += size;
+  return 0;
+}
+
+uint16_t PreviewDisk::Sync(ClosingFailure*) { return 0; }
+
+bool PreviewDisk::Keep(File* file, uint64_t device, uint64_t inode, std::string folded) {
+  for (const WouldBe& made : would_be_) {
+    if (made.device == device && made.inode == inode && made.name == folded) return false;
+  }
+  would_be_.push_back({file, device, inode, std::move(folded)});
+  file->open = true;
+  return true;
+}
+
 File::~File() {
   if (!open) return;
   // The run ended without closing this file: keep what was written to it.

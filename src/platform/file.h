@@ -186,6 +186,9 @@ class PreviewDisk : public RealDisk {
   // Keeps the file the create of `host_path` would make, or returns `taken` when it would have
   // made it already and holds it open.
   uint16_t WouldMake(const std::string& host_path, File* file, uint16_t taken);
+  // Keeps `file`, open, as the one it would make of the name `folded` in the directory of
+  // identity `device` and `inode`; false when it would have made that one already and holds it.
+  bool Keep(File* file, uint64_t device, uint64_t inode, std::string folded);
 };
 
 // Opens the existing file `name`; never creates or truncates it. A directory is refused with 5,

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "platform/dos_error.h"
@@ -349,26 +348,10 @@ uint16_t PreviewDisk::WouldMake(const std::string& name, File* file, uint16_t ta
   const bool known = IdentityOf(handle, &identity, &info);
   CloseHandle(handle);
   if (!known) return LastError(Op::kCreate);
-  std::string folded = Capitals(part);
-  for (const WouldBe& made : would_be_) {
-    if (made.device == identity.volume && made.inode == identity.index && made.name == folded) {
-      if (taken == kAccessDenied) file->refusal = "is a file in use, by this run or another";
-      return taken;
-    }
+  if (!Keep(file, identity.volume, identity.index, Capitals(part))) {
+    if (taken == kAccessDenied) file->refusal = "is a file in use, by this run or another";
+    return taken;
   }
-  would_be_.push_back({file, identity.volume, identity.index, std::move(folded)});
-  file->open = true;
-  return 0;
-}
-
-uint16_t PreviewDisk::Lock(File& file, platform::Lock, int64_t* holder_pid) {
-  // Nothing will be written: the file is shared with other readers, as a reader shares it.
-  return RealDisk::Lock(file, platform::Lock::kShared, holder_pid);
-}
-
-uint16_t PreviewDisk::Write(File& file, const void*, uint32_t size) {
-  // Taken as a run's disk stores it.
-  file.position += size;
   return 0;
 }
 
@@ -379,7 +362,5 @@ uint16_t PreviewDisk::Close(File& file) {
   std::erase_if(would_be_, [&file](const WouldBe& made) { return made.file == &file; });
   return 0;
 }
-
-uint16_t PreviewDisk::Sync(ClosingFailure*) { return 0; }
 
 }  // namespace platform

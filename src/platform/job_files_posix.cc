@@ -19,6 +19,20 @@ int64_t Nanoseconds(const struct timespec& time) {
   return int64_t{time.tv_sec} * 1000000000 + time.tv_nsec;
 }
 
+Identity IdentityOf(const struct stat& info) {
+  Identity identity;
+  identity.device = info.st_dev;
+  identity.inode = info.st_ino;
+  identity.size = static_cast<uint64_t>(info.st_size);
+  identity.modified_ns = Nanoseconds(info.st_mtim);
+  identity.changed_ns = Nanoseconds(info.st_ctim);
+  identity.owner = info.st_uid;
+  identity.mode = info.st_mode & 07777;
+  identity.regular = S_ISREG(info.st_mode);
+  identity.directory = S_ISDIR(info.st_mode);
+  return identity;
+}
+
 int OpenAt(const Handle& at, const std::string& name, int flags, mode_t mode) {
   int fd;
   do {
@@ -102,30 +116,14 @@ int OpenAppend(const Handle& at, const std::string& name, Handle* file) {
 int Describe(const Handle& file, Identity* identity) {
   struct stat info {};
   if (fstat(file.fd(), &info) != 0) return errno;
-  identity->device = info.st_dev;
-  identity->inode = info.st_ino;
-  identity->size = static_cast<uint64_t>(info.st_size);
-  identity->modified_ns = Nanoseconds(info.st_mtim);
-  identity->changed_ns = Nanoseconds(info.st_ctim);
-  identity->owner = info.st_uid;
-  identity->mode = info.st_mode & 07777;
-  identity->regular = S_ISREG(info.st_mode);
-  identity->directory = S_ISDIR(info.st_mode);
+  *identity = IdentityOf(info);
   return 0;
 }
 
 int DescribeIn(const Handle& at, const std::string& name, Identity* identity) {
   struct stat info {};
   if (fstatat(at.fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return errno;
-  identity->device = info.st_dev;
-  identity->inode = info.st_ino;
-  identity->size = static_cast<uint64_t>(info.st_size);
-  identity->modified_ns = Nanoseconds(info.st_mtim);
-  identity->changed_ns = Nanoseconds(info.st_ctim);
-  identity->owner = info.st_uid;
-  identity->mode = info.st_mode & 07777;
-  identity->regular = S_ISREG(info.st_mode);
-  identity->directory = S_ISDIR(info.st_mode);
+  *identity = IdentityOf(info);
   return 0;
 }
 

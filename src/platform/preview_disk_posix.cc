@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <string>
-#include <utility>
 
 #include "platform/disk_state_posix.h"
 #include "platform/dos_error.h"
@@ -71,27 +70,11 @@ uint16_t PreviewDisk::WouldMake(const std::string& host_path, File* file, uint16
   const CreatedIn* directory = nullptr;
   if (!DirectoryOf(*state_, host_path, &directory)) return DosErrorFromErrno(errno, Op::kCreate);
   const size_t slash = host_path.rfind('/');
-  std::string folded =
-      Capitals(slash == std::string::npos ? host_path : host_path.substr(slash + 1));
-  for (const WouldBe& made : would_be_) {
-    if (made.device == directory->device && made.inode == directory->inode && made.name == folded) {
-      if (taken == kAccessDenied) file->refusal = kInUseRefusal;
-      return taken;
-    }
+  if (!Keep(file, directory->device, directory->inode,
+            Capitals(slash == std::string::npos ? host_path : host_path.substr(slash + 1)))) {
+    if (taken == kAccessDenied) file->refusal = kInUseRefusal;
+    return taken;
   }
-  would_be_.push_back({file, directory->device, directory->inode, std::move(folded)});
-  file->open = true;
-  return 0;
-}
-
-uint16_t PreviewDisk::Lock(File& file, platform::Lock, int64_t* holder_pid) {
-  // Nothing will be written: the file is shared with other readers, as a reader shares it.
-  return RealDisk::Lock(file, platform::Lock::kShared, holder_pid);
-}
-
-uint16_t PreviewDisk::Write(File& file, const void*, uint32_t size) {
-  // Taken as a run's disk stores it.
-  file.position += size;
   return 0;
 }
 
@@ -102,7 +85,5 @@ uint16_t PreviewDisk::Close(File& file) {
   std::erase_if(would_be_, [&file](const WouldBe& made) { return made.file == &file; });
   return 0;
 }
-
-uint16_t PreviewDisk::Sync(ClosingFailure*) { return 0; }
 
 }  // namespace platform

@@ -14,8 +14,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include "support/board.h"
 
@@ -168,13 +170,21 @@ void KeepProgramError(const std::string& program, const Bytes& err) {
   g_kept_errors.push_back({program, err});
 }
 
-ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args) {
+namespace {
+
+// RunProcess, as the user and group of `as` when it holds them.
+ProcessResult RunPiped(const std::string& program, const std::vector<std::string>& args,
+                       std::optional<std::pair<unsigned, unsigned>> as) {
   int out_pipe[2];
   int err_pipe[2];
   if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
+    // The groups first: once the user is not root, they can no longer be given up.
+    if (as && (setgroups(0, nullptr) != 0 || setgid(as->second) != 0 || setuid(as->first) != 0)) {
+      _exit(126);
+    }
     ExecWithStreams(program, args, open("/dev/null", O_RDONLY), out_pipe[1], err_pipe[1]);
   }
   close(out_pipe[1]);
@@ -186,25 +196,15 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
   return result;
 }
 
+}  // namespace
+
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args) {
+  return RunPiped(program, args, std::nullopt);
+}
+
 ProcessResult RunProcessAs(unsigned uid, unsigned gid, const std::string& program,
                            const std::vector<std::string>& args) {
-  int out_pipe[2];
-  int err_pipe[2];
-  if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
-  pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    // The groups first: once the user is not root, they can no longer be given up.
-    if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0) _exit(126);
-    ExecWithStreams(program, args, open("/dev/null", O_RDONLY), out_pipe[1], err_pipe[1]);
-  }
-  close(out_pipe[1]);
-  close(err_pipe[1]);
-  ProcessResult result;
-  ReadToEnds(out_pipe[0], err_pipe[0], &result);
-  result.exit_status = WaitProcess(pid);
-  KeepProgramError(ProgramNamed(program, args), result.err);
-  return result;
+  return RunPiped(program, args, std::pair{uid, gid});
 }
 
 int StartProcess(const std::string& program, const std::vector<std::string>& args,
