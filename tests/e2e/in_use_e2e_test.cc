@@ -171,6 +171,30 @@ TEST(BoardDirectoryHeld, ARunStopsAtTheOpenAndAPreviewOnlyBesideARun) {
   }
 }
 
+// A run of the board held at its hundredth write-back until its pause file is removed. The pause
+// file and the run's standard streams lie beside the board, named after `tag`, so that they are
+// none of the board's files.
+struct HeldRun {
+  int pid;
+  std::string pause;
+  std::string out;
+  std::string err;
+};
+
+HeldRun StartHeldRun(const TempBoard& board, const std::string& tag) {
+  HeldRun held;
+  held.pause = board.path + "/../" + std::to_string(getpid()) + "-" + tag + ".paused";
+  std::vector<std::string> args = kClock;
+  args.push_back("--fault=write:member:100:pause:" + held.pause);
+  held.out = board.path + "-" + tag + ".out";
+  held.err = board.path + "-" + tag + ".err";
+  held.pid = testing_support::StartProcess(kVariant, args, held.out, held.err);
+  for (int tries = 0; tries < 60000 && !FileExists(held.pause); ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return held;
+}
+
 // Every file of a board of `members` after one run, the inputs included.
 std::map<std::string, Bytes> OneRun(const Bytes& members) {
   TempBoard board;
@@ -190,16 +214,9 @@ TEST(TwoRuns, TheSecondStopsWhileTheFirstHoldsTheFileAndTheFirstEndsAsIfAlone) {
   WriteFile("LKEEP.CFG", testing_support::StandardConfig());
   // The first run waits at its hundredth write-back, well into the board, until the test lets
   // it go on.
-  const std::string pause = board.path + "/../" + std::to_string(getpid()) + "-first-run.paused";
-  std::vector<std::string> args = kClock;
-  args.push_back("--fault=write:member:100:pause:" + pause);
-  const std::string out = board.path + "-first.out";
-  const std::string err = board.path + "-first.err";
-  const int first = testing_support::StartProcess(kVariant, args, out, err);
-  for (int tries = 0; tries < 60000 && !FileExists(pause); ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ASSERT_TRUE(FileExists(pause)) << "the first run did not reach its hundredth record";
+  const HeldRun held = StartHeldRun(board, "first");
+  const int first = held.pid;
+  ASSERT_TRUE(FileExists(held.pause)) << "the first run did not reach its hundredth record";
   const auto while_first = FilesUnder();
 
   const ProcessResult second = RunProcess(kVariant, kClock);
@@ -208,12 +225,12 @@ TEST(TwoRuns, TheSecondStopsWhileTheFirstHoldsTheFileAndTheFirstEndsAsIfAlone) {
   EXPECT_EQ(LogLinesOf(second.err), InUseLine(first));
   EXPECT_EQ(Differences(FilesUnder(), while_first), "") << "the second run wrote nothing";
 
-  std::remove(pause.c_str());
-  EXPECT_EQ(testing_support::WaitProcess(first), 0) << ReadFile(err);
+  std::remove(held.pause.c_str());
+  EXPECT_EQ(testing_support::WaitProcess(first), 0) << ReadFile(held.err);
   EXPECT_EQ(Differences(FilesUnder(), alone), "")
       << "the member file, report and notices of one run";
-  std::remove(out.c_str());
-  std::remove(err.c_str());
+  std::remove(held.out.c_str());
+  std::remove(held.err.c_str());
 }
 
 // The line a run ends with when its member file was replaced under it.
@@ -228,16 +245,9 @@ TEST(TwoRuns, AMemberFileRenamedIntoPlaceUnderARunKeepsOthersOutAndFailsTheRun) 
   TempBoard board;
   WriteFile("LKUSERS.DAT", testing_support::BusyBoard(5000));
   WriteFile("LKEEP.CFG", testing_support::StandardConfig());
-  const std::string pause = board.path + "/../" + std::to_string(getpid()) + "-renamed.paused";
-  std::vector<std::string> args = kClock;
-  args.push_back("--fault=write:member:100:pause:" + pause);
-  const std::string out = board.path + "-renamed.out";
-  const std::string err = board.path + "-renamed.err";
-  const int first = testing_support::StartProcess(kVariant, args, out, err);
-  for (int tries = 0; tries < 60000 && !FileExists(pause); ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ASSERT_TRUE(FileExists(pause)) << "the first run did not reach its hundredth record";
+  const HeldRun held = StartHeldRun(board, "renamed");
+  const int first = held.pid;
+  ASSERT_TRUE(FileExists(held.pause)) << "the first run did not reach its hundredth record";
 
   // A copy put in place as a restore would: written beside it, then renamed over it.
   const Bytes replacement = testing_support::BusyBoard(300);
@@ -256,15 +266,15 @@ TEST(TwoRuns, AMemberFileRenamedIntoPlaceUnderARunKeepsOthersOutAndFailsTheRun) 
                 std::to_string(first) + "); nothing was written; try again when it has ended\n");
   EXPECT_EQ(Differences(FilesUnder(), while_first), "") << "neither wrote anything";
 
-  std::remove(pause.c_str());
+  std::remove(held.pause.c_str());
   EXPECT_EQ(testing_support::WaitProcess(first), 74);
-  EXPECT_EQ(LogLinesOf(ReadFile(err)),
+  EXPECT_EQ(LogLinesOf(ReadFile(held.err)),
             std::string(kReplacedLine) +
                 "lapsekeeper: LKUSERS.DAT ends with a part-record of 43 bytes, left as it is\n");
   EXPECT_TRUE(ReadFile("LKUSERS.DAT") == replacement) << "the first run's writes went elsewhere";
   EXPECT_EQ(RunProcess(kVariant, kClock).exit_status, 0) << "the next run takes the new file";
-  std::remove(out.c_str());
-  std::remove(err.c_str());
+  std::remove(held.out.c_str());
+  std::remove(held.err.c_str());
 }
 
 }  // namespace
