@@ -209,7 +209,7 @@ TEST_F(PowerCutNightTest, TheNextJobFinishesACutNightAsTheWholeNightWhereverTheC
         // After "completed" nothing the run wrote is lost, whichever pages the cut keeps.
         for (const auto& [name, bytes] : cut) {
           ASSERT_TRUE(bytes.has_value()) << name;
-          EXPECT_EQ(*bytes, whole_.at(name)) << name;
+          EXPECT_TRUE(*bytes == whole_.at(name)) << name << " lost some of what the run wrote";
         }
       }
       PutOnBoard(cut);
