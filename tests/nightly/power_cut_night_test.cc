@@ -239,4 +239,23 @@ TEST_F(PowerCutNightTest, ANightCutBeforeItsRunBeganIsNotFinishedAndItsBoardIsUn
   EXPECT_EQ(testing_support::FilesUnder(), before) << "nothing finished, nothing written";
 }
 
+TEST_F(PowerCutNightTest, AFinishingCutBeforeItsRecordIsFinishedAgainAsTheWholeNight) {
+  // A second cut, this time while the next job was finishing the night, after its writes but
+  // before its record that the night ended, with its scratch run's directory left half made: the
+  // job after it finishes the night once more, over a member file already finished, and the
+  // night is still the whole one.
+  const size_t middle = (FirstWriteTo("LKUSERS.DAT") + disk_.events().size()) / 2;
+  PutOnBoard(disk_.PowerCut(middle, [](const std::string&, uint32_t page) { return page % 2; }));
+  ASSERT_TRUE(FinishCut().ok());
+  std::filesystem::remove(night_path_ + "/" + nightly::files::kEnded);
+  const std::string scratch = night_path_ + "/" + nightly::files::kWhole;
+  std::filesystem::create_directories(scratch + "/OUT");
+  testing_support::WriteFile(scratch + "/LKUSERS.DAT", "cut short");
+  testing_support::WriteFile(scratch + "/OUT/1.CLR", "cut short");
+  const nightly::Outcome again = FinishCut();
+  ASSERT_TRUE(again.ok()) << again.words;
+  EXPECT_TRUE(BoardFiles(testing_support::FilesUnder()) == whole_);
+  EXPECT_TRUE(testing_support::FileExists(night_path_ + "/" + nightly::files::kEnded));
+}
+
 }  // namespace
