@@ -84,7 +84,8 @@ class PowerCutNightTest : public testing::Test {
     testing_support::WriteFile("LKEEP.CFG", testing_support::StandardConfig());
     testing_support::WriteFile("SUBSLOG.CLR", "last night's report\r\n");
 
-    // The job's steps before the run: its night, the board's paths, the copies and `began`.
+    // The job's steps before the run: its night, the board's paths as lapsekeeper --dry-run
+    // --paths prints them, the copies and `began`.
     ASSERT_TRUE(nightly::PrepareBackups(kBackups).ok());
     ASSERT_TRUE(nightly::BeginNight(kBackups, &night_path_).ok());
     testing_support::WriteFile(night_path_ + "/" + nightly::files::kPaths,
