@@ -14,7 +14,9 @@ namespace platform::console {
 namespace {
 
 // While the counters run, the terminal is sent at most one frame in this time: nobody reads a
-// countdown faster, and a board of 32,767 records would otherwise send as many frames.
+// countdown faster, and a board of 32,767 records would otherwise send as many frames. make bench
+// on the quiet board of 32,767 records: 304 bytes to the terminal and 1.02 of the time of the
+// same run with the screen on a file; without the limit 364,356 bytes and 3.26.
 constexpr int64_t kFrameMicroseconds = 1000000 / 30;
 
 // The terminal's colour before anything set one: neither a PC colour nor the default.

@@ -38,7 +38,7 @@ base::Status VisitMember(input::MemberRecord& record, Visit& visit) {
   if (decision.grant || decision.lapse) {
     // A changed record's lines reach the report file before the record can be written back, so
     // that a run killed at any moment leaves no change in the member file that the report does
-    // not list. Quiet records cost no call.
+    // not list. A quiet record has no line, so no step of the report to fail at.
     base::Status status = base::ErrorTest(
         platform::Flush(visit.report),
         decision.lapse ? bulletins::kReportLapse : bulletins::kReportFreeGrant, visit.report);

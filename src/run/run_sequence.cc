@@ -29,7 +29,9 @@ base::Status VisitRecord(StatusScreen& screen, platform::Disk& disk, platform::F
                          const input::RunSettings& settings, const rules::Calendar& calendar,
                          RunState& state, PreviewLines* preview) {
   // Each step's Status is its own, not assigned over the last one's: a record is the run's
-  // common case, and a Status carries strings.
+  // common case, and a Status carries strings. make bench on the quiet board of 32,767 records:
+  // 1.24 of the floor, against 1.27 with one Status assigned over (1.44 against 1.51 over last
+  // night's notices).
   input::MemberRecord record;
   if (base::Status status = input::ReadRecord(members, state.record_index, &record); !status.ok()) {
     return status;
@@ -91,11 +93,12 @@ base::Status Run(const RunPlan& plan, RunOutcome& outcome) {
   base::Status status = ClearScreen(screen);
   if (!status.ok()) return status;
 
+  platform::BoardLock board;  // held to the end of the run, as the member file's own lock
   platform::File members;
   platform::File config;
   // A preview's stop goes to standard error: it draws no screen.
   status = OpenInputs(disk, platform::Access::kReadWrite, preview != nullptr ? nullptr : &screen,
-                      &members, &config);
+                      &board, &members, &config);
   if (!status.ok()) return status;
   // No output file may replace the settings, by any name, once they are read and closed.
   platform::RememberInput(config);
@@ -152,6 +155,8 @@ base::Status Run(const RunPlan& plan, RunOutcome& outcome) {
 
   status =
       bulletins::FinishRunReport(report, state.free_given, state.expired_count, state.record_count);
+  if (!status.ok()) return status;
+  status = input::CheckMemberFileStill(board, members);
   if (!status.ok()) return status;
   // Not tested here: a failure stays pending and ends the run at the elapsed-time line.
   platform::CloseTestedLater(members);
