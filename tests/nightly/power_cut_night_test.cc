@@ -17,6 +17,7 @@
 #include "nightly/night.h"
 #include "nightly/night_copies.h"
 #include "nightly/night_finish.h"
+#include "platform/board_lock.h"
 #include "platform/console.h"
 #include "run/run_sequence.h"
 #include "support/board.h"
@@ -257,6 +258,26 @@ TEST_F(PowerCutNightTest, AFinishingCutBeforeItsRecordIsFinishedAgainAsTheWholeN
   ASSERT_TRUE(again.ok()) << again.words;
   EXPECT_TRUE(BoardFiles(testing_support::FilesUnder()) == whole_);
   EXPECT_TRUE(testing_support::FileExists(night_path_ + "/" + nightly::files::kEnded));
+}
+
+TEST_F(PowerCutNightTest, WhileAnotherHoldsTheBoardDirectoryTheCutNightWaits) {
+  // A run holds the board directory, and no more when the member file was replaced under it by a
+  // rename: the job finishes nothing then (75), and the next job finishes the night whole.
+  const size_t middle = (FirstWriteTo("LKUSERS.DAT") + disk_.events().size()) / 2;
+  PutOnBoard(disk_.PowerCutLosingAll(middle));
+  const Files cut = testing_support::FilesUnder();
+  {
+    platform::BoardLock held;
+    int64_t holder = 0;
+    ASSERT_EQ(platform::LockBoardDirectory(".", platform::Lock::kExclusive, &holder, &held), 0);
+    const nightly::Outcome refused = FinishCut();
+    EXPECT_EQ(refused.status, nightly::kExitTryLater) << refused.words;
+    EXPECT_NE(refused.words.find("board directory . is in use"), std::string::npos)
+        << refused.words;
+    EXPECT_TRUE(testing_support::FilesUnder() == cut) << "nothing finished, nothing written";
+  }
+  ASSERT_TRUE(FinishCut().ok());
+  EXPECT_TRUE(BoardFiles(testing_support::FilesUnder()) == whole_);
 }
 
 }  // namespace
