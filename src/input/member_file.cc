@@ -161,31 +161,35 @@ Status CountRecords(platform::File& file, int16_t* count, uint16_t* part_record_
   return base::Ok();
 }
 
-// Once a record each: each step's Status is its own rather than assigned over the last one's
-// (run_sequence.cc's VisitRecord gives the bench's figure).
+namespace {
+
+// The test of one step of a record's read or write back, which every record makes: one that went
+// well with nothing pending makes no Status, so that a record's steps make one between them.
+bool StepFailed(uint16_t error, const platform::File& file) {
+  return error != 0 || (file.disk != nullptr && file.disk->closing_failure.error != 0);
+}
+
+}  // namespace
+
 Status ReadRecord(platform::File& file, int16_t index, MemberRecord* record) {
-  if (Status status = ErrorTest(platform::Seek(file, static_cast<uint32_t>(index) * kRecordSize),
-                                kMemberReadSeek, file);
-      !status.ok()) {
-    return status;
-  }
-  return ErrorTest(platform::ReadBytes(file, record->bytes.data(), kRecordSize), kMemberRead, file);
+  const uint16_t seek = platform::Seek(file, static_cast<uint32_t>(index) * kRecordSize);
+  if (StepFailed(seek, file)) return base::FullErrorTest(seek, kMemberReadSeek, file);
+  const uint16_t read = platform::ReadBytes(file, record->bytes.data(), kRecordSize);
+  if (StepFailed(read, file)) return base::FullErrorTest(read, kMemberRead, file);
+  return base::Ok();
 }
 
 Status WriteBack(platform::File& file, const MemberRecord& record) {
   // The record's place comes from the file's position, one record past it after the read.
   uint32_t position = 0;
-  if (Status status = ErrorTest(platform::Tell(file, &position), kMemberWriteTell, file);
-      !status.ok()) {
-    return status;
-  }
-  uint32_t index = position / kRecordSize - 1;
-  if (Status status = ErrorTest(platform::Seek(file, index * kRecordSize), kMemberWriteSeek, file);
-      !status.ok()) {
-    return status;
-  }
-  return ErrorTest(platform::WriteBytes(file, record.bytes.data(), kRecordSize), kMemberWrite,
-                   file);
+  const uint16_t tell = platform::Tell(file, &position);
+  if (StepFailed(tell, file)) return base::FullErrorTest(tell, kMemberWriteTell, file);
+  const uint32_t index = position / kRecordSize - 1;
+  const uint16_t seek = platform::Seek(file, index * kRecordSize);
+  if (StepFailed(seek, file)) return base::FullErrorTest(seek, kMemberWriteSeek, file);
+  const uint16_t write = platform::WriteBytes(file, record.bytes.data(), kRecordSize);
+  if (StepFailed(write, file)) return base::FullErrorTest(write, kMemberWrite, file);
+  return base::Ok();
 }
 
 }  // namespace input

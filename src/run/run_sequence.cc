@@ -24,22 +24,21 @@ int32_t SecondsSinceMidnight(const platform::TimeReading& time) {
   return int32_t{time.hours} * 3600 + int32_t{time.minutes} * 60 + int32_t{time.seconds};
 }
 
-// One record: read it, show the countdown, visit the member and write the record back.
+// One record: read it into `record`, show the countdown, visit the member and write the record
+// back. The record is the caller's, read over for each record in turn.
 base::Status VisitRecord(StatusScreen& screen, platform::Disk& disk, platform::File& members, platform::File& report,
                          const input::RunSettings& settings, const rules::Calendar& calendar,
-                         RunState& state, PreviewLines* preview) {
+                         RunState& state, PreviewLines* preview, input::MemberRecord& record) {
   // Each step's Status is its own, not assigned over the last one's: a record is the run's
   // common case, and a Status carries strings. make bench on the quiet board of 32,767 records:
   // 1.24 of the floor, against 1.27 with one Status assigned over (1.44 against 1.51 over last
   // night's notices).
-  input::MemberRecord record;
   if (base::Status status = input::ReadRecord(members, state.record_index, &record); !status.ok()) {
     return status;
   }
-  const bulletins::DisplayNameText display_name = bulletins::MakeDisplayName(input::Name(record));
   --state.users_to_go;
   if (base::Status status = ShowUsersToGo(screen, state.users_to_go); !status.ok()) return status;
-  Visit visit{screen, disk, settings, calendar, state, report, display_name.view(), preview};
+  Visit visit{screen, disk, settings, calendar, state, report, preview};
   if (base::Status status = VisitMember(record, visit); !status.ok()) return status;
   // Every visited record goes back, changed or not.
   return input::WriteBack(members, record);
@@ -141,10 +140,12 @@ base::Status Run(const RunPlan& plan, RunOutcome& outcome) {
   status = ShowLabels(screen);
   if (!status.ok()) return status;
 
-  // Within the loop, as in a record's steps, each Status is its own.
+  // Within the loop, as in a record's steps, each Status is its own. A read that fails ends the
+  // run, so no record is ever visited with another's bytes.
+  input::MemberRecord record;
   for (; state.record_index < state.record_count; ++state.record_index) {
     if (base::Status visited =
-            VisitRecord(screen, disk, members, report, settings, calendar, state, preview);
+            VisitRecord(screen, disk, members, report, settings, calendar, state, preview, record);
         !visited.ok()) {
       return visited;
     }
