@@ -193,12 +193,12 @@ TEST_F(PowerCutNightTest, TheNextJobFinishesACutNightAsTheWholeNightWhereverTheC
       {"every other page kept", [](const std::string&, uint32_t page) { return page % 2 == 1; }},
   };
   for (uint64_t seed : seeds) {
-    ways.push_back({"a seeded random set of pages kept",
-                    [seed](const std::string& file, uint32_t page) {
-                      testing_support::SeededRandom pick{seed ^ std::hash<std::string>()(file) ^
-                                                         (uint64_t{page} << 32)};
-                      return pick.Next() % 2 == 0;
-                    }});
+    ways.push_back(
+        {"a seeded random set of pages kept", [seed](const std::string& file, uint32_t page) {
+           testing_support::SeededRandom pick{seed ^ std::hash<std::string>()(file) ^
+                                              (uint64_t{page} << 32)};
+           return pick.Next() % 2 == 0;
+         }});
   }
 
   for (const auto& [point, every_way] : Points()) {

@@ -106,7 +106,7 @@ TEST(RunFields, FinishGivesTheWholeNightToAFieldAPowerCutToreAcrossPages) {
     std::string now;  // the level's two bytes
     bool finished;
   } cases[] = {
-      {std::string("\x0A") + was[1], true},                // the first page kept, not the second
+      {std::string("\x0A") + was[1], true},               // the first page kept, not the second
       {was.substr(0, 1) + std::string("\x00", 1), true},  // the second kept, not the first
       {std::string("\x0A\x01", 2), false},  // a value of the board's, in part the night's
       {std::string("\x63\x00", 2), false},
