@@ -37,7 +37,7 @@ std::string ValueWords(RunField field, std::string_view bytes) {
     }
     case RunField::kEndDate: {
       // The date word is the high half; 0 means no end date.
-      const unsigned date = byte(2) | byte(3) << 8;
+      const auto date = static_cast<unsigned>(byte(2) | byte(3) << 8);
       if (date == 0 && byte(0) == 0 && byte(1) == 0) return "none";
       std::snprintf(text, sizeof text, "%04u-%02u-%02u", 1980 + (date >> 9), (date >> 5) & 15,
                     date & 31);
