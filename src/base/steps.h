@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The steps a run can fail at, one row each: the location, what the step does in words and the
-// file it works on. The closing log line, the manual page's list of locations and the fault tests'
+// file it works on. The closing log line, the README's table of locations and the fault tests'
 // expectations are all made from this one table, so a location is listed only where a step can
 // fail.
 #pragma once
@@ -31,8 +31,8 @@ struct Step {
   std::string_view call;
   // The files whose closing, not tested when it is made, this step is the next error test of.
   Roles closings = 0;
-  // How the manual page names the file, where the role alone does not tell which it is.
-  std::string_view page_name = "";
+  // How the README names the file, where the role alone does not tell which it is.
+  std::string_view readme_name = "";
 };
 
 // Every step, in the order of their locations.

@@ -30,9 +30,9 @@ std::string PageEntry(const base::Step& step) {
   }
   if (size_t at = words.find("{file}"); at != std::string::npos) {
     std::string file(base::RoleWords(step.role));
-    if (!step.page_name.empty()) {
+    if (!step.readme_name.empty()) {
       file += ' ';
-      file += step.page_name;
+      file += step.readme_name;
     }
     words.replace(at, 6, file);
   }
