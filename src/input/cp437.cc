@@ -60,15 +60,17 @@ void AppendUtf8(char32_t c, std::string& out) {
   }
 }
 
-std::optional<char> ByteOf(char32_t c) {
-  if (c < 0x80) return static_cast<char>(c);
+}  // namespace
+
+char32_t CharacterOf(uint8_t byte) { return kGlyphs[byte]; }
+
+std::optional<uint8_t> ByteOf(char32_t c) {
+  if (c < 0x80) return static_cast<uint8_t>(c);
   for (size_t byte = 0; byte < 256; ++byte) {
-    if (kGlyphs[byte] == c) return static_cast<char>(byte);
+    if (kGlyphs[byte] == c) return static_cast<uint8_t>(byte);
   }
   return std::nullopt;
 }
-
-}  // namespace
 
 std::optional<char32_t> NextUtf8(std::string_view text, size_t* at) {
   const auto lead = static_cast<uint8_t>(text[*at]);
@@ -111,12 +113,12 @@ std::optional<std::string> NameFromTerminal(std::string_view utf8, std::string* 
   while (at < utf8.size()) {
     const size_t start = at;
     std::optional<char32_t> c = NextUtf8(utf8, &at);
-    std::optional<char> byte = c ? ByteOf(*c) : std::nullopt;
+    std::optional<uint8_t> byte = c ? ByteOf(*c) : std::nullopt;
     if (!byte) {
       *bad = c ? std::string(utf8.substr(start, at - start)) : std::string(utf8.substr(start, 1));
       return std::nullopt;
     }
-    out += *byte;
+    out += static_cast<char>(*byte);
   }
   return out;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,13 @@ std::string NameForTerminal(std::string_view cp437);
 // has not; `*bad` then receives the offending character as given (an invalid sequence as its
 // first byte).
 std::optional<std::string> NameFromTerminal(std::string_view utf8, std::string* bad);
+
+// The character code page 437 draws for `byte`, as NameForTerminal shows it.
+char32_t CharacterOf(uint8_t byte);
+
+// The byte whose character is `c` (U+0000 to U+007F their own bytes), or nullopt when code page
+// 437 has no such character.
+std::optional<uint8_t> ByteOf(char32_t c);
 
 // Decodes the UTF-8 character at `text[*at]` and moves past it; nullopt for a sequence that is
 // not UTF-8 (overlong forms and surrogates included), leaving `*at` where it was.

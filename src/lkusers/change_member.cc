@@ -10,6 +10,7 @@
 #include "input/member_record.h"
 #include "lkusers/end_date.h"
 #include "lkusers/exit_status.h"
+#include "lkusers/lapsed_level.h"
 #include "lkusers/member_listing.h"
 #include "lkusers/member_match.h"
 #include "lkusers/messages.h"
@@ -63,26 +64,6 @@ uint16_t FindMember(platform::File& file, std::string_view member, const std::st
 std::string MemberLabel(const Found& found) {
   return "record " + std::to_string(found.number) + " (" +
          Quoted(input::NameForTerminal(input::Name(found.record))) + ")";
-}
-
-// Writes the field of `after` at `offset`, `size` bytes, when it differs from `before`.
-uint16_t WriteField(platform::File& file, uint64_t number, const input::MemberRecord& before,
-                    const input::MemberRecord& after, size_t offset, size_t size, bool* wrote) {
-  const auto field = [offset](const input::MemberRecord& record) {
-    return record.bytes.begin() + static_cast<std::ptrdiff_t>(offset);
-  };
-  if (std::equal(field(before), field(before) + static_cast<std::ptrdiff_t>(size), field(after))) {
-    return 0;
-  }
-  const auto at = static_cast<uint32_t>((number - 1) * input::kRecordSize + offset);
-  if (uint16_t err = platform::Seek(file, at); err != 0) return err;
-  if (uint16_t err =
-          platform::WriteBytes(file, after.bytes.data() + offset, static_cast<uint32_t>(size));
-      err != 0) {
-    return err;
-  }
-  *wrote = true;
-  return 0;
 }
 
 // Returns 0 or the DOS error of the write.
@@ -171,35 +152,84 @@ int MakeChange(const Found& target, const MemberChange& change, const std::strin
   return kExitSuccess;
 }
 
-// Writes the fields of `after` that differ from the target's record, each with one write at its
-// place. Returns the exit status.
+// Says when a renewal without a level leaves the member at the level a run lapses members to:
+// the member who paid would keep the guest access of a lapsed one.
+void TellLapsedLevel(std::string_view file_name, const std::string& shown_file, const Found& target,
+                     const MemberChange& change, const input::MemberRecord& after) {
+  if (!change.renew_days || change.level) return;
+  int16_t lapsed = 0;
+  std::string why;
+  switch (ReadLapsedLevel(file_name, &lapsed, &why)) {
+    case LapsedLevel::kNoSettings:
+      return;
+    case LapsedLevel::kUnreadable:
+      Complain(why + "; whether the member stays at the lapsed level is not known");
+      return;
+    case LapsedLevel::kKnown:
+      break;
+  }
+  if (input::SecurityLevel(after) != lapsed) return;
+  const std::string renew_with_level = "--renew " + std::to_string(target.number) + " " +
+                                       std::to_string(*change.renew_days) + " --level N";
+  Complain(shown_file + ": " + MemberLabel(target) + " stays at the lapsed level " +
+           std::to_string(lapsed) + ", with a lapsed member's access; to give it a member's " +
+           "level, renew with --level: " + renew_with_level);
+}
+
+// Writes the fields of `after` that differ from the target's record with one write, of the span
+// from the first changed field to the last: a kill then leaves the record either as it was or
+// whole, never a new level with the old end date. Returns the exit status.
 int WriteChange(platform::File& file, const std::string& shown_file, const Found& target,
                 const input::MemberRecord& after) {
   struct Field {
-    const char* what;
     size_t offset;
     size_t size;
   };
-  const Field fields[] = {
-      {"the level", input::MemberRecord::kSecurityLevelOffset, 2},
-      {"the lapse block", input::MemberRecord::kLapseBlockOffset,
-       input::MemberRecord::kLapseBlockSize},
-      {"the end date", input::MemberRecord::kExpiryOffset, 4},
+  constexpr Field kFields[] = {
+      {input::MemberRecord::kSecurityLevelOffset, 2},
+      {input::MemberRecord::kLapseBlockOffset, input::MemberRecord::kLapseBlockSize},
+      {input::MemberRecord::kExpiryOffset, 4},
   };
-  bool wrote = false;
-  for (const Field& field : fields) {
-    if (uint16_t err =
-            WriteField(file, target.number, target.record, after, field.offset, field.size, &wrote);
-        err != 0) {
-      return FileError(shown_file,
-                       std::string("cannot write ") + field.what + " of " + MemberLabel(target),
-                       err);
+  const auto changed = [&](const Field& field) {
+    const auto begin = static_cast<std::ptrdiff_t>(field.offset);
+    const auto end = static_cast<std::ptrdiff_t>(field.offset + field.size);
+    return !std::equal(target.record.bytes.begin() + begin, target.record.bytes.begin() + end,
+                       after.bytes.begin() + begin);
+  };
+  size_t from = input::kRecordSize;
+  size_t to = 0;
+  for (const Field& field : kFields) {
+    if (!changed(field)) continue;
+    from = std::min(from, field.offset);
+    to = std::max(to, field.offset + field.size);
+  }
+  if (from < to) {
+    // The bytes between the changed fields are read again just before the write: the table
+    // shown meanwhile may have waited on a pager or a stopped terminal, and the board, which
+    // takes no lock, may have written them since.
+    input::MemberRecord span = target.record;
+    const auto at = static_cast<uint32_t>((target.number - 1) * input::kRecordSize + from);
+    const auto size = static_cast<uint32_t>(to - from);
+    uint16_t err = platform::Seek(file, at);
+    if (err == 0) err = platform::ReadBytes(file, span.bytes.data() + from, size);
+    if (err != 0) return FileError(shown_file, "cannot read " + MemberLabel(target), err);
+    for (const Field& field : kFields) {
+      if (!changed(field)) continue;
+      const auto begin = static_cast<std::ptrdiff_t>(field.offset);
+      std::copy(after.bytes.begin() + begin,
+                after.bytes.begin() + begin + static_cast<std::ptrdiff_t>(field.size),
+                span.bytes.begin() + begin);
+    }
+    err = platform::Seek(file, at);
+    if (err == 0) err = platform::WriteBytes(file, span.bytes.data() + from, size);
+    if (err != 0) {
+      return FileError(shown_file, "cannot write the change of " + MemberLabel(target), err);
     }
   }
   if (uint16_t err = platform::Close(file); err != 0) {
     return FileError(shown_file, "cannot close after the change", err);
   }
-  if (!wrote) {
+  if (from >= to) {
     Complain(shown_file + ": " + MemberLabel(target) + " holds these already; nothing was written");
   }
   return kExitSuccess;
@@ -213,13 +243,13 @@ int ChangeMember(std::string_view file_name, std::string_view member, const Memb
   std::string folded_name;
   if (!AllDigits(member)) {
     std::string bad;
-    std::optional<std::string> name = input::NameFromTerminal(member, &bad);
-    if (!name) {
+    std::optional<std::string> folded = FoldTerminalName(member, &bad);
+    if (!folded) {
       Complain("the member's name " + Quoted(member) + " holds " + Quoted(bad) +
                ", which no member file name can hold (not UTF-8, or not in code page 437)");
       return kExitFailure;
     }
-    folded_name = FoldName(*name);
+    folded_name = *folded;
   }
 
   platform::Disk disk;
@@ -249,6 +279,7 @@ int ChangeMember(std::string_view file_name, std::string_view member, const Memb
     Complain(shown_file + ": nothing was written");
     return kExitFailure;
   }
+  TellLapsedLevel(file_name, shown_file, target, change, after);
   if (dry_run) {
     Complain(shown_file + ": a dry run; nothing was written");
     return kExitSuccess;

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // lkusers --set and --renew: one member's level, end date or lapse block changed in place, under
-// the lock a run takes. Only the bytes of the fields that change are written, each field with one
-// write at its offset, so every other byte of the file stays as it is, also a field the board
-// writes meanwhile.
+// the lock a run takes. The fields that change are written with one write, of the span from the
+// first of them to the last, so that no kill leaves half a change; every byte outside it stays as
+// it is, and those between the fields are read again just before, keeping what the board wrote.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +13,7 @@
 namespace lkusers {
 
 struct MemberChange {
-  std::optional<int16_t> level;
+  std::optional<int16_t> level;       // with --set, or with --renew in the same write
   std::optional<uint32_t> end;        // packed, time word 0; 0 for none
   std::optional<int32_t> renew_days;  // days after the later of today and the member's end
   bool clear_block = false;

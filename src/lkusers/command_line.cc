@@ -128,8 +128,8 @@ std::string ParseCommandLine(const std::vector<std::string_view>& args, Request*
   request->file = positional.empty() ? input::kMemberFileName : positional[0];
   if (set || renew) {
     if (listing_options) return "--csv, --expiring and --name are for a listing, not a change";
-    if (renew && (request->level || request->end || request->clear_block)) {
-      return "--renew takes no --level, --end or --clear-block; use --set";
+    if (renew && (request->end || request->clear_block)) {
+      return "--renew takes no --end or --clear-block; use --set";
     }
     if (set && !request->level && !request->end && !request->clear_block) {
       return "--set needs a change: --level, --end or --clear-block";

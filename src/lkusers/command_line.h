@@ -20,7 +20,7 @@ struct Request {
   bool csv = false;
   std::optional<std::string> expiring;
   std::optional<std::string> name_part;
-  // Listing (a filter) and --set (the new level).
+  // Listing (a filter), and --set and --renew (the new level).
   std::optional<std::string> level;
   // --import.
   std::string csv_file;

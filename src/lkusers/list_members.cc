@@ -30,11 +30,15 @@ struct Listing {
   rules::Calendar calendar;
   std::string output;
   uint16_t output_error = 0;  // the first failure to write standard output
+  // Nothing reads standard output any more (`lkusers --csv | head`): the listing ends there, as
+  // other tools end, quietly and with success.
+  bool no_reader = false;
 };
 
 void Flush(Listing& listing) {
-  if (listing.output_error == 0)
-    listing.output_error = platform::WriteStandardOutput(listing.output);
+  if (listing.output_error == 0) {
+    listing.output_error = platform::WriteStandardOutput(listing.output, &listing.no_reader);
+  }
   listing.output.clear();
 }
 
@@ -45,14 +49,15 @@ void Emit(Listing& listing, const std::string& text) {
 
 // Reads up to `limit` records from the start of the file, handing each selected member to
 // `take`; `*records` and `*part_bytes` receive what the pass found. A file that ends before
-// `limit` records (when one is given) has lost records since the first pass: 100.
+// `limit` records (when one is given) has lost records since the first pass: 100. A pass whose
+// output nobody reads any more stops early.
 template <typename Take>
 uint16_t Pass(platform::File& file, const Listing& listing, uint64_t limit, uint64_t* records,
               uint32_t* part_bytes, Take take) {
   if (uint16_t err = platform::Seek(file, 0); err != 0) return err;
   RecordReader reader(file);
   input::MemberRecord record;
-  while (reader.records < limit) {
+  while (reader.records < limit && !listing.no_reader) {
     bool got = false;
     if (uint16_t err = NextRecord(reader, &record, &got); err != 0) return err;
     if (!got) break;
@@ -61,7 +66,9 @@ uint16_t Pass(platform::File& file, const Listing& listing, uint64_t limit, uint
   }
   *records = reader.records;
   *part_bytes = PartRecordBytes(reader);
-  if (limit != UINT64_MAX && reader.records < limit) return platform::kDiskReadError;
+  if (limit != UINT64_MAX && reader.records < limit && !listing.no_reader) {
+    return platform::kDiskReadError;
+  }
   return 0;
 }
 
@@ -85,7 +92,7 @@ int ListMembers(std::string_view name, bool csv, const MemberFilter& filter) {
   if (uint16_t err = platform::OpenRegular(disk, name, platform::Access::kRead, &file); err != 0) {
     return FileError(name, "cannot open", err);
   }
-  Listing listing{name, csv, filter, rules::TakeToday(platform::ReadDate()), "", 0};
+  Listing listing{name, csv, filter, rules::TakeToday(platform::ReadDate()), "", 0, false};
   uint64_t records = 0;
   uint32_t part_bytes = 0;
   uint16_t err = 0;
@@ -124,6 +131,7 @@ int ListMembers(std::string_view name, bool csv, const MemberFilter& filter) {
   if (err != 0) return FileError(name, "cannot read", err);
   platform::Close(file);
   Flush(listing);
+  if (listing.no_reader) return kExitSuccess;
   if (listing.output_error != 0)
     return FileError("standard output", "cannot write", listing.output_error);
   TellPartRecord(name, records, part_bytes);

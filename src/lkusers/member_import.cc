@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "lkusers/member_import.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 
@@ -68,13 +69,30 @@ std::string NameError(std::string_view bad) {
   return "the name holds " + Quoted(bad) + ", which cannot be written in code page 437";
 }
 
+// For a row read as one field where several were expected: the separator it seems to use
+// instead of commas, as spreadsheets set to some languages save them, or "".
+std::string OtherSeparator(const CsvRecord& row, size_t expected) {
+  if (row.fields.size() != 1 || expected < 2) return "";
+  const std::string& text = row.fields[0];
+  const auto semicolons = std::count(text.begin(), text.end(), ';');
+  const auto tabs = std::count(text.begin(), text.end(), '\t');
+  if (semicolons == 0 && tabs == 0) return "";
+  return semicolons >= tabs ? "semicolons" : "tabs";
+}
+
 // Fills `*record` from one data row; returns "" or what is wrong with the row.
 std::string ReadMember(const CsvRecord& row, const Columns& columns,
                        const platform::DateReading& today, input::MemberRecord* record) {
   if (row.fields.size() != columns.count) {
-    return Counted(row.fields.size(), "field", "fields") + " where " +
-           std::to_string(columns.count) + " were expected";
+    std::string error = Counted(row.fields.size(), "field", "fields") + " where " +
+                        std::to_string(columns.count) + " were expected";
+    if (std::string other = OtherSeparator(row, columns.count); !other.empty()) {
+      error += ": the row seems to be separated by " + other +
+               "; --import reads fields separated by commas (save the CSV with commas)";
+    }
+    return error;
   }
+  if (row.fields[columns.name].empty()) return "the name is empty; every member needs one";
   std::string bad;
   std::optional<std::string> name = input::NameFromTerminal(row.fields[columns.name], &bad);
   if (!name) return NameError(bad);

@@ -7,7 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include "input/cp437.h"
 #include "lkusers/change_member.h"
 #include "lkusers/command_line.h"
 #include "lkusers/end_date.h"
@@ -30,7 +29,7 @@ constexpr char kUsage[] =
     "       lkusers --import CSV NEWFILE\n"
     "       lkusers --set MEMBER [--level N] [--end DATE] [--clear-block]\n"
     "               [--dry-run] [FILE]\n"
-    "       lkusers --renew MEMBER DAYS [--dry-run] [FILE]\n"
+    "       lkusers --renew MEMBER DAYS [--level N] [--dry-run] [FILE]\n"
     "       lkusers --help | --version\n";
 
 constexpr char kHelp[] =
@@ -75,6 +74,9 @@ constexpr char kHelp[] =
     "                   the end date DAYS calendar days (1 to 32767) after the later\n"
     "                   of today and the member's end date; refused for a member\n"
     "                   with none or with a date that is not on the calendar.\n"
+    "    --level N      the security level too, in the same write. A renewal\n"
+    "                   without it says so when the member stays at the level\n"
+    "                   that LKEEP.CFG beside FILE lapses members to.\n"
     "  --dry-run        shows the change without making it.\n"
     "Both show the member's table line before and after the change. Dates are\n"
     "1980-01-01 to 2107-12-31, as a member record holds them.\n"
@@ -118,12 +120,12 @@ int List(const Request& request) {
   }
   if (request.name_part) {
     std::string bad;
-    std::optional<std::string> part = input::NameFromTerminal(*request.name_part, &bad);
+    std::optional<std::string> part = FoldTerminalName(*request.name_part, &bad);
     if (!part) {
       return RefusedValue("--name", *request.name_part,
                           "text that a member's name can hold (UTF-8, in code page 437)");
     }
-    filter.folded_name_part = FoldName(*part);
+    filter.folded_name_part = *part;
   }
   return ListMembers(request.file, request.csv, filter);
 }

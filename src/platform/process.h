@@ -18,8 +18,10 @@ namespace platform {
 // nothing, or a file of the run would take the stream's place.
 bool PrepareProcess();
 
-// Writes `text` to standard output; returns 0 or the DOS error number of the failed write.
-uint16_t WriteStandardOutput(std::string_view text);
+// Writes `text` to standard output; returns 0 or the DOS error number of the failed write. When
+// the write failed because nothing reads standard output any more (a pipe whose reader has
+// closed it, as `head` does once it has its lines), sets `*no_reader`, if given.
+uint16_t WriteStandardOutput(std::string_view text, bool* no_reader = nullptr);
 
 // Writes `text` to standard error as it stands; a failure cannot be reported anywhere, so it is
 // not. After a signal asked the run to end, a standard error that takes nothing within a second

@@ -32,7 +32,12 @@ bool PrepareProcess() {
   return true;
 }
 
-uint16_t WriteStandardOutput(std::string_view text) { return WriteAll(1, text.data(), text.size()); }
+uint16_t WriteStandardOutput(std::string_view text, bool* no_reader) {
+  const uint16_t err = WriteAll(1, text.data(), text.size());
+  // SIGPIPE is ignored, so a closed pipe is a write failing with EPIPE, errno as the write left it.
+  if (err != 0 && errno == EPIPE && no_reader != nullptr) *no_reader = true;
+  return err;
+}
 
 void WriteStandardError(std::string_view text) { console::device::Write(std::string(text)); }
 

@@ -26,7 +26,16 @@ bool PrepareProcess() {
   return true;
 }
 
-uint16_t WriteStandardOutput(std::string_view text) { return WriteHandle(STD_OUTPUT_HANDLE, text); }
+uint16_t WriteStandardOutput(std::string_view text, bool* no_reader) {
+  const uint16_t err = WriteHandle(STD_OUTPUT_HANDLE, text);
+  // A pipe whose reader has closed it, the system's error as the write left it: Windows says the
+  // pipe is broken or being closed, wine that it is not connected.
+  const DWORD code = GetLastError();
+  const bool closed_pipe =
+      code == ERROR_BROKEN_PIPE || code == ERROR_NO_DATA || code == ERROR_PIPE_NOT_CONNECTED;
+  if (err != 0 && closed_pipe && no_reader != nullptr) *no_reader = true;
+  return err;
+}
 void WriteStandardError(std::string_view text) { WriteHandle(STD_ERROR_HANDLE, text); }
 
 uint16_t ReadStandardInput(void* data, uint32_t size, uint32_t* got) {

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 // lkusers changing one member in place, and finding members, run as a process on a board in a
 // temporary directory: a change writes its fields' bytes and no others (the file compared byte
-// for byte against records of random bytes), refuses while a run holds the file, refuses a name
-// that two members share and a renewal it cannot make, and a dry run writes nothing; the
-// listing's filters alone and together.
+// for byte against records of random bytes), with one write, refuses while a run holds the file,
+// refuses a name that two members share and a renewal it cannot make, says when a renewal leaves
+// the member at the lapsed level, and a dry run writes nothing; the listing's filters alone and
+// together.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -13,6 +15,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "e2e/lkusers_run.h"
@@ -119,6 +122,12 @@ TEST(LkusersChangeEndToEnd, ChangesOnlyTheBytesOfItsFields) {
       {{"--renew", "2", "30"}, 2, {{152, ExpiryBytes(PackedDate(2027, 3, 30))}}},
       // By name: whole, in any letter case, given in UTF-8.
       {{"--set", "zo\xC3\xAB ADAMS", "--level", "9"}, 4, {{114, LevelBytes(9)}}},
+      // A capital E diaeresis, which code page 437 lacks, finds the small one.
+      {{"--set", "ZO\xC3\x8B ADAMS", "--level", "9"}, 4, {{114, LevelBytes(9)}}},
+      // A renewal with a level: both.
+      {{"--renew", "1", "30", "--level", "50"},
+       1,
+       {{114, LevelBytes(50)}, {152, ExpiryBytes(PackedDate(2027, 1, 21))}}},
       {{"--renew", "fay wu", "7"}, 8, {{152, ExpiryBytes(PackedDate(2027, 1, 1))}}},
   };
   for (const Case& c : cases) {
@@ -138,31 +147,150 @@ TEST(LkusersChangeEndToEnd, ChangesOnlyTheBytesOfItsFields) {
 
 TEST(LkusersChangeEndToEnd, KeepsWhatTheBoardWritesMeanwhile) {
   if (kUnderWine) GTEST_SKIP() << "a Windows build has no fault switch";
-  TempBoard board;
   const Bytes original = RandomBoard(kMembers, 7);
-  WriteFile("LKUSERS.DAT", original);
-  // The change waits before its first write while the board, which takes no lock, writes other
-  // fields of the same record: the lapse block, and a byte after the end date.
-  const std::string pause = board.path + "/../" + std::to_string(getpid()) + "-change.paused";
-  const int change =
-      testing_support::StartProcess(kVariant,
-                                    {"--date=2026-12-22", "--fault=write:member:1:pause:" + pause,
-                                     "--set", "2", "--level", "7", "--end", "2027-12-31"},
-                                    board.path + "-change.out", board.path + "-change.err");
-  for (int tries = 0; tries < 60000 && !FileExists(pause); ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  struct Case {
+    const char* waits_at;
+    // What the board, which takes no lock, writes into record 2 meanwhile.
+    std::vector<std::pair<size_t, Bytes>> by_board;
+  };
+  const Case cases[] = {
+      // Its one write, of the level to the end date: the bytes around that span are kept.
+      {"write:member:1", {{100, "N"}, {200, "X"}}},
+      // Its third read, just before the write (the search's two, its records and its end, come
+      // first), while the table is shown: the lapse block, between the two changed fields, is
+      // kept too.
+      {"read:member:3", {{116, "BOARD123"}, {140, "Y"}, {200, "X"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.waits_at);
+    TempBoard board;
+    WriteFile("LKUSERS.DAT", original);
+    const std::string pause = board.path + "/../" + std::to_string(getpid()) + "-change.paused";
+    const int change = testing_support::StartProcess(
+        kVariant,
+        {"--date=2026-12-22", std::string("--fault=") + c.waits_at + ":pause:" + pause, "--set",
+         "2", "--level", "7", "--end", "2027-12-31"},
+        board.path + "-change.out", board.path + "-change.err");
+    for (int tries = 0; tries < 60000 && !FileExists(pause); ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(FileExists(pause)) << "the change did not come to " << c.waits_at;
+    Bytes by_board = original;
+    for (const auto& [offset, bytes] : c.by_board) by_board = Patched(by_board, 2, offset, bytes);
+    WriteFile("LKUSERS.DAT", by_board);
+    std::remove(pause.c_str());
+    EXPECT_EQ(testing_support::WaitProcess(change), 0) << ReadFile(board.path + "-change.err");
+    Bytes expected = Patched(by_board, 2, 114, LevelBytes(7));
+    expected = Patched(expected, 2, 152, ExpiryBytes(PackedDate(2027, 12, 31)));
+    EXPECT_TRUE(ReadFile("LKUSERS.DAT") == expected);
+    std::remove((board.path + "-change.out").c_str());
+    std::remove((board.path + "-change.err").c_str());
   }
-  ASSERT_TRUE(FileExists(pause)) << "the change did not reach its first write";
-  Bytes by_board = Patched(original, 2, 116, "BOARD123");
-  by_board = Patched(by_board, 2, 200, "X");
-  WriteFile("LKUSERS.DAT", by_board);
-  std::remove(pause.c_str());
-  EXPECT_EQ(testing_support::WaitProcess(change), 0) << ReadFile(board.path + "-change.err");
-  Bytes expected = Patched(by_board, 2, 114, LevelBytes(7));
-  expected = Patched(expected, 2, 152, ExpiryBytes(PackedDate(2027, 12, 31)));
-  EXPECT_TRUE(ReadFile("LKUSERS.DAT") == expected);
-  std::remove((board.path + "-change.out").c_str());
-  std::remove((board.path + "-change.err").c_str());
+}
+
+TEST(LkusersChangeEndToEnd, MakesAChangeWithOneWrite) {
+  if (kUnderWine) GTEST_SKIP() << "a Windows build has no fault switch";
+  const Bytes original = RandomBoard(kMembers, 9);
+  Bytes changed = Patched(original, 8, 114, LevelBytes(-1));
+  changed = Patched(changed, 8, 116, Bytes(8, '\0'));
+  changed = Patched(changed, 8, 152, ExpiryBytes(PackedDate(2030, 1, 1)));
+  struct Case {
+    const char* fault;
+    int status;
+    const Bytes& after;
+    std::string err;
+  };
+  const Case cases[] = {
+      // There is no second write to fail, so no record is left half changed.
+      {"--fault=write:member:2:EIO", 0, changed, ""},
+      // The one write fails: the record is as it was.
+      {"--fault=write:member:1:EIO", 1, original,
+       "lkusers: LKUSERS.DAT: cannot write the change of record 8 (\"Fay Wu\"): input/output "
+       "error (DOS error 160)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    TempBoard board;
+    WriteFile("LKUSERS.DAT", original);
+    ProcessResult result =
+        RunProcess(kVariant, {"--date=2026-12-22", c.fault, "--set", "8", "--level", "-1",
+                              "--clear-block", "--end", "2030-01-01"});
+    EXPECT_EQ(result.exit_status, c.status) << result.err;
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_TRUE(ReadFile("LKUSERS.DAT") == c.after);
+  }
+}
+
+TEST(LkusersChangeEndToEnd, ARenewalSaysWhenTheMemberStaysAtTheLapsedLevel) {
+  // Level 10 is the one the standard settings lapse members to.
+  const Bytes original = RandomBoard(
+      {{"Anna Smith", 10, PackedDate(2026, 12, 1)}, {"Bo Baker", 50, PackedDate(2027, 2, 28)}}, 11);
+  const Bytes renewed = ExpiryBytes(PackedDate(2027, 1, 21));
+  const std::string kStays =
+      "lkusers: LKUSERS.DAT: record 1 (\"Anna Smith\") stays at the lapsed level 10, with a "
+      "lapsed member's access; to give it a member's level, renew with --level: --renew 1 30 "
+      "--level N\n";
+  struct Case {
+    std::vector<std::string> args;
+    Bytes settings;  // "" for none
+    std::string err;
+    size_t number;  // the record changed
+    std::vector<std::pair<size_t, Bytes>> changes;
+  };
+  const Case cases[] = {
+      {{"--renew", "1", "30"}, testing_support::StandardConfig(), kStays, 1, {{152, renewed}}},
+      {{"--renew", "anna smith", "30", "--dry-run"},
+       testing_support::StandardConfig(),
+       kStays + "lkusers: LKUSERS.DAT: a dry run; nothing was written\n",
+       1,
+       {}},
+      {{"--renew", "1", "30", "--level", "50"},
+       testing_support::StandardConfig(),
+       "",
+       1,
+       {{114, LevelBytes(50)}, {152, renewed}}},
+      // Above the lapsed level, or with no settings beside the file to tell it: no word.
+      {{"--renew", "2", "30"},
+       testing_support::StandardConfig(),
+       "",
+       2,
+       {{152, ExpiryBytes(PackedDate(2027, 3, 30))}}},
+      {{"--renew", "1", "30"}, "", "", 1, {{152, renewed}}},
+      {{"--renew", "1", "30"},
+       testing_support::StandardConfigWith(1, "ten"),
+       "lkusers: LKEEP.CFG: cannot read line 1: not a number a run takes (DOS error 106); "
+       "whether the member stays at the lapsed level is not known\n",
+       1,
+       {{152, renewed}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[1] + " " + c.args.back() + (c.settings.empty() ? " alone" : ""));
+    TempBoard board;
+    WriteFile("LKUSERS.DAT", original);
+    if (!c.settings.empty()) WriteFile("LKEEP.CFG", c.settings);
+    ProcessResult result = RunToday(c.args);
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(result.err, c.err);
+    Bytes expected = original;
+    for (const auto& [offset, bytes] : c.changes) {
+      expected = Patched(expected, c.number, offset, bytes);
+    }
+    EXPECT_TRUE(ReadFile("LKUSERS.DAT") == expected);
+  }
+
+  // The settings are those beside the member file, not those of the current directory.
+  TempBoard board;
+  ASSERT_EQ(mkdir("BOARD", 0755), 0);
+  WriteFile("BOARD/LKUSERS.DAT", original);
+  WriteFile("BOARD/LKEEP.CFG", testing_support::StandardConfigWith(1, "50"));
+  WriteFile("LKEEP.CFG", testing_support::StandardConfig());
+  ProcessResult result = RunToday({"--renew", "2", "30", "--dry-run", "BOARD\\LKUSERS.DAT"});
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(result.err,
+            "lkusers: BOARD\\LKUSERS.DAT: record 2 (\"Bo Baker\") stays at the lapsed level 50, "
+            "with a lapsed member's access; to give it a member's level, renew with --level: "
+            "--renew 2 30 --level N\n"
+            "lkusers: BOARD\\LKUSERS.DAT: a dry run; nothing was written\n");
 }
 
 TEST(LkusersChangeEndToEnd, ShowsTheMemberBeforeAndAfter) {
@@ -285,7 +413,12 @@ TEST(LkusersChangeEndToEnd, RefusesWhatItCannotChangeAndWritesNothing) {
   EXPECT_EQ(RunToday({"--set", "1", "--level", "1", "--dry-run"}).exit_status, 0);
   EXPECT_TRUE(ReadFile("LKUSERS.DAT") == original);
 
-  // A file that a run refuses for its size is not changed either.
+  // A file of as many records as a run takes is changed; one more, and it is not.
+  const Bytes most = original + Bytes((32767 - kMembers.size()) * 315, '\0');
+  WriteFile("MOST.DAT", most);
+  result = RunToday({"--set", "32767", "--level", "1", "MOST.DAT"});
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_TRUE(ReadFile("MOST.DAT") == Patched(most, 32767, 114, LevelBytes(1)));
   const Bytes too_many = original + Bytes((32768 - kMembers.size()) * 315, '\0');
   WriteFile("BIG.DAT", too_many);
   result = RunToday({"--set", "1", "--level", "1", "BIG.DAT"});
@@ -419,6 +552,8 @@ TEST(LkusersFindEndToEnd, FiltersAloneAndTogether) {
        kHeading +
            "1,Anna Smith,20,2026-12-01,00:00:00,-21\r\n6,ANNA SMITH,5,2027-06-01,00:00:00,164\r\n"},
       {{"--csv", "--name", "\xC3\xAB A"},
+       kHeading + "4,Zo\u00EB Adams,90,2027-01-04,00:00:00,17\r\n"},
+      {{"--csv", "--name", "O\xC3\x8B A"},
        kHeading + "4,Zo\u00EB Adams,90,2027-01-04,00:00:00,17\r\n"},
       {{"--level", "20", "--expiring", "30", "--name", "W", "--csv"},
        kHeading + "8,Fay Wu,20,2026-12-25,00:00:00,3\r\n"},

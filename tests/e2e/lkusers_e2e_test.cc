@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // lkusers run as a process on a board in a temporary directory: the table and the CSV byte for
-// byte, a file beyond 4 GiB, the import and its round trip through an export, an import from a
-// pipe and one that fails half way, and every refusal with its status.
+// byte, a listing whose reader stops early, a file beyond 4 GiB, the import and its round trip
+// through an export, an import from a pipe and one that fails half way, and every refusal with
+// its status.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -162,7 +163,7 @@ TEST(LkusersEndToEnd, ImportRoundTripsAnExport) {
                            50, PackedDate(2027, 1, 5)),
                 MakeMember("Smith, \"Bo\"", -1, PackedDate(2026, 12, 19)),
                 MakeMember(std::string("\x1B[2J\x07\0x\x7F\r\n", 10), 255, PackedDate(2024, 2, 29)),
-                MakeMember("", -32768, PackedDate(2107, 12, 31)),
+                MakeMember("Z", -32768, PackedDate(2107, 12, 31)),
             }));
   ProcessResult exported = RunToday({"--csv"});
   ASSERT_EQ(exported.exit_status, 0) << exported.err;
@@ -378,6 +379,25 @@ TEST(LkusersEndToEnd, AListingThatCannotBeWrittenFails) {
   }
 }
 
+TEST(LkusersEndToEnd, AListingEndsQuietlyWhenItsReaderStops) {
+  TempBoard board;
+  // Far more than a pipe holds, so that the listing is still writing when its reader has gone.
+  std::vector<input::MemberRecord> members;
+  for (int i = 0; i < 20000; ++i) {
+    members.push_back(MakeMember("Member " + std::to_string(i), 20, PackedDate(2027, 1, 5)));
+  }
+  WriteFile("LKUSERS.DAT", MemberFileBytes(members));
+  for (const char* options : {"", "--csv", "--expiring 30"}) {
+    SCOPED_TRACE(options);
+    ProcessResult result =
+        RunProcess("/bin/sh", {"-c", "{ " + kVariant + " --date=2026-12-22 " + options +
+                                         "; echo $? >status.txt; } | head -n 1 >first.txt"});
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(ReadFile("status.txt"), "0\n");
+    EXPECT_NE(ReadFile("first.txt"), "");
+  }
+}
+
 TEST(LkusersEndToEnd, WrongArgumentsEndWithStatus64) {
   TempBoard board;
   WriteFile("LKUSERS.DAT", FixtureMembers());
@@ -394,7 +414,8 @@ TEST(LkusersEndToEnd, WrongArgumentsEndWithStatus64) {
       {"--set", "1", "--csv", "--level", "5"},
       {"--set", "1", "--level"},
       {"--renew", "1"},
-      {"--renew", "1", "30", "--level", "5"},
+      {"--renew", "1", "30", "--clear-block"},
+      {"--renew", "1", "30", "--end", "none"},
       {"--set", "1", "--renew", "1", "30"},
       {"--dry-run"},
       {"--end", "none"},

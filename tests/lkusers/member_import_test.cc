@@ -117,9 +117,22 @@ TEST(MemberImportTest, NamesEachLineItCannotRead) {
       " is not a date from 1980-01-01 to 2107-12-31 as YYYY-MM-DD, +N or -N days from today, or "
       "none (or empty)\n";
   const std::string kLevelRange = " is not a whole number from -32768 to 32767\n";
+  const std::string kCommas =
+      "; --import reads fields separated by commas (save the CSV with commas)\n";
+  const std::string kSemicolons = ": the row seems to be separated by semicolons" + kCommas;
+  const std::string kTabs = ": the row seems to be separated by tabs" + kCommas;
   const Case cases[] = {
       {"A,1,\r\nB,2\r\n", "2: 2 fields where 3 were expected\n"},
       {"A,1,,x\r\nB\r\n", "1: 4 fields where 3 were expected\n2: 1 field where 3 were expected\n"},
+      // A spreadsheet's other separators are named; a row of one field with neither is not.
+      {"name;level;end\r\nA;1;\r\n", "1: 1 field where 3 were expected" + kSemicolons +
+                                         "2: 1 field where 3 were expected" + kSemicolons},
+      {"A\t1\t\r\nB;1\t2\t\r\n",
+       "1: 1 field where 3 were expected" + kTabs + "2: 1 field where 3 were expected" + kTabs},
+      {"name,level,end\r\nA;1;\r\n", "2: 1 field where 3 were expected" + kSemicolons},
+      {"A,1,\r\n,2,\r\n\"\",3,\r\n",
+       "2: the name is empty; every member needs one\n3: the name is empty; every member needs "
+       "one\n"},
       {"A,1,\r\nB,abc,\r\n", "2: level \"abc\"" + kLevelRange},
       {"A,32768,\r\n", "1: level \"32768\"" + kLevelRange},
       {"A,,\r\n", "1: level \"\"" + kLevelRange},

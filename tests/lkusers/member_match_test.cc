@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <utility>
+
 #include "lkusers/shown_text.h"
 #include "lkusers/whole_number.h"
 #include "support/board.h"
@@ -21,6 +25,52 @@ TEST(MemberMatchTest, FoldsTheLettersOfBothCases) {
   EXPECT_EQ(FoldName("\x90\x8E\x99\x9A\x80\x8F\x92\xA5"), "\x90\x8E\x99\x9A\x80\x8F\x92\xA5");
   // Letters with no pair, and box drawing, stay.
   EXPECT_EQ(FoldName("\xE1\x83\xC9"), "\xE1\x83\xC9");
+}
+
+TEST(MemberMatchTest, ANameTypedInAnyCaseFindsTheMember) {
+  struct Case {
+    const char* member;  // CP437
+    const char* typed;   // UTF-8
+    bool same;
+  };
+  const Case cases[] = {
+      // Capital E diaeresis is not in code page 437: the small one stands for both.
+      {"Zo\x89 Bront\x89", "ZO\xC3\x8B BRONT\xC3\x8B", true},
+      {"Zo\x89 Bront\x89", "zo\xC3\xAB bront\xC3\xAB", true},
+      {"ZO\x89", "Zoe", false},
+      // Both cases in code page 437, either way round.
+      {"Ren\x82"
+       "e",
+       "REN\xC3\x89"
+       "E",
+       true},
+      {"\x90va", "\xC3\xA9VA", true},
+      {"\xE4\xE5", "\xCF\x83\xCE\xA3", true},  // sigma, small then capital
+      {"\x98", "\xC5\xB8", true},              // y diaeresis, whose capital is not Latin-1
+      // Only the capital gamma is there, and the sharp s has one case.
+      {"\xE2", "\xCE\xB3", true},
+      {"\xE1", "\xC3\x9F", true},
+      {"a\tb", "A\tB", true},
+      {"\x82", "E", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    std::string bad;
+    std::optional<std::string> typed = FoldTerminalName(c.typed, &bad);
+    ASSERT_TRUE(typed.has_value()) << bad;
+    EXPECT_EQ(*typed == FoldName(c.member), c.same);
+  }
+  // A character code page 437 has in neither case, and text that is not UTF-8.
+  for (auto [typed, bad_part] : {std::pair{"Price \xE2\x82\xAC", "\xE2\x82\xAC"},
+                                 std::pair{"DO\xC4\x9E"
+                                           "AN",
+                                           "\xC4\x9E"},
+                                 std::pair{"Ren\xC3", "\xC3"}}) {
+    SCOPED_TRACE(typed);
+    std::string bad;
+    EXPECT_FALSE(FoldTerminalName(typed, &bad).has_value());
+    EXPECT_EQ(bad, bad_part);
+  }
 }
 
 TEST(MemberMatchTest, FiltersSelectAloneAndTogether) {
