@@ -228,6 +228,40 @@ if echo " $mixes " | grep -q ' storm '; then
   done
 fi
 
+# The nightly job around the same run: its copies synced before the run, its list of the notices
+# and copies after, the log. The job's file work is lknightly, built beside the program; the run
+# is the dated program's, through a small script the job starts as its program.
+job=$(cd "$(dirname "$0")/.." && pwd)/examples/nightly/lapsekeeper-nightly.sh
+# shellcheck disable=SC2086  # the commands and their arguments, split on purpose
+if echo " $mixes " | grep -q ' storm ' && [ -x "$build/lknightly" ]; then
+  printf '#!/bin/sh\nexec %s "$@"\n' "$program" >"$work/dated"
+  chmod +x "$work/dated"
+  echo
+  echo "the nightly job on the storm: job / run alone (budget 1.5), job / run and a sync of its disk"
+  for size in $sizes; do
+    board=$work/storm-$size
+    key=storm-$size-job
+    rm -f "$work/$key".*
+    for round in $(seq 0 "$runs"); do
+      suffix=; [ "$round" = 0 ] && suffix=.warm
+      fresh_copy "$board"
+      timed "$key.run$suffix" "$work/run" $program
+      fresh_copy "$board"
+      timed "$key.synced$suffix" "$work/run" sh -c "$program && exec sync -f ."
+      fresh_copy "$board"
+      timed "$key.job$suffix" "$work/run" env LAPSEKEEPER="$work/dated" LKNIGHTLY="$build/lknightly" \
+        MAX_LAPSES= KEEP_DAYS= sh "$job" "$work/run"
+    done
+    paste "$work/$key.job.time" "$work/$key.run.time" | awk '{ print $1 / $2 }' >"$work/$key.ratio"
+    paste "$work/$key.job.time" "$work/$key.synced.time" | awk '{ print $1 / $2 }' \
+      >"$work/$key.sratio"
+    printf '  storm %5s records: job %.4f s, run %.4f s, ratio %.3f; run and sync %.4f s, ratio %.3f\n' \
+      "$size" "$(median <"$work/$key.job.time")" "$(median <"$work/$key.run.time")" \
+      "$(median <"$work/$key.ratio")" "$(median <"$work/$key.synced.time")" \
+      "$(median <"$work/$key.sratio")"
+  done
+fi
+
 echo
 echo "outputs of each board (member file and notices, for comparing builds):"
 for mix in $mixes; do

@@ -11,48 +11,14 @@
 namespace base {
 
 // The location shown in "Runtime error NNN at SSSS:OOOO.": the high half names the unit, the low
-// half the step within it. Each failing step has its own; base/steps.h says what each does.
-enum class Where : uint32_t {
-  kNone = 0,
-  // The run sequence and its screen.
-  kClearScreen = 0x0001'0002,
-  kMemberFileStop = 0x0001'0003,
-  kSettingsFileStop = 0x0001'0004,
-  kBanner = 0x0001'0007,
-  kLabels = 0x0001'000A,
-  kUsersToGo = 0x0001'000C,
-  kElapsed = 0x0001'0010,
-  // The configuration file: 0x0002'00LL reads line LL.
-  kSettingsLine1 = 0x0002'0001,
-  kSettingsClose = 0x0002'000B,
-  // The member file.
-  kMemberCount = 0x0003'0001,
-  kMemberTooMany = 0x0003'0002,
-  kMemberReadSeek = 0x0003'0003,
-  kMemberRead = 0x0003'0004,
-  kMemberWriteTell = 0x0003'0005,
-  kMemberWriteSeek = 0x0003'0006,
-  kMemberWrite = 0x0003'0007,
-  // The member file read in pieces, by the passes that only look at the records.
-  kMemberPieceSeek = 0x0003'0008,
-  kMemberPieceRead = 0x0003'0009,
-  // The member decisions' counters.
-  kFreeGiven = 0x0004'0001,
-  kExpiredCount = 0x0004'0002,
-  // The run report. Its header goes to the disk with its first lines, so it has no step of its
-  // own (0005:0002 is not used).
-  kReportCreate = 0x0005'0001,
-  kReportFreeGrant = 0x0005'0003,
-  kReportLapse = 0x0005'0004,
-  kReportFooter = 0x0005'0005,
-  // The member notices: expired, then warning; .CLR, then .BBS. A notice's text goes to the disk
-  // when it is closed, so its writing has no step of its own (0006:0002 and 0006:0004 are not
-  // used, nor 0007:0002 and 0007:0004).
-  kExpiredClrCreate = 0x0006'0001,
-  kExpiredBbsCreate = 0x0006'0003,
-  kWarningClrCreate = 0x0007'0001,
-  kWarningBbsCreate = 0x0007'0003,
-};
+// half the step within it. Each room names the locations of the steps it makes, beside them, and
+// says what each does in its table of steps (base/steps.h); no two steps share one.
+enum class Where : uint32_t { kNone = 0 };
+
+// The location of step `step` of unit `unit`.
+constexpr Where At(uint16_t unit, uint16_t step) {
+  return static_cast<Where>(uint32_t{unit} << 16 | step);
+}
 
 // How a step ended, when it did not simply succeed.
 enum class Ending : uint8_t {
@@ -82,21 +48,45 @@ struct Status {
   std::string cause = {};
 
   bool ok() const { return ending == Ending::kNone; }
+
+  // The ways a step ends, each made whole where it happens; a made Status is not changed after.
+  // A run-time error of the step at `where`, on the file of `role` named `file` (kNone and "" for
+  // a console step), with the operator's `cause` where the program knows one.
+  static Status RuntimeError(uint16_t error, Where where,
+                             platform::FileRole role = platform::FileRole::kNone,
+                             std::string file = {}, std::string cause = {});
+  // The run-time error of an earlier closing, `failure`, reported at the error test of `where`.
+  static Status ClosingFailed(const platform::ClosingFailure& failure, Where where);
+  // An input `file` that could not be opened, the open having returned `open_error`; `where` is
+  // the location of the stop message on the console.
+  static Status InputMissing(uint16_t open_error, Where where, const platform::File& file);
+  // Ctrl-Break (`signal` 0) or the signal that asked the run to end, noticed at `where`.
+  static Status Interrupted(uint16_t signal, Where where);
+  static Status Refused();
+  static Status WrongClock();
+  // The preview's standard output could not be written: the DOS error of the write.
+  static Status OutputFailed(uint16_t error);
 };
 
 // The error test after a guarded operation that returned `error`, a function of what it is
 // given: the closing failure `pending` (error 0 for none) is reported first, then the
 // operation's own error, then Ctrl-Break, SIGTERM or SIGHUP noticed by a console write. A failed
 // Status names the file whose closing or operation failed: `file`, or none for a console write.
+// The operation's own failure gives `cause` as its cause where one is given, else what the
+// program knows of the error on that file (its refusal, a full disk).
 Status Guard(const platform::ClosingFailure& pending, uint16_t error, Where where,
-             const platform::File* file);
+             const platform::File* file, std::string cause = {});
 
 // Shorthand for a successful step.
 inline Status Ok() { return Status{}; }
 
-// The error tests below, made whole: for a step that failed or a closing failure pending.
-Status FullErrorTest(uint16_t error, Where where, const platform::File& file);
-Status FullErrorTest(platform::Disk& disk, uint16_t error, Where where);
+// The error tests below, made whole: for a step that failed or a closing failure pending. The
+// one of a file takes the `cause` of a failure of its own, as Guard does; the one of a console
+// write that concerns a file, `about` (the stop for an input), names that file when it fails.
+Status FullErrorTest(uint16_t error, Where where, const platform::File& file,
+                     std::string cause = {});
+Status FullErrorTest(platform::Disk& disk, uint16_t error, Where where,
+                     const platform::File* about = nullptr);
 
 // The error test of a step on `file`: Guard with the closing failure pending on the file's disk,
 // which it takes. A step that went well with nothing pending is told so where the step is: these
@@ -111,9 +101,5 @@ inline Status ErrorTest(platform::Disk& disk, uint16_t error, Where where) {
   if (error == 0 && disk.closing_failure.error == 0) return Ok();
   return FullErrorTest(disk, error, where);
 }
-
-// The ending of a run whose input `file` could not be opened, the open having returned
-// `open_error`; `where` is the location of the stop message on the console.
-Status InputMissing(uint16_t open_error, Where where, const platform::File& file);
 
 }  // namespace base

@@ -28,10 +28,22 @@ struct NoticeKind {
   base::Where bbs_create;
 };
 
-constexpr NoticeKind kExpired{platform::FileRole::kExpiredNotice, base::Where::kExpiredClrCreate,
-                              base::Where::kExpiredBbsCreate};
-constexpr NoticeKind kWarning{platform::FileRole::kWarningNotice, base::Where::kWarningClrCreate,
-                              base::Where::kWarningBbsCreate};
+constexpr NoticeKind kExpired{platform::FileRole::kExpiredNotice, kExpiredClrCreate,
+                              kExpiredBbsCreate};
+constexpr NoticeKind kWarning{platform::FileRole::kWarningNotice, kWarningClrCreate,
+                              kWarningBbsCreate};
+
+using platform::FileRole;
+
+constexpr base::Step kSteps[] = {
+    {kExpiredClrCreate, "creating {file}", FileRole::kExpiredNotice, "create", 0, "N.CLR"},
+    // The .BBS file is created after the .CLR file is closed: the first error test after it.
+    {kExpiredBbsCreate, "creating {file}", FileRole::kExpiredNotice, "create",
+     base::RoleBit(FileRole::kExpiredNotice), "N.BBS"},
+    {kWarningClrCreate, "creating {file}", FileRole::kWarningNotice, "create", 0, "N.CLR"},
+    {kWarningBbsCreate, "creating {file}", FileRole::kWarningNotice, "create",
+     base::RoleBit(FileRole::kWarningNotice), "N.BBS"},
+};
 
 void EndLine(Notice& notice) {
   notice.clr += kLineEnd;
@@ -150,6 +162,8 @@ base::Status WriteNotice(platform::Disk& disk, int16_t record_number, const Noti
 }
 
 }  // namespace
+
+std::span<const base::Step> NoticeSteps() { return kSteps; }
 
 base::Status WriteExpiredNotice(platform::Disk& disk, int16_t record_number, std::string_view name,
                                 const input::RunSettings& settings) {

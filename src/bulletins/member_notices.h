@@ -5,14 +5,29 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "base/status.h"
+#include "base/steps.h"
 #include "input/settings.h"
 #include "platform/file.h"
 #include "rules/calendar.h"
 
 namespace bulletins {
+
+// Where making the notices fails: the expired notice's unit, then the warning notice's; .CLR,
+// then .BBS. A notice's text goes to the disk when it is closed, so its writing has no step of
+// its own (steps 0002 and 0004 of either unit are not used).
+constexpr uint16_t kExpiredNoticeUnit = 0x0006;
+constexpr uint16_t kWarningNoticeUnit = 0x0007;
+constexpr base::Where kExpiredClrCreate = base::At(kExpiredNoticeUnit, 0x0001);
+constexpr base::Where kExpiredBbsCreate = base::At(kExpiredNoticeUnit, 0x0003);
+constexpr base::Where kWarningClrCreate = base::At(kWarningNoticeUnit, 0x0001);
+constexpr base::Where kWarningBbsCreate = base::At(kWarningNoticeUnit, 0x0003);
+
+// What the steps above do, one row each.
+std::span<const base::Step> NoticeSteps();
 
 base::Status WriteExpiredNotice(platform::Disk& disk, int16_t record_number, std::string_view name,
                                 const input::RunSettings& settings);

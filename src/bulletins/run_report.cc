@@ -14,7 +14,18 @@ constexpr size_t kBoxWidth = 71;
 
 constexpr char kRule = '\xC4';
 
+using platform::FileRole;
+
+constexpr base::Step kSteps[] = {
+    {kReportCreate, "creating {file}", FileRole::kReport, "create"},
+    {kReportFreeGrant, "writing a free grant line of {file}", FileRole::kReport, "write"},
+    {kReportLapse, "writing a lapse line of {file}", FileRole::kReport, "write"},
+    {kReportFooter, "writing the totals of {file}", FileRole::kReport, "write"},
+};
+
 }  // namespace
+
+std::span<const base::Step> RunReportSteps() { return kSteps; }
 
 DisplayNameText MakeDisplayName(std::string_view name) {
   constexpr size_t kDots = 15;
@@ -39,8 +50,9 @@ std::string RunReportName(std::string_view output_dir, std::string_view report_n
 base::Status BeginRunReport(platform::Disk& disk, std::string_view output_dir, std::string_view report_name,
                             platform::File* report) {
   report->role = platform::FileRole::kReport;
-  base::Status s = base::ErrorTest(platform::CreateText(disk, RunReportName(output_dir, report_name), report),
-                               base::Where::kReportCreate, *report);
+  base::Status s =
+      base::ErrorTest(platform::CreateText(disk, RunReportName(output_dir, report_name), report),
+                      kReportCreate, *report);
   if (!s.ok()) return s;
   const std::string header[] = {
       "\x03\x10\x0C",
@@ -71,7 +83,7 @@ base::Status ReportFreeGrant(platform::File& report, std::string_view display_na
   const std::string days = Decimal(free_days);
   return base::ErrorTest(
       platform::WriteText(report, {lead, display_name, middle, days, tail, kLineEnd}),
-      base::Where::kReportFreeGrant, report);
+      kReportFreeGrant, report);
 }
 
 base::Status ReportLapse(platform::File& report, std::string_view display_name,
@@ -82,7 +94,7 @@ base::Status ReportLapse(platform::File& report, std::string_view display_name,
   static const std::string middle = Sgr("0;37") + " security was changed to" + Sgr("1;36") + " ";
   const std::string level = Decimal(expired_level);
   return base::ErrorTest(platform::WriteText(report, {lead, display_name, middle, level, kLineEnd}),
-                     base::Where::kReportLapse, report);
+                         kReportLapse, report);
 }
 
 base::Status FinishRunReport(platform::File& report, int16_t free_given, int16_t expired_count,
@@ -95,7 +107,7 @@ base::Status FinishRunReport(platform::File& report, int16_t free_given, int16_t
       Sgr("1;36") + std::string(30, ' ') + "Users Processed: " + Decimal(record_count),
   };
   for (const std::string& line : footer) {
-    base::Status s = WriteLine(report, line, base::Where::kReportFooter);
+    base::Status s = WriteLine(report, line, kReportFooter);
     if (!s.ok()) return s;
   }
   return base::Ok();

@@ -6,13 +6,26 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "base/status.h"
+#include "base/steps.h"
 #include "platform/file.h"
 
 namespace bulletins {
+
+// Where the report's steps fail. Its header goes to the disk with its first lines, so it has no
+// step of its own (0005:0002 is not used).
+constexpr uint16_t kReportUnit = 0x0005;
+constexpr base::Where kReportCreate = base::At(kReportUnit, 0x0001);
+constexpr base::Where kReportFreeGrant = base::At(kReportUnit, 0x0003);
+constexpr base::Where kReportLapse = base::At(kReportUnit, 0x0004);
+constexpr base::Where kReportFooter = base::At(kReportUnit, 0x0005);
+
+// What the steps above do, one row each.
+std::span<const base::Step> RunReportSteps();
 
 // The member's name followed by 15 dots, cut to 16 characters (an empty name gives 15 dots).
 std::string DisplayName(std::string_view name);

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "base/status.h"
+#include "base/steps.h"
 #include "input/member_record.h"
 #include "platform/file.h"
 
@@ -15,6 +17,20 @@ constexpr char kMemberFileName[] = "LKUSERS.DAT";
 
 // The most records a member file may hold: the run counts them in signed 16 bits.
 constexpr int16_t kMaxRecords = 32767;
+
+// Where the member file's steps fail. The passes that read it in pieces take the next two steps
+// of its unit (run/record_pieces.h).
+constexpr uint16_t kMemberUnit = 0x0003;
+constexpr base::Where kMemberCount = base::At(kMemberUnit, 0x0001);
+constexpr base::Where kMemberTooMany = base::At(kMemberUnit, 0x0002);
+constexpr base::Where kMemberReadSeek = base::At(kMemberUnit, 0x0003);
+constexpr base::Where kMemberRead = base::At(kMemberUnit, 0x0004);
+constexpr base::Where kMemberWriteTell = base::At(kMemberUnit, 0x0005);
+constexpr base::Where kMemberWriteSeek = base::At(kMemberUnit, 0x0006);
+constexpr base::Where kMemberWrite = base::At(kMemberUnit, 0x0007);
+
+// What the steps above do, one row each.
+std::span<const base::Step> MemberFileSteps();
 
 // Why an open of the member file failed, when it was for its lock.
 struct InUse {

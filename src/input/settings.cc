@@ -2,6 +2,7 @@
 #include "input/settings.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <string>
 
@@ -12,7 +13,6 @@ namespace input {
 namespace {
 
 using base::Status;
-using base::Where;
 
 constexpr int kEndOfData = -1;
 constexpr uint8_t kCtrlZ = 26;
@@ -155,11 +155,6 @@ uint16_t FinishLine(Reader& r) {
 // Lines 1 to 7 must be there; the closing lines may be missing.
 constexpr int kLastRequiredLine = 7;
 
-Where LineLocation(int line) {
-  return static_cast<Where>(static_cast<uint32_t>(Where::kSettingsLine1) +
-                            static_cast<uint32_t>(line - 1));
-}
-
 // What the operator should know of a value of `line` that could not be read, `read` of its values
 // read before it: the file ends early, or it was saved with a byte-order mark.
 std::string CauseAt(const Reader& r, uint16_t error, int line, size_t read) {
@@ -176,9 +171,7 @@ std::string CauseAt(const Reader& r, uint16_t error, int line, size_t read) {
 }
 
 Status Failed(const Reader& r, uint16_t error, int line, size_t read) {
-  Status status = base::ErrorTest(error, LineLocation(line), r.file);
-  if (status.error == error && !status.closing) status.cause = CauseAt(r, error, line, read);
-  return status;
+  return base::FullErrorTest(error, SettingsLineWhere(line), r.file, CauseAt(r, error, line, read));
 }
 
 // The reads of one line: `numbers` number reads, or a text read of `capacity` into `text`, then
@@ -191,17 +184,84 @@ Status ReadNumberLine(Reader& r, int line, std::initializer_list<int16_t*> numbe
     }
     ++read;
   }
-  return base::ErrorTest(FinishLine(r), LineLocation(line), r.file);
+  return base::ErrorTest(FinishLine(r), SettingsLineWhere(line), r.file);
 }
 
 Status ReadTextLine(Reader& r, int line, size_t capacity, std::string* text) {
   if (uint16_t err = ReadText(r, line <= kLastRequiredLine, capacity, text); err != 0) {
     return Failed(r, err, line, 0);
   }
-  return base::ErrorTest(FinishLine(r), LineLocation(line), r.file);
+  return base::ErrorTest(FinishLine(r), SettingsLineWhere(line), r.file);
 }
 
+// The lines of the file, in their order: each reads its values into the settings. A line's
+// location follows from its place here (SettingsLineWhere), so a new line is added here alone.
+using LineReader = Status (*)(Reader& r, int line, RunSettings& s);
+constexpr LineReader kLines[] = {
+    [](Reader& r, int line, RunSettings& s) { return ReadNumberLine(r, line, {&s.expired_level}); },
+    [](Reader& r, int line, RunSettings& s) {
+      return ReadNumberLine(r, line, {&s.free_level, &s.free_days});
+    },
+    [](Reader& r, int line, RunSettings& s) { return ReadNumberLine(r, line, {&s.warn_days}); },
+    [](Reader& r, int line, RunSettings& s) {
+      return ReadNumberLine(r, line, {&s.highlight_colour, &s.message_colour, &s.text_colour});
+    },
+    [](Reader& r, int line, RunSettings& s) {
+      auto& e = s.exempt_levels;
+      return ReadNumberLine(r, line, {&e[0], &e[1], &e[2], &e[3], &e[4]});
+    },
+    [](Reader& r, int line, RunSettings& s) {
+      return ReadTextLine(r, line, kOutputDirCapacity, &s.output_dir);
+    },
+    [](Reader& r, int line, RunSettings& s) {
+      return ReadTextLine(r, line, kReportNameCapacity, &s.report_name);
+    },
+    [](Reader& r, int line, RunSettings& s) {
+      return ReadTextLine(r, line, kLineCapacity, &s.clear_on_expiry);
+    },
+    [](Reader& r, int line, RunSettings& s) {
+      return ReadTextLine(r, line, kLineCapacity, &s.warning_message);
+    },
+    [](Reader& r, int line, RunSettings& s) {
+      return ReadTextLine(r, line, kLineCapacity, &s.expired_message);
+    },
+};
+constexpr int kLineCount = static_cast<int>(std::size(kLines));
+static_assert(kLineCount >= kLastRequiredLine);
+// The lines' locations stay below the closing's.
+static_assert(kLineCount < static_cast<int>(static_cast<uint32_t>(kSettingsClose) & 0xFFFF));
+
 }  // namespace
+
+std::span<const base::Step> SettingsSteps() {
+  // One row for each line, then the closing; the lines' words are made once, from their numbers.
+  static const std::array<std::string, kLineCount> line_words = [] {
+    std::array<std::string, kLineCount> words;
+    for (int line = 1; line <= kLineCount; ++line) {
+      words[static_cast<size_t>(line - 1)] = "reading line " + std::to_string(line) + " of {file}";
+    }
+    return words;
+  }();
+  static const std::array<base::Step, kLineCount + 1> steps = [] {
+    std::array<base::Step, kLineCount + 1> rows;
+    for (int line = 1; line <= kLineCount; ++line) {
+      rows[static_cast<size_t>(line - 1)] =
+          base::Step{SettingsLineWhere(line), line_words[static_cast<size_t>(line - 1)],
+                     platform::FileRole::kSettingsFile, "read"};
+    }
+    rows[kLineCount] =
+        base::Step{kSettingsClose, "closing {file}", platform::FileRole::kSettingsFile, "close"};
+    return rows;
+  }();
+  return steps;
+}
+
+int SettingsLineAt(base::Where where) {
+  for (int line = 1; line <= kLineCount; ++line) {
+    if (where == SettingsLineWhere(line)) return line;
+  }
+  return 0;
+}
 
 uint16_t OpenSettingsFile(platform::Disk& disk, platform::File* file) {
   file->role = platform::FileRole::kSettingsFile;
@@ -211,24 +271,12 @@ uint16_t OpenSettingsFile(platform::Disk& disk, platform::File* file) {
 Status LoadSettings(platform::File& file, RunSettings* settings) {
   Reader r{file};
   RunSettings& s = *settings;
-  auto& exempt = s.exempt_levels;
-  Status status = ReadNumberLine(r, 1, {&s.expired_level});
-  if (status.ok()) status = ReadNumberLine(r, 2, {&s.free_level, &s.free_days});
-  if (status.ok()) status = ReadNumberLine(r, 3, {&s.warn_days});
-  if (status.ok()) {
-    status = ReadNumberLine(r, 4, {&s.highlight_colour, &s.message_colour, &s.text_colour});
+  for (int line = 1; line <= kLineCount; ++line) {
+    if (Status status = kLines[line - 1](r, line, s); !status.ok()) return status;
   }
-  if (status.ok()) {
-    status = ReadNumberLine(r, 5, {&exempt[0], &exempt[1], &exempt[2], &exempt[3], &exempt[4]});
+  if (Status status = base::ErrorTest(platform::Close(file), kSettingsClose, file); !status.ok()) {
+    return status;
   }
-  if (status.ok()) status = ReadTextLine(r, 6, kOutputDirCapacity, &s.output_dir);
-  if (status.ok()) status = ReadTextLine(r, 7, kReportNameCapacity, &s.report_name);
-  if (status.ok()) status = ReadTextLine(r, 8, kLineCapacity, &s.clear_on_expiry);
-  if (status.ok()) status = ReadTextLine(r, 9, kLineCapacity, &s.warning_message);
-  if (status.ok()) status = ReadTextLine(r, 10, kLineCapacity, &s.expired_message);
-  if (!status.ok()) return status;
-  status = base::ErrorTest(platform::Close(file), Where::kSettingsClose, file);
-  if (!status.ok()) return status;
   // Blanks at the end of a name's parts are padding, as DOS stores names: "SUBSLOG " names
   // SUBSLOG.CLR.
   s.output_dir = platform::WithoutPadding(s.output_dir);

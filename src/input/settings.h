@@ -5,9 +5,11 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "base/status.h"
+#include "base/steps.h"
 #include "platform/file.h"
 
 namespace input {
@@ -37,6 +39,20 @@ struct RunSettings {
   std::string warning_message;
   std::string expired_message;
 };
+
+// Where reading the settings fails: line L at 0002:00LL, and the closing past every line, so that
+// a line added is never taken for it.
+constexpr uint16_t kSettingsUnit = 0x0002;
+constexpr base::Where SettingsLineWhere(int line) {
+  return base::At(kSettingsUnit, static_cast<uint16_t>(line));
+}
+constexpr base::Where kSettingsClose = base::At(kSettingsUnit, 0x0100);
+
+// The line whose reading fails at `where`, or 0 for a location that is no line's.
+int SettingsLineAt(base::Where where);
+
+// The steps of reading the settings: a row for each of their lines, then the closing.
+std::span<const base::Step> SettingsSteps();
 
 // Opens the configuration file for reading; returns 0 or the DOS error of the open, 5 for
 // anything but a regular file (a FIFO, a device: reached through a link or not).

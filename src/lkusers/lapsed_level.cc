@@ -25,11 +25,8 @@ LapsedLevel ReadLapsedLevel(std::string_view member_file, int16_t* level, std::s
   }
   input::RunSettings settings;
   if (base::Status status = input::LoadSettings(file, &settings); !status.ok()) {
-    // The settings' lines are counted from the location of the first.
-    const auto where = static_cast<uint32_t>(status.where);
-    const auto first = static_cast<uint32_t>(base::Where::kSettingsLine1);
-    const std::string line =
-        where >= first && where < first + 10 ? " line " + std::to_string(where - first + 1) : "";
+    const int at = input::SettingsLineAt(status.where);
+    const std::string line = at != 0 ? " line " + std::to_string(at) : "";
     *why = Shown(name) + ": cannot read" + line + ": " +
            (status.error == platform::kInvalidNumber ? "not a number a run takes (DOS error 106)"
                                                      : DescribeDosError(status.error));

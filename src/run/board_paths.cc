@@ -35,20 +35,17 @@ base::Status PrintBoardPaths() {
 
   std::string member_file, settings_file, report;
   if (uint16_t err = platform::HostPath(input::kMemberFileName, false, &member_file); err != 0) {
-    return StopForInput(members, base::Where::kMemberFileStop, err);
+    return StopForInput(members, kMemberFileStop, err);
   }
   if (uint16_t err = platform::HostPath(input::kSettingsFileName, false, &settings_file);
       err != 0) {
-    return StopForInput(config, base::Where::kSettingsFileStop, err);
+    return StopForInput(config, kSettingsFileStop, err);
   }
   const std::string report_name =
       bulletins::RunReportName(settings.output_dir, settings.report_name);
   if (uint16_t err = platform::HostPath(report_name, true, &report); err != 0) {
-    return base::Status{.ending = base::Ending::kRuntimeError,
-                        .error = err,
-                        .where = base::Where::kReportCreate,
-                        .role = platform::FileRole::kReport,
-                        .file = report_name};
+    return base::Status::RuntimeError(err, bulletins::kReportCreate, platform::FileRole::kReport,
+                                      report_name);
   }
   return WritePassOutput("member_file=" + member_file + "\nsettings_file=" + settings_file +
                              "\noutput_dir=" + DirectoryOf(report) + "\nreport=" + report + "\n",

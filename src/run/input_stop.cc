@@ -6,13 +6,25 @@
 #include "run/outcome_log.h"
 
 namespace run {
+namespace {
 
-base::Status StopForInput(const platform::File& file, base::Where where, uint16_t open_error,
-                          bool in_use) {
-  platform::WriteStandardError(file.name + " not found!\nHalting!!!\n");
-  base::Status status = base::InputMissing(open_error, where, file);
-  // A file in use, or one that is no regular file: the line says so, as the run's does.
-  if (in_use || !status.cause.empty()) {
+// The stop for `file`: on the screen, or on standard error without one.
+base::Status Stop(const platform::File& file, base::Where where, uint16_t open_error,
+                  StatusScreen* screen) {
+  const std::array<std::string, 2> lines = StopLines(file.name);
+  if (screen != nullptr) {
+    if (base::Status shown = ShowInputMissing(*screen, lines, file, where); !shown.ok()) {
+      return shown;
+    }
+  } else {
+    platform::WriteStandardError(lines[0] + "\n" + lines[1] + "\n");
+  }
+  return base::Status::InputMissing(open_error, where, file);
+}
+
+// A pass's stop, followed by the closing line when the program knows why the open failed.
+base::Status Logged(base::Status status) {
+  if (status.ending == base::Ending::kInputMissing && !status.cause.empty()) {
     RunOutcome outcome;
     outcome.status = status;
     outcome.working_directory = platform::WorkingDirectory();
@@ -21,16 +33,31 @@ base::Status StopForInput(const platform::File& file, base::Where where, uint16_
   return status;
 }
 
-base::Status OpenInputsToRead(platform::Disk& disk, platform::File* members,
-                              platform::File* config, input::RunSettings* settings) {
-  input::InUse in_use;
-  if (uint16_t err = input::OpenMemberFile(disk, members, platform::Access::kRead, &in_use);
-      err != 0) {
-    return StopForInput(*members, base::Where::kMemberFileStop, err, in_use.held);
+}  // namespace
+
+std::array<std::string, 2> StopLines(std::string_view name) {
+  return {std::string(name) + " not found!", "Halting!!!"};
+}
+
+base::Status OpenInputs(platform::Disk& disk, platform::Access access, StatusScreen* screen,
+                        platform::File* members, platform::File* config) {
+  if (uint16_t err = input::OpenMemberFile(disk, members, access); err != 0) {
+    return Stop(*members, kMemberFileStop, err, screen);
   }
   if (uint16_t err = input::OpenSettingsFile(disk, config); err != 0) {
-    return StopForInput(*config, base::Where::kSettingsFileStop, err);
+    return Stop(*config, kSettingsFileStop, err, screen);
   }
+  return base::Ok();
+}
+
+base::Status StopForInput(const platform::File& file, base::Where where, uint16_t open_error) {
+  return Logged(Stop(file, where, open_error, nullptr));
+}
+
+base::Status OpenInputsToRead(platform::Disk& disk, platform::File* members, platform::File* config,
+                              input::RunSettings* settings) {
+  base::Status status = OpenInputs(disk, platform::Access::kRead, nullptr, members, config);
+  if (!status.ok()) return Logged(status);
   return input::LoadSettings(*config, settings);
 }
 

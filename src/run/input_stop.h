@@ -1,27 +1,39 @@
 // SPDX-License-Identifier: MIT
-// How the passes that only read the board (the preview, the paths, the forecast) open its two
-// inputs, and how they stop for one that cannot be opened: as a preview stops, with the message
-// on standard error and the open's error.
+// How every pass opens the board's two inputs, the run, its preview, the paths and the forecast
+// alike, and how it stops for one that cannot be opened: "<file> not found!" and "Halting!!!", on
+// the run's screen or, for a pass that draws none, on standard error, and the open's error.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "base/status.h"
 #include "input/settings.h"
 #include "platform/file.h"
+#include "run/status_screen.h"
 
 namespace run {
 
-// Writes "<file> not found!" and "Halting!!!" to standard error and, when the member file is
-// `in_use` by another run or the open knows more of its refusal (a FIFO, a device), the closing
-// line that says so. Returns the stop's Status.
-base::Status StopForInput(const platform::File& file, base::Where where, uint16_t open_error,
-                          bool in_use = false);
+// The stop's lines for the input `name`: "<name> not found!", "Halting!!!".
+std::array<std::string, 2> StopLines(std::string_view name);
 
-// Opens the member file for reading under a shared lock and the settings file, and loads the
-// settings, which closes `config`. Returns the stop's Status for an input that cannot be opened
-// (StopForInput), or the loading's.
-base::Status OpenInputsToRead(platform::Disk& disk, platform::File* members,
-                              platform::File* config, input::RunSettings* settings);
+// Opens the member file with `access` under its lock (input::OpenMemberFile), then the settings
+// file. When one cannot be opened, shows the stop on `screen`, or on standard error when there
+// is none, and returns its Status (Status::InputMissing at the file's stop location), or the
+// failure of the screen's write.
+base::Status OpenInputs(platform::Disk& disk, platform::Access access, StatusScreen* screen,
+                        platform::File* members, platform::File* config);
+
+// The stop for the input `file` of a pass that draws no screen, which could not be opened or
+// found with `open_error`: its lines on standard error and, when the program knows why (a file
+// in use by another run, no regular file), the closing line that says so, as the run's does.
+base::Status StopForInput(const platform::File& file, base::Where where, uint16_t open_error);
+
+// For the passes that only read the board: opens both inputs to read, stopping as StopForInput
+// does, and loads the settings, which closes `config`. Returns the stop's Status or the loading's.
+base::Status OpenInputsToRead(platform::Disk& disk, platform::File* members, platform::File* config,
+                              input::RunSettings* settings);
 
 }  // namespace run

@@ -28,6 +28,11 @@ bool ReadWhole(std::string_view text, int32_t max, int32_t* value) {
 bool ParseLapseLimit(std::string_view text, LapseLimit* limit) {
   LapseLimit read;
   read.set = true;
+  if (const size_t comma = text.find(','); comma != std::string_view::npos) {
+    if (!ReadWhole(text.substr(comma + 1), 32767, &read.or_count)) return false;
+    text = text.substr(0, comma);
+    if (text.empty() || text.back() != '%') return false;
+  }
   read.share = !text.empty() && text.back() == '%';
   if (read.share) text.remove_suffix(1);
   if (!ReadWhole(text, read.share ? 100 : 32767, &read.value)) return false;
@@ -36,11 +41,18 @@ bool ParseLapseLimit(std::string_view text, LapseLimit* limit) {
 }
 
 std::string LimitText(const LapseLimit& limit) {
-  return std::to_string(limit.value) + (limit.share ? "%" : "");
+  std::string text = std::to_string(limit.value);
+  if (limit.share) text += '%';
+  if (limit.or_count >= 0) {
+    text += ',';
+    text += std::to_string(limit.or_count);
+  }
+  return text;
 }
 
 bool WithinLimit(const LapseLimit& limit, int32_t lapses, int32_t records) {
   if (!limit.share) return lapses <= limit.value;
+  if (limit.or_count >= 0 && lapses <= limit.or_count) return true;
   // In whole numbers: lapses / records <= value / 100.
   return int64_t{lapses} * 100 <= int64_t{limit.value} * records;
 }
@@ -94,7 +106,7 @@ base::Status GuardAgainstMassLapse(platform::File& members, const input::RunSett
   if (!status.ok()) return status;
   if (WithinLimit(limit, lapses, records)) return base::Ok();
   *refusal = RefusalWords(limit, lapses, records);
-  return base::Status{base::Ending::kRefused, 0, base::Where::kNone};
+  return base::Status::Refused();
 }
 
 }  // namespace run

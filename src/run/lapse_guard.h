@@ -19,12 +19,16 @@ struct LapseLimit {
   bool set = false;
   bool share = false;  // `value` is a percentage of the records, 0 to 100
   int32_t value = 0;   // otherwise a count of records, 0 to 32,767
+  // With a share, a count that is within the limit too, whatever share it is (a small board's
+  // ordinary night), or -1 for none.
+  int32_t or_count = -1;
 };
 
-// Reads "50" (a count) or "10%" (a share); false for anything else.
+// Reads "50" (a count), "10%" (a share) or "10%,10" (a share or a count, whichever lets more
+// through); false for anything else.
 bool ParseLapseLimit(std::string_view text, LapseLimit* limit);
 
-// The limit as the operator writes it: "50" or "10%".
+// The limit as the operator writes it: "50", "10%" or "10%,10".
 std::string LimitText(const LapseLimit& limit);
 
 // True when `lapses` of `records` are within the limit: at the limit is within it.

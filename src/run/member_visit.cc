@@ -39,10 +39,9 @@ base::Status VisitMember(input::MemberRecord& record, Visit& visit) {
     // A changed record's lines reach the report file before the record can be written back, so
     // that a run killed at any moment leaves no change in the member file that the report does
     // not list. Quiet records cost no call.
-    base::Status status =
-        base::ErrorTest(platform::WriteOutText(visit.report),
-                    decision.lapse ? base::Where::kReportLapse : base::Where::kReportFreeGrant,
-                    visit.report);
+    base::Status status = base::ErrorTest(
+        platform::WriteOutText(visit.report),
+        decision.lapse ? bulletins::kReportLapse : bulletins::kReportFreeGrant, visit.report);
     if (!status.ok()) return status;
   }
   rules::ApplyToRecord(decision, record);

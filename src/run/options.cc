@@ -138,8 +138,8 @@ bool Take(const OptionName& option, std::string_view shown, std::string_view val
     case Word::kMaxLapses:
       if (!ParseLapseLimit(value, &options->max_lapses)) {
         *error =
-            "--max-lapses takes a count of records (such as 50, at most 32767) or a share of "
-            "them (such as 10%), not " +
+            "--max-lapses takes a count of records (such as 50, at most 32767), a share of "
+            "them (such as 10%), or a share and a count (such as 10%,10: within either), not " +
             Quoted(value);
         return false;
       }

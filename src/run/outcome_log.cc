@@ -3,11 +3,11 @@
 
 #include <cstdio>
 
-#include "base/steps.h"
 #include "input/member_file.h"
 #include "platform/dos_error.h"
 #include "platform/process.h"
 #include "rules/calendar.h"
+#include "run/steps.h"
 
 namespace run {
 namespace {
@@ -21,7 +21,7 @@ std::string Count(int value, const char* noun) {
 // The file a status names, as "the run report NEWS\SUBSLOG.CLR"; the role alone when the
 // status has no name, as after a console write that concerned that file.
 std::string FileWords(platform::FileRole role, const std::string& name) {
-  std::string words(base::RoleWords(role));
+  std::string words(RoleWords(role));
   if (!name.empty()) {
     words += ' ';
     words += PrintableName(name);
@@ -38,7 +38,7 @@ void Replace(std::string& text, std::string_view placeholder, const std::string&
 // The failed step in words, with its file and the record in hand.
 std::string StepWords(const RunOutcome& o) {
   const base::Status& s = o.status;
-  const base::Step* step = base::StepAt(s.where);
+  const base::Step* step = StepAt(s.where);
   if (step == nullptr) return "ending the run";
   const platform::FileRole role = s.role == platform::FileRole::kNone ? step->role : s.role;
   std::string words(step->words);

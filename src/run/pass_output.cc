@@ -10,7 +10,7 @@ base::Status WritePassOutput(std::string_view text, std::string_view what) {
   const uint16_t error = platform::WriteStandardOutput(text);
   if (error == 0) return base::Ok();
   platform::WriteStandardError(PreviewOutputLog(error, what));
-  return base::Status{base::Ending::kOutputFailed, error};
+  return base::Status::OutputFailed(error);
 }
 
 }  // namespace run

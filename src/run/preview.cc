@@ -147,13 +147,13 @@ base::Status Preview(const Options& options) {
       const bool within = WithinLimit(limit, state.expired_count, state.record_count);
       lines.out += std::string(within ? "the run would go on: " : "the run would be refused: ") +
                    LapseCountWords(limit, state.expired_count, state.record_count) + "\n";
-      if (!within) status = base::Status{base::Ending::kRefused, 0, base::Where::kNone};
+      if (!within) status = base::Status::Refused();
     }
   }
   // The preview is its output: one that cannot be written fails it, whatever the records said.
   if (uint16_t err = WritePreview(lines, true); err != 0) {
     platform::WriteStandardError(PreviewOutputLog(err));
-    return base::Status{base::Ending::kOutputFailed, err};
+    return base::Status::OutputFailed(err);
   }
   platform::WriteStandardError(log);
   return status;

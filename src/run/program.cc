@@ -14,6 +14,7 @@
 #include "run/outcome_log.h"
 #include "run/preview.h"
 #include "run/run_sequence.h"
+#include "run/status_screen.h"
 
 namespace run {
 namespace {
@@ -31,7 +32,8 @@ constexpr char kUsage[] =
     "  -q, --quiet         no screen and no completed line: only the lines of a\n"
     "                      failure, a refusal or a warning (such as a part-record)\n"
     "  --max-lapses LIMIT  write nothing and end with status 65 when more records\n"
-    "                      would lapse than LIMIT: a count (50) or a share (10%)\n"
+    "                      would lapse than LIMIT: a count (50), a share (10%),\n"
+    "                      or both (10%,10: let through when within either)\n"
     "  -n, --dry-run       show the settings as read and what a run would do to each\n"
     "                      member, on standard output, and write nothing at all;\n"
     "                      with --max-lapses, also whether the run would be refused,\n"
@@ -144,7 +146,7 @@ int ProgramMain(int argc, char** argv) {
   // A screen that cannot be written fails the run at its last step, unless it had ended already.
   if (uint16_t err = platform::console::Finish(console, outcome.status.ok());
       err != 0 && outcome.status.ok()) {
-    outcome.status = base::Guard({}, err, base::Where::kElapsed, nullptr);
+    outcome.status = base::Guard({}, err, kElapsed, nullptr);
   }
   const int exit_status = ExitStatus(outcome.status);
   platform::WriteStandardError(OutcomeLog(outcome, options.quiet));

@@ -5,13 +5,24 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "base/status.h"
+#include "base/steps.h"
+#include "input/member_file.h"
 #include "input/member_record.h"
 #include "platform/file.h"
 
 namespace run {
+
+// Where reading in pieces fails: steps of the member file's own unit, after those of its
+// record-by-record access (input/member_file.h).
+constexpr base::Where kMemberPieceSeek = base::At(input::kMemberUnit, 0x0008);
+constexpr base::Where kMemberPieceRead = base::At(input::kMemberUnit, 0x0009);
+
+// What the steps above do, one row each.
+std::span<const base::Step> PieceSteps();
 
 // The records of one call: about 160 KB.
 constexpr int16_t kPieceRecords = 512;

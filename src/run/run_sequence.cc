@@ -10,6 +10,7 @@
 #include "platform/file.h"
 #include "platform/process.h"
 #include "rules/calendar.h"
+#include "run/input_stop.h"
 #include "run/member_visit.h"
 #include "run/run_state.h"
 #include "run/status_screen.h"
@@ -21,23 +22,6 @@ constexpr int32_t kSecondsPerDay = 86400;
 
 int32_t SecondsSinceMidnight(const platform::TimeReading& time) {
   return int32_t{time.hours} * 3600 + int32_t{time.minutes} * 60 + int32_t{time.seconds};
-}
-
-// Shows the stop message for the input `file` and ends the run with the error of its open. A
-// preview, which draws no screen, puts the message on standard error.
-base::Status StopForMissingInput(StatusScreen& screen, const platform::File& file,
-                                 base::Where where, uint16_t open_error, bool preview) {
-  if (preview) {
-    platform::WriteStandardError(file.name + " not found!\nHalting!!!\n");
-    return base::InputMissing(open_error, where, file);
-  }
-  base::Status shown = ShowInputMissing(screen, file.name.c_str(), where);
-  if (!shown.ok()) {
-    shown.role = file.role;
-    shown.file = file.name;
-    return shown;
-  }
-  return base::InputMissing(open_error, where, file);
 }
 
 // One record: read it, show the countdown, visit the member and write the record back.
@@ -79,7 +63,7 @@ namespace {
 base::Status WritePreviewLines(PreviewLines* preview) {
   if (preview == nullptr) return base::Ok();
   if (uint16_t err = WritePreview(*preview, false); err != 0) {
-    return base::Status{base::Ending::kOutputFailed, err};
+    return base::Status::OutputFailed(err);
   }
   return base::Ok();
 }
@@ -97,13 +81,11 @@ base::Status Run(const RunPlan& plan, RunOutcome& outcome) {
   if (!status.ok()) return status;
 
   platform::File members;
-  if (uint16_t err = input::OpenMemberFile(disk, &members); err != 0) {
-    return StopForMissingInput(screen, members, base::Where::kMemberFileStop, err, preview);
-  }
   platform::File config;
-  if (uint16_t err = input::OpenSettingsFile(disk, &config); err != 0) {
-    return StopForMissingInput(screen, config, base::Where::kSettingsFileStop, err, preview);
-  }
+  // A preview's stop goes to standard error: it draws no screen.
+  status = OpenInputs(disk, platform::Access::kReadWrite, preview != nullptr ? nullptr : &screen,
+                      &members, &config);
+  if (!status.ok()) return status;
   // No output file may replace the settings, by any name, once they are read and closed.
   platform::RememberInput(config);
   NoteSpellings(input::kMemberFileName, outcome);
@@ -116,7 +98,7 @@ base::Status Run(const RunPlan& plan, RunOutcome& outcome) {
   const rules::Calendar calendar = rules::TakeToday(outcome.today);
   // A night asked for by date is the operator's; the clock's must be one a DOS date holds.
   if (plan.date == nullptr && !rules::DateFitsDos(outcome.today)) {
-    return base::Status{base::Ending::kWrongClock};
+    return base::Status::WrongClock();
   }
   if (preview != nullptr) PreviewSettings(*preview, settings, plan.date != nullptr, calendar);
   if (plan.max_lapses.set && preview == nullptr) {

@@ -17,6 +17,24 @@ constexpr uint8_t kLabelColour = 7;     // light grey
 constexpr uint8_t kCounterColour = 11;  // light cyan
 constexpr uint8_t kLapseColour = 4;     // red
 
+using platform::FileRole;
+
+constexpr base::Step kSteps[] = {
+    {kClearScreen, "clearing the console", FileRole::kNone, "console"},
+    {kMemberFileStop, "showing on the console that {file} cannot be opened", FileRole::kMemberFile,
+     "console"},
+    {kSettingsFileStop, "showing on the console that {file} cannot be opened",
+     FileRole::kSettingsFile, "console"},
+    {kBanner, "showing the banner on the console", FileRole::kNone, "console"},
+    {kLabels, "showing the counter labels on the console", FileRole::kNone, "console"},
+    {kUsersToGo, "showing the records to go on the console", FileRole::kNone, "console"},
+    // Where the closings at the end of the run are tested.
+    {kElapsed, "showing the elapsed time on the console", FileRole::kNone, "console",
+     base::RoleBit(FileRole::kMemberFile) | base::RoleBit(FileRole::kReport)},
+    {kFreeGiven, "showing the free grants on the console", FileRole::kNone, "console"},
+    {kExpiredCount, "showing the lapses on the console", FileRole::kNone, "console"},
+};
+
 std::string Line(const std::string& text) { return text + "\r\n"; }
 
 // A counter's digits and the line end: at most "-32768" and CR LF, which a string holds in
@@ -49,9 +67,11 @@ base::Status ShowCounter(StatusScreen& screen, const CounterCells& cells, int16_
 
 }  // namespace
 
+std::span<const base::Step> ScreenSteps() { return kSteps; }
+
 base::Status ClearScreen(StatusScreen& screen) {
   console::Clear(screen.console);
-  return base::ErrorTest(screen.disk, console::Flush(screen.console), base::Where::kClearScreen);
+  return base::ErrorTest(screen.disk, console::Flush(screen.console), kClearScreen);
 }
 
 base::Status ShowBanner(StatusScreen& screen) {
@@ -59,7 +79,7 @@ base::Status ShowBanner(StatusScreen& screen) {
   Put(screen, Line(std::string(16, ' ') + std::string(bulletins::kTitle)));
   Put(screen, "\r\n");
   Put(screen, "\r\n");
-  return base::ErrorTest(screen.disk, console::Flush(screen.console), base::Where::kBanner);
+  return base::ErrorTest(screen.disk, console::Flush(screen.console), kBanner);
 }
 
 base::Status ShowLabels(StatusScreen& screen) {
@@ -67,24 +87,24 @@ base::Status ShowLabels(StatusScreen& screen) {
   Put(screen, Line("Users To Go:  "));
   Put(screen, Line("Free Subscriptions Given:  "));
   Put(screen, Line("Expired Subscriptions:  "));
-  return base::ErrorTest(screen.disk, console::Flush(screen.console), base::Where::kLabels);
+  return base::ErrorTest(screen.disk, console::Flush(screen.console), kLabels);
 }
 
 base::Status ShowUsersToGo(StatusScreen& screen, int16_t users_to_go) {
   console::SetColour(screen.console, kCounterColour);
   // Six blanks, not four, and from column 14: the countdown falls, and a shorter number must not
   // leave the digits of a longer one behind (999 after 1000).
-  return ShowCounter(screen, {14, 15, 4, "      \r\n"}, users_to_go, base::Where::kUsersToGo);
+  return ShowCounter(screen, {14, 15, 4, "      \r\n"}, users_to_go, kUsersToGo);
 }
 
 base::Status ShowFreeGiven(StatusScreen& screen, int16_t free_given) {
   // No colour of its own: the record's countdown has just set light cyan.
-  return ShowCounter(screen, {28, 28, 5, "   \r\n"}, free_given, base::Where::kFreeGiven);
+  return ShowCounter(screen, {28, 28, 5, "   \r\n"}, free_given, kFreeGiven);
 }
 
 base::Status ShowExpiredCount(StatusScreen& screen, int16_t expired_count) {
   console::SetColour(screen.console, kLapseColour);
-  return ShowCounter(screen, {25, 25, 6, "   \r\n"}, expired_count, base::Where::kExpiredCount);
+  return ShowCounter(screen, {25, 25, 6, "   \r\n"}, expired_count, kExpiredCount);
 }
 
 base::Status ShowElapsed(StatusScreen& screen, int32_t seconds) {
@@ -92,13 +112,16 @@ base::Status ShowElapsed(StatusScreen& screen, int32_t seconds) {
   console::MoveTo(screen.console, 1, 7);
   Put(screen, "Took " + std::to_string(seconds) + " secs.");
   console::MoveTo(screen.console, 1, 10);
-  return base::ErrorTest(screen.disk, console::Flush(screen.console), base::Where::kElapsed);
+  return base::ErrorTest(screen.disk, console::Flush(screen.console), kElapsed);
 }
 
-base::Status ShowInputMissing(StatusScreen& screen, const char* file_name, base::Where where) {
-  Put(screen, Line(std::string(file_name) + " not found!"));
-  Put(screen, Line("Halting!!!\a"));
-  return base::ErrorTest(screen.disk, console::Flush(screen.console), where);
+base::Status ShowInputMissing(StatusScreen& screen, std::span<const std::string> lines,
+                              const platform::File& file, base::Where where) {
+  // The bell rings after the last line, and takes no cell.
+  for (size_t i = 0; i < lines.size(); ++i) {
+    Put(screen, Line(lines[i] + (i + 1 == lines.size() ? "\a" : "")));
+  }
+  return base::FullErrorTest(screen.disk, console::Flush(screen.console), where, &file);
 }
 
 }  // namespace run

@@ -8,12 +8,32 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <string>
 
 #include "base/status.h"
+#include "base/steps.h"
 #include "platform/console.h"
 #include "platform/file.h"
 
 namespace run {
+
+// Where the screen's operations fail: the run's own unit, and the unit of the counters the member
+// decisions move.
+constexpr uint16_t kScreenUnit = 0x0001;
+constexpr uint16_t kCountersUnit = 0x0004;
+constexpr base::Where kClearScreen = base::At(kScreenUnit, 0x0002);
+constexpr base::Where kMemberFileStop = base::At(kScreenUnit, 0x0003);
+constexpr base::Where kSettingsFileStop = base::At(kScreenUnit, 0x0004);
+constexpr base::Where kBanner = base::At(kScreenUnit, 0x0007);
+constexpr base::Where kLabels = base::At(kScreenUnit, 0x000A);
+constexpr base::Where kUsersToGo = base::At(kScreenUnit, 0x000C);
+constexpr base::Where kElapsed = base::At(kScreenUnit, 0x0010);
+constexpr base::Where kFreeGiven = base::At(kCountersUnit, 0x0001);
+constexpr base::Where kExpiredCount = base::At(kCountersUnit, 0x0002);
+
+// What the operations above do, one row each.
+std::span<const base::Step> ScreenSteps();
 
 // What the screen's operations work on: the run's console, and the run's disk, a closing failure
 // pending on which skips their lines.
@@ -36,8 +56,9 @@ base::Status ShowExpiredCount(StatusScreen& screen, int16_t expired_count);
 // "Took N secs." on row 7; leaves the cursor at column 1, row 10.
 base::Status ShowElapsed(StatusScreen& screen, int32_t seconds);
 
-// The stop for an input file that cannot be opened: "<file> not found!", "Halting!!!" and the
-// bell, on rows 1 and 2.
-base::Status ShowInputMissing(StatusScreen& screen, const char* file_name, base::Where where);
+// Shows `lines`, the stop for the input `file` that cannot be opened (run/input_stop.h), from the
+// cursor down, one write a line, and the bell after the last; a failure names `file`.
+base::Status ShowInputMissing(StatusScreen& screen, std::span<const std::string> lines,
+                              const platform::File& file, base::Where where);
 
 }  // namespace run

@@ -18,6 +18,12 @@ namespace {
 
 using base::Ending;
 using base::Where;
+
+// Locations of the steps these cases stand for: a report line, the report's creation and the
+// elapsed-time line, where closings are tested.
+constexpr Where kLine = base::At(5, 5);
+constexpr Where kCreate = base::At(5, 1);
+constexpr Where kLast = base::At(1, 0x10);
 using platform::ClosingFailure;
 using platform::FileRole;
 
@@ -46,10 +52,10 @@ TEST(GuardTest, PendingClosingFailureFirstThenTheOwnErrorThenCtrlBreak) {
   report.name = "SUBSLOG.CLR";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    base::Status status = base::Guard(c.pending, c.own, Where::kReportFooter, &report);
+    base::Status status = base::Guard(c.pending, c.own, kLine, &report);
     EXPECT_EQ(status.ending, c.ending);
     EXPECT_EQ(status.error, c.error);
-    EXPECT_EQ(status.where, c.ending == Ending::kNone ? Where::kNone : Where::kReportFooter);
+    EXPECT_EQ(status.where, c.ending == Ending::kNone ? Where::kNone : kLine);
     EXPECT_EQ(status.closing, c.pending.error != 0);
     if (c.ending == Ending::kRuntimeError) {
       const bool closing = c.pending.error != 0;
@@ -63,14 +69,12 @@ TEST(GuardTest, AFailureNamesTheCauseWhereTheProgramKnowsIt) {
   platform::File report(FileRole::kReport);
   report.name = "subslog.clr";
   report.refusal = "is read-only";
-  const base::Status refused =
-      base::Guard({}, platform::kAccessDenied, Where::kReportCreate, &report);
+  const base::Status refused = base::Guard({}, platform::kAccessDenied, kCreate, &report);
   EXPECT_EQ(refused.file, "subslog.clr") << "as the settings spell it";
   EXPECT_EQ(refused.cause, "subslog.clr is read-only");
   report.refusal.clear();
-  EXPECT_EQ(base::Guard({}, platform::kDiskWriteError, Where::kReportLapse, &report).cause,
-            "the disk is full");
-  EXPECT_EQ(base::Guard({}, platform::kWriteFault, Where::kReportLapse, &report).cause, "");
+  EXPECT_EQ(base::Guard({}, platform::kDiskWriteError, kLine, &report).cause, "the disk is full");
+  EXPECT_EQ(base::Guard({}, platform::kWriteFault, kLine, &report).cause, "");
 }
 
 // A disk's error test, with real closings: the first failure stays pending until a test takes it.
@@ -90,12 +94,12 @@ TEST(ErrorTestTest, TakesTheFirstClosingFailurePendingOnTheDisk) {
   ASSERT_TRUE(platform::ClosingFailurePending(disk));
 
   platform::Disk other;
-  EXPECT_TRUE(base::ErrorTest(other, 0, Where::kElapsed).ok()) << "another disk has nothing";
-  const base::Status status = base::ErrorTest(disk, 0, Where::kElapsed);
+  EXPECT_TRUE(base::ErrorTest(other, 0, kLast).ok()) << "another disk has nothing";
+  const base::Status status = base::ErrorTest(disk, 0, kLast);
   EXPECT_EQ(status.error, platform::kWriteFault) << "the first failure is the one reported";
   EXPECT_EQ(status.file, "1.CLR");
   EXPECT_FALSE(platform::ClosingFailurePending(disk)) << "the test takes what was pending";
-  EXPECT_TRUE(base::ErrorTest(disk, 0, Where::kElapsed).ok()) << "and the second is gone with it";
+  EXPECT_TRUE(base::ErrorTest(disk, 0, kLast).ok()) << "and the second is gone with it";
 }
 
 }  // namespace

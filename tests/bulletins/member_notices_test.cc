@@ -203,11 +203,11 @@ TEST_F(NoticeTest, NoticeNeverReplacesTheRunReport) {
   base::Status s = WriteExpiredNotice(disk, 7, "SEVEN", settings);
   EXPECT_EQ(s.ending, base::Ending::kRuntimeError);
   EXPECT_EQ(s.error, platform::kAccessDenied);
-  EXPECT_EQ(s.where, base::Where::kExpiredClrCreate);
+  EXPECT_EQ(s.where, bulletins::kExpiredClrCreate);
   s = WriteWarningNotice(disk, 7, "SEVEN", Date(1, 1, 1999), 3, settings);
   EXPECT_EQ(s.ending, base::Ending::kRuntimeError);
   EXPECT_EQ(s.error, platform::kAccessDenied);
-  EXPECT_EQ(s.where, base::Where::kWarningClrCreate);
+  EXPECT_EQ(s.where, bulletins::kWarningClrCreate);
   EXPECT_FALSE(FileExists("7.BBS"));
 
   // The report goes on to its end with the same bytes as one that met no notice.
@@ -274,15 +274,15 @@ TEST_P(NoticeCreateFailureTest, ExpiredAndWarning) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, NoticeCreateFailureTest,
     testing::Values(CreateFailure{"ReadOnlyClr", Obstacle::kReadOnlyFile, "8.CLR", "",
-                                  platform::kAccessDenied, base::Where::kExpiredClrCreate, false},
+                                  platform::kAccessDenied, bulletins::kExpiredClrCreate, false},
                     CreateFailure{"ReadOnlyBbs", Obstacle::kReadOnlyFile, "8.bbs", ".\\",
-                                  platform::kAccessDenied, base::Where::kExpiredBbsCreate, true},
+                                  platform::kAccessDenied, bulletins::kExpiredBbsCreate, true},
                     CreateFailure{"DirectoryClr", Obstacle::kDirectory, "8.clr", "",
-                                  platform::kAccessDenied, base::Where::kExpiredClrCreate, false},
+                                  platform::kAccessDenied, bulletins::kExpiredClrCreate, false},
                     CreateFailure{"DirectoryBbs", Obstacle::kDirectory, "8.BBS", "",
-                                  platform::kAccessDenied, base::Where::kExpiredBbsCreate, true},
+                                  platform::kAccessDenied, bulletins::kExpiredBbsCreate, true},
                     CreateFailure{"MissingOutputDir", Obstacle::kNone, "", "NOWHERE\\",
-                                  platform::kPathNotFound, base::Where::kExpiredClrCreate, false}),
+                                  platform::kPathNotFound, bulletins::kExpiredClrCreate, false}),
     [](const testing::TestParamInfo<CreateFailure>& param) { return param.param.name; });
 
 // The .CLR notice's closing is not tested on the spot: its failure is reported at the next
@@ -293,7 +293,7 @@ TEST_F(NoticeTest, FailedClosingOfClrReportedAtBbsCreate) {
   testing_support::DisarmFaults();
   EXPECT_EQ(s.ending, base::Ending::kRuntimeError);
   EXPECT_EQ(s.error, platform::kDiskWriteError);
-  EXPECT_EQ(s.where, base::Where::kExpiredBbsCreate);
+  EXPECT_EQ(s.where, bulletins::kExpiredBbsCreate);
   EXPECT_EQ(ReadFile("2.CLR"), "");
   EXPECT_EQ(ReadFile("2.BBS"), "");
   EXPECT_FALSE(platform::ClosingFailurePending(disk));
@@ -312,7 +312,7 @@ TEST_F(NoticeTest, PendingClosingFailureStopsTheNextNotice) {
 
   base::Status s = WriteWarningNotice(disk, 4, "M", Date(1, 1, 1990), 1, settings);
   EXPECT_EQ(s.error, platform::kDiskWriteError);
-  EXPECT_EQ(s.where, base::Where::kWarningClrCreate);
+  EXPECT_EQ(s.where, bulletins::kWarningClrCreate);
   EXPECT_EQ(ReadFile("4.CLR"), "");
   EXPECT_FALSE(FileExists("4.BBS"));
 }

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "platform/dos_error.h"
 #include "support/board.h"
+#include "support/faulty_syscalls.h"
 
 namespace bulletins {
 namespace {
@@ -258,9 +261,43 @@ TEST(RunReportTest, CreateFailures) {
     base::Status s = BeginRunReport(disk, c.dir, c.name, &report);
     EXPECT_EQ(s.ending, base::Ending::kRuntimeError) << c.name;
     EXPECT_EQ(s.error, c.error) << c.name;
-    EXPECT_EQ(s.where, base::Where::kReportCreate) << c.name;
+    EXPECT_EQ(s.where, bulletins::kReportCreate) << c.name;
   }
   EXPECT_EQ(ReadFile("LOCKED.CLR"), "old");
+}
+
+// A line goes to the disk when it fills the report's buffer, and a write that fails there is
+// reported at that line's own location, as the operator reads it in the run-time error report.
+TEST(RunReportTest, AFailedWriteIsReportedAtTheLocationOfItsLine) {
+  struct Case {
+    const char* name;
+    base::Status (*write)(platform::File& report);
+    const char* where;
+  };
+  const Case cases[] = {
+      {"grant line", [](platform::File& r) { return ReportFreeGrant(r, "GAIL", 30); }, "0005:0003"},
+      {"lapse line", [](platform::File& r) { return ReportLapse(r, "LARRY", 10); }, "0005:0004"},
+      {"totals", [](platform::File& r) { return FinishRunReport(r, 1, 1, 2); }, "0005:0005"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempBoard board;
+    platform::Disk disk;
+    platform::File report;
+    ASSERT_TRUE(BeginRunReport(disk, ".\\", "SUBSLOG", &report).ok());
+    // Filled to a byte short of full: the line's own text is what sends it out.
+    platform::HoldText(
+        report, std::string(platform::File::kTextBufferSize - report.buffer.size() - 1, ' '));
+    testing_support::ArmFault({.call = testing_support::Call::kWrite, .nth = 1, .error = EIO});
+    const base::Status s = c.write(report);
+    testing_support::DisarmFaults();
+    EXPECT_EQ(s.ending, base::Ending::kRuntimeError);
+    EXPECT_EQ(s.error, platform::kWriteFault);
+    const auto where = static_cast<uint32_t>(s.where);
+    char shown[10];
+    std::snprintf(shown, sizeof shown, "%04X:%04X", where >> 16, where & 0xFFFF);
+    EXPECT_STREQ(shown, c.where);
+  }
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 // file that shrinks), injected into the test variant of the program through its fault switch:
 // one case per error, each with the report the operator sees and what the member file keeps.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdio>
@@ -16,6 +15,7 @@
 #include "support/board.h"
 #include "support/outcome_check.h"
 #include "support/process.h"
+#include "support/terminal_run.h"
 
 namespace {
 
@@ -98,6 +98,39 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"MemberFileCloseFails", "close:member:1:EIO",
                                 "Runtime error 160 at 0001:0010.\r\n", 160, 3, true}),
     [](const ::testing::TestParamInfo<FaultCase>& fault) { return std::string(fault.param.name); });
+
+// A stop the screen cannot show is a run-time error at the stop's own location, and the closing
+// line names the input it was about.
+TEST(StopOnTerminal, ThatCannotBeShownIsARuntimeErrorThatNamesTheInput) {
+  if (testing_support::kUnderWine) GTEST_SKIP() << "a Windows build has no fault switch";
+  struct Case {
+    const char* missing;
+    const char* report;
+    const char* words;
+  };
+  const Case cases[] = {
+      {"LKUSERS.DAT", "Runtime error 160 at 0001:0003.\r\n",
+       "showing on the console that the member file LKUSERS.DAT cannot be opened"},
+      {"LKEEP.CFG", "Runtime error 160 at 0001:0004.\r\n",
+       "showing on the console that the settings file LKEEP.CFG cannot be opened"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.missing);
+    TempBoard board;
+    if (std::string(c.missing) != "LKUSERS.DAT")
+      WriteFile("LKUSERS.DAT", MemberFileBytes(Members()));
+    if (std::string(c.missing) != "LKEEP.CFG") WriteFile("LKEEP.CFG", StandardConfig());
+    // The console's first write clears the screen; its second is the stop's.
+    const auto result = testing_support::RunOnTerminal(
+        LAPSEKEEPER_VARIANT,
+        {"--date=2026-12-22", "--times=10:00:00", "--fault=write:console:2:EIO"});
+    EXPECT_EQ(result.exit_status, 160);
+    EXPECT_EQ(result.out, c.report);
+    EXPECT_NE(result.err.find(std::string("runtime error 160 (device write fault) ") + c.words),
+              std::string::npos)
+        << result.err;
+  }
+}
 
 }  // namespace
 

@@ -7,15 +7,14 @@
 // without faults made, so the checks hold however many calls of other kinds the program makes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
-#include <set>
-#include <sstream>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "base/steps.h"
 #include "support/board.h"
 #include "support/process.h"
 #include "support/terminal_run.h"
@@ -148,40 +147,55 @@ bool Counts(const std::string& call_line, const SweepKind& kind) {
   return role == kind.role;
 }
 
-// The files of a role of the fault switch ("member", "notice").
-base::Roles RolesOf(const std::string& role) {
-  using platform::FileRole;
-  if (role == "member") return base::RoleBit(FileRole::kMemberFile);
-  if (role == "settings") return base::RoleBit(FileRole::kSettingsFile);
-  if (role == "report") return base::RoleBit(FileRole::kReport);
-  if (role == "notice") {
-    return base::RoleBit(FileRole::kExpiredNotice) | base::RoleBit(FileRole::kWarningNotice);
-  }
-  return 0;
-}
+// Where a failure must be reported and what the closing line says of the step, written out here
+// rather than taken from the program's own table of steps, so that a step reported at another
+// step's location fails the sweep. In the words, {N} is the record in hand and {R} the record
+// of the notice.
+struct Place {
+  const char* moment;  // the failed call and where the run stood, as Moments names it
+  const char* where;
+  const char* words;
+};
 
-// The places a failure of this call ("write report") may be reported at, from the program's
-// table of steps: a step of its kind on a file of its role, or for a closing, and for a write to
-// a text file that its buffer keeps until the closing, the step that tests that closing.
-std::set<std::string> PlacesFor(const std::string& call_line) {
-  const size_t space = call_line.find(' ');
-  const std::string call = call_line.substr(0, space);
-  const std::string role = call_line.substr(space + 1);
-  const base::Roles roles = RolesOf(role);
-  const bool buffered = role == "report" || role == "notice";
-  std::set<std::string> places;
-  for (const base::Step& step : base::Steps()) {
-    const bool own = role == "console" ? step.call == "console"
-                                       : step.call == call && (roles & base::RoleBit(step.role));
-    const bool closing =
-        (call == "close" || (call == "write" && buffered)) && (roles & step.closings) != 0;
-    if (!own && !closing) continue;
-    const auto where = static_cast<uint32_t>(step.where);
-    char place[10];
-    std::snprintf(place, sizeof place, "%04X:%04X", where >> 16, where & 0xFFFF);
-    places.insert(place);
+const Place kPlaces[] = {
+    {"write console before the inputs", "0001:0002", "clearing the console"},
+    {"read settings", "0002:0001", "reading line 1 of the settings file LKEEP.CFG"},
+    {"close settings", "0002:0100", "closing the settings file LKEEP.CFG"},
+    {"write console before the count", "0001:0007", "showing the banner on the console"},
+    {"size member", "0003:0001", "taking the length of the member file LKUSERS.DAT"},
+    {"create report", "0005:0001", "creating the run report .\\SUBSLOG.CLR"},
+    {"write console before the records", "0001:000A", "showing the counter labels on the console"},
+    {"seek member to read", "0003:0003",
+     "positioning at record {N} of the member file LKUSERS.DAT"},
+    {"read member", "0003:0004", "reading record {N} of the member file LKUSERS.DAT"},
+    {"write console for the countdown", "0001:000C", "showing the records to go on the console"},
+    {"write console for a grant", "0004:0001", "showing the free grants on the console"},
+    {"write console for a lapse", "0004:0002", "showing the lapses on the console"},
+    {"write report for a grant", "0005:0003",
+     "writing a free grant line of the run report .\\SUBSLOG.CLR"},
+    {"write report for a lapse", "0005:0004",
+     "writing a lapse line of the run report .\\SUBSLOG.CLR"},
+    {"write report after the records", "0005:0005", "writing the totals of the run report .\\SUBSLOG.CLR"},
+    {"create expired .CLR", "0006:0001", "creating the expired notice .\\{R}.CLR"},
+    {"close expired .CLR", "0006:0003", "closing the expired notice .\\{R}.CLR"},
+    {"create expired .BBS", "0006:0003", "creating the expired notice .\\{R}.BBS"},
+    {"close expired .BBS", "0003:0005", "closing the expired notice .\\{R}.BBS"},
+    {"create warning .CLR", "0007:0001", "creating the warning notice .\\{R}.CLR"},
+    {"close warning .CLR", "0007:0003", "closing the warning notice .\\{R}.CLR"},
+    {"create warning .BBS", "0007:0003", "creating the warning notice .\\{R}.BBS"},
+    {"close warning .BBS", "0003:0005", "closing the warning notice .\\{R}.BBS"},
+    {"seek member to write", "0003:0006",
+     "positioning to write back record {N} of the member file LKUSERS.DAT"},
+    {"write member", "0003:0007", "writing back record {N} of the member file LKUSERS.DAT"},
+    {"close member", "0001:0010", "closing the member file LKUSERS.DAT"},
+    {"close report", "0001:0010", "closing the run report .\\SUBSLOG.CLR"},
+    {"write console after the records", "0001:0010", "showing the elapsed time on the console"},
+};
+
+void Replace(std::string& text, const std::string& placeholder, const std::string& by) {
+  if (size_t at = text.find(placeholder); at != std::string::npos) {
+    text.replace(at, placeholder.size(), by);
   }
-  return places;
 }
 
 std::vector<Bytes> SplitLines(const Bytes& text) {
@@ -284,6 +298,50 @@ void Locate(const CleanRun& clean, const SweepKind& kind, int n, const Outcome& 
   point->in_hand = point->reads > point->writes;
 }
 
+// The moments of kPlaces a failure of the call at `point` may stand for, by this test's own account
+// of the run: the call, and where among the run's other calls it came. A console write during a
+// record is one of that record's counters, sent when the terminal's frame is due.
+std::vector<std::string> Moments(const CleanRun& clean, const FaultPoint& point) {
+  const std::vector<std::string>& calls = clean.outcome.calls;
+  const auto before = [&](const std::string& call) {
+    return std::find(calls.begin(), calls.begin() + static_cast<long>(point.at), call) !=
+           calls.begin() + static_cast<long>(point.at);
+  };
+  const std::string& failed = point.failed;
+  const Member* in_hand = point.in_hand ? &clean.members[point.writes] : nullptr;
+  if (failed == "write console") {
+    if (!before("open member")) return {"write console before the inputs"};
+    if (!before("size member")) return {"write console before the count"};
+    if (!before("read member")) return {"write console before the records"};
+    if (before("close report")) return {"write console after the records"};
+    std::vector<std::string> moments = {"write console for the countdown"};
+    if (in_hand != nullptr && in_hand->grant) moments.push_back("write console for a grant");
+    if (in_hand != nullptr && in_hand->lapse) moments.push_back("write console for a lapse");
+    return moments;
+  }
+  if (failed == "seek member") {
+    return {point.in_hand ? "seek member to write" : "seek member to read"};
+  }
+  if (failed == "write report") {
+    // The report's last write is its closing's.
+    if (point.at + 1 < calls.size() && calls[point.at + 1] == "close report") {
+      return {"close report"};
+    }
+    if (in_hand == nullptr) return {"write report after the records"};
+    return {in_hand->lapse ? "write report for a lapse" : "write report for a grant"};
+  }
+  if (failed == "create notice" || failed == "write notice" || failed == "close notice") {
+    // A notice's one write is its closing's.
+    const bool create = failed == "create notice";
+    const std::string& name = clean.notices[point.notice_creates - (create ? 0 : 1)];
+    const Member& member = clean.members[std::stoul(name) - 1];
+    const std::string ext = name.substr(name.find('.'));
+    return {std::string(create ? "create " : "close ") + (member.lapse ? "expired " : "warning ") +
+            ext};
+  }
+  return {failed};
+}
+
 // A run that completed although a call failed: only a console write after the run may do that
 // (the writes that give the shell its colours back, and the program's own line).
 void ExpectFailedOnlyAfterTheRun(const CleanRun& clean, const FaultPoint& point,
@@ -326,10 +384,10 @@ void ExpectStop(const SweepKind& kind, const FaultPoint& point, const Outcome& g
   EXPECT_TRUE(got.files.empty());
 }
 
-// The run-time error report with the kind's error, at a place the call's failure may be
-// reported at; sets `*place` to it.
-void ExpectErrorReport(const SweepKind& kind, const FaultPoint& point, const Outcome& got,
-                       std::string* place) {
+// The run-time error report with the kind's error, at the place kPlaces gives the failed call,
+// and the closing line's words for it; sets `*place` to the place reported.
+void ExpectErrorReport(const CleanRun& clean, const SweepKind& kind, const FaultPoint& point,
+                       const Outcome& got, std::string* place) {
   char where[10] = "";
   unsigned error = 0;
   ASSERT_EQ(
@@ -340,7 +398,29 @@ void ExpectErrorReport(const SweepKind& kind, const FaultPoint& point, const Out
   std::snprintf(report, sizeof report, "Runtime error %03d at %s.\r\n", kind.error, where);
   EXPECT_EQ(got.result.out, report);
   EXPECT_EQ(got.result.exit_status, kind.error);
-  EXPECT_EQ(PlacesFor(point.failed).count(where), 1u) << point.failed << " reported at " << where;
+  std::vector<const Place*> expected;
+  for (const std::string& moment : Moments(clean, point)) {
+    const Place* row = std::find_if(std::begin(kPlaces), std::end(kPlaces),
+                                    [&](const Place& p) { return moment == p.moment; });
+    ASSERT_NE(row, std::end(kPlaces)) << "no place for " << moment;
+    expected.push_back(row);
+  }
+  const auto reported = std::find_if(expected.begin(), expected.end(), [&](const Place* p) {
+    return std::string(p->where) == where;
+  });
+  ASSERT_TRUE(reported != expected.end())
+      << point.failed << " reported at " << where << ", not at " << expected.front()->where << " ("
+      << expected.front()->moment << ")";
+  std::string words = (*reported)->words;
+  Replace(words, "{N}", std::to_string(point.writes + 1));
+  if (point.notice_creates > 0 || point.failed == "create notice") {
+    const std::string& name =
+        clean.notices[point.notice_creates - (point.failed == "create notice" ? 0 : 1)];
+    Replace(words, "{R}", name.substr(0, name.find('.')));
+  }
+  EXPECT_TRUE(got.result.err.find(") " + words) != std::string::npos)
+      << "the closing line should name " << words << ":\n"
+      << got.result.err;
   EXPECT_EQ(got.result.err.find("Took"), std::string::npos) << "the elapsed time is not shown";
   *place = where;
 }
@@ -431,7 +511,7 @@ TEST_P(FaultSweep, EveryFaultPointEndsAsSpecified) {
       continue;
     }
     std::string place;
-    ASSERT_NO_FATAL_FAILURE(ExpectErrorReport(kind, point, got, &place));
+    ASSERT_NO_FATAL_FAILURE(ExpectErrorReport(clean, kind, point, got, &place));
     if (place == "0001:0010") {
       EXPECT_EQ(point.writes, clean.members.size())
           << "a failure after the loop leaves every record processed";

@@ -61,8 +61,7 @@ std::string LoadOnce(const uint8_t* data, size_t size) {
     std::abort();
   } else if (status.error == 100) {
     // A file that ends too soon is refused at the line it ends on, one of lines 1 to 7.
-    const auto line = static_cast<uint32_t>(status.where) -
-                      static_cast<uint32_t>(base::Where::kSettingsLine1) + 1;
+    const int line = input::SettingsLineAt(status.where);
     if (line < 1 || line > 7) std::abort();
   } else if (status.error != 106) {
     std::abort();

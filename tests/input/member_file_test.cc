@@ -155,7 +155,7 @@ TEST_F(MemberFileTest, CountTakesWholeRecordsUpTo32767) {
     } else {
       EXPECT_EQ(status.ending, base::Ending::kRuntimeError);
       EXPECT_EQ(status.error, c.error);
-      EXPECT_EQ(status.where, base::Where::kMemberTooMany);
+      EXPECT_EQ(status.where, input::kMemberTooMany);
     }
     // Counting leaves the position where it was.
     uint32_t after = 0;
@@ -206,7 +206,7 @@ TEST_F(MemberFileTest, FileShortenedAfterCountingFailsWith100) {
   base::Status status = ReadRecord(file_, 2, &record);
   EXPECT_EQ(status.ending, base::Ending::kRuntimeError);
   EXPECT_EQ(status.error, platform::kDiskReadError);
-  EXPECT_EQ(status.where, base::Where::kMemberRead);
+  EXPECT_EQ(status.where, input::kMemberRead);
 }
 
 TEST_F(MemberFileTest, EveryCutOfTheFileCountsAndReadsItsWholeRecords) {
@@ -252,42 +252,42 @@ TEST_F(MemberFileTest, SystemFailuresOfEachStepCarryTheirErrorAndPlace) {
        {.call = Call::kSize, .nth = 1, .error = EIO},
        Step::kCount,
        platform::kGeneralFailure,
-       base::Where::kMemberCount},
+       input::kMemberCount},
       {"read positioning",
        {.call = Call::kSeek, .nth = 1, .error = EINVAL},
        Step::kRead,
        platform::kGeneralFailure,
-       base::Where::kMemberReadSeek},
+       input::kMemberReadSeek},
       {"read",
        {.call = Call::kRead, .nth = 1, .error = EIO},
        Step::kRead,
        platform::kReadFault,
-       base::Where::kMemberRead},
+       input::kMemberRead},
       {"read of nothing",
        {.call = Call::kRead, .nth = 1, .short_by = 315},
        Step::kRead,
        platform::kDiskReadError,
-       base::Where::kMemberRead},
+       input::kMemberRead},
       {"write positioning",
        {.call = Call::kSeek, .nth = 1, .error = EINVAL},
        Step::kWriteBack,
        platform::kGeneralFailure,
-       base::Where::kMemberWriteSeek},
+       input::kMemberWriteSeek},
       {"write",
        {.call = Call::kWrite, .nth = 1, .error = EIO},
        Step::kWriteBack,
        platform::kWriteFault,
-       base::Where::kMemberWrite},
+       input::kMemberWrite},
       {"write to a full disk",
        {.call = Call::kWrite, .nth = 1, .error = ENOSPC},
        Step::kWriteBack,
        platform::kDiskWriteError,
-       base::Where::kMemberWrite},
+       input::kMemberWrite},
       {"write of nothing",
        {.call = Call::kWrite, .nth = 1, .short_by = 315},
        Step::kWriteBack,
        platform::kDiskWriteError,
-       base::Where::kMemberWrite},
+       input::kMemberWrite},
   };
   std::vector<MemberRecord> records;
   const Bytes original = ThreeRecordsAndATail(&records);

@@ -91,7 +91,7 @@ Loaded Load(const Bytes& config) {
 }
 
 base::Where Line(int line) {
-  return static_cast<base::Where>(static_cast<uint32_t>(base::Where::kSettingsLine1) +
+  return static_cast<base::Where>(static_cast<uint32_t>(input::SettingsLineWhere(1)) +
                                   static_cast<uint32_t>(line - 1));
 }
 
@@ -531,7 +531,7 @@ TEST_F(SettingsTest, FileSystemFailuresCarryTheSystemError) {
       {"close",
        {.call = Call::kClose, .nth = 1, .error = EIO},
        platform::kWriteFault,
-       base::Where::kSettingsClose},
+       input::kSettingsClose},
   };
   for (const SystemFaultCase& c : cases) {
     SCOPED_TRACE(c.name);

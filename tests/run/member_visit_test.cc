@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "bulletins/member_notices.h"
 #include "platform/console.h"
 #include "platform/file.h"
 #include "rules/calendar.h"
@@ -143,8 +144,8 @@ TEST_F(VisitMemberTest, AFailedNoticeIsReturnedAsItCame) {
     bool lapse;
   };
   const Case cases[] = {
-      {"the expired notice", PackedDate(1994, 3, 1), base::Where::kExpiredClrCreate, true},
-      {"the warning notice", PackedDate(1994, 3, 20), base::Where::kWarningClrCreate, false},
+      {"the expired notice", PackedDate(1994, 3, 1), bulletins::kExpiredClrCreate, true},
+      {"the warning notice", PackedDate(1994, 3, 20), bulletins::kWarningClrCreate, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -13,6 +13,7 @@
 
 #include "platform/console.h"
 #include "platform/file.h"
+#include "run/input_stop.h"
 #include "run/run_sequence.h"
 #include "run/run_state.h"
 #include "support/board.h"
@@ -202,14 +203,21 @@ TEST_F(ScreenTest, ElapsedLineIsNotShownWhileAClosingFailureIsPending) {
   base::Status status = run::ShowElapsed(screen, 15);
   EXPECT_EQ(status.ending, base::Ending::kRuntimeError);
   EXPECT_NE(status.error, 0);
-  EXPECT_EQ(status.where, base::Where::kElapsed);
+  EXPECT_EQ(status.where, run::kElapsed);
   EXPECT_EQ(RowText(con, 7), "") << "the line is a text write, skipped";
   ExpectCursor(con, 1, 10);  // the cursor moves all the same
 }
 
+// The stop for a settings file that cannot be opened.
+base::Status ShowStop(run::StatusScreen& screen) {
+  platform::File config(platform::FileRole::kSettingsFile);
+  config.name = "LKEEP.CFG";
+  return run::ShowInputMissing(screen, run::StopLines(config.name), config, run::kSettingsFileStop);
+}
+
 TEST_F(ScreenTest, InputMissingStopWritesTwoRowsAndTheBellTakesNoCell) {
   ASSERT_TRUE(run::ClearScreen(screen).ok());
-  base::Status status = run::ShowInputMissing(screen, "LKEEP.CFG", base::Where::kSettingsFileStop);
+  base::Status status = ShowStop(screen);
   EXPECT_TRUE(status.ok());
   ExpectRows(con, {"LKEEP.CFG not found!", "Halting!!!"});
   ExpectColour(con, 1, 1, 80, kDefault);
@@ -247,7 +255,7 @@ base::Status Show(run::StatusScreen& screen, Operation operation) {
     case Operation::kElapsed:
       return run::ShowElapsed(screen, 15);
     case Operation::kInputMissing:
-      return run::ShowInputMissing(screen, "LKEEP.CFG", base::Where::kSettingsFileStop);
+      return ShowStop(screen);
   }
   return base::Ok();
 }
@@ -260,38 +268,38 @@ TEST_F(ScreenTest, CtrlBreakEndsEachOperationAtTheEndOfItsFirstWrite) {
     int cursor_row;                 // at column 1
   };
   const Case kCases[] = {
-      {Operation::kClearScreen, base::Where::kClearScreen, {"", "", "", "", ""}, 2},
+      {Operation::kClearScreen, run::kClearScreen, {"", "", "", "", ""}, 2},
       {Operation::kBanner,
-       base::Where::kBanner,
+       run::kBanner,
        {"Users To Go:  2", "Free Subscriptions Given:  1", "Expired Subscriptions:  1", kBannerRow,
         "^C"},
        9},
       {Operation::kLabels,
-       base::Where::kLabels,
+       run::kLabels,
        {"Users To Go:  2", "Free Subscriptions Given:  1", "Expired Subscriptions:  1",
         "Users To Go:", "^C"},
        9},
       // The countdown is blanked but its new value never shown.
       {Operation::kUsersToGo,
-       base::Where::kUsersToGo,
+       run::kUsersToGo,
        {"Users To Go:", "^Cee Subscriptions Given:  1", "Expired Subscriptions:  1", "", ""},
        6},
       {Operation::kFreeGiven,
-       base::Where::kFreeGiven,
+       run::kFreeGiven,
        {"Users To Go:  2", "Free Subscriptions Given:", "^Cpired Subscriptions:  1", "", ""},
        7},
       {Operation::kExpiredCount,
-       base::Where::kExpiredCount,
+       run::kExpiredCount,
        {"Users To Go:  2", "Free Subscriptions Given:  1", "Expired Subscriptions:", "^C", ""},
        8},
       // The cursor is not moved to row 10.
       {Operation::kElapsed,
-       base::Where::kElapsed,
+       run::kElapsed,
        {"Users To Go:  2", "Free Subscriptions Given:  1", "Expired Subscriptions:  1",
         "Took 15 secs.^C", ""},
        8},
       {Operation::kInputMissing,
-       base::Where::kSettingsFileStop,
+       run::kSettingsFileStop,
        {"Users To Go:  2", "Free Subscriptions Given:  1", "Expired Subscriptions:  1",
         "LKEEP.CFG not found!", "^C"},
        9},

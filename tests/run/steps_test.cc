@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The table of the steps a run can fail at: every location once, and the manual page's list of
 // locations the one the program uses.
-#include "base/steps.h"
+#include "run/steps.h"
 
 #include <gtest/gtest.h>
 
@@ -29,10 +29,10 @@ std::string PageEntry(const base::Step& step) {
     words.replace(at, 8, "record N of {file}");
   }
   if (size_t at = words.find("{file}"); at != std::string::npos) {
-    std::string file(base::RoleWords(step.role));
-    if (!step.readme_name.empty()) {
+    std::string file(run::RoleWords(step.role));
+    if (!step.page_name.empty()) {
       file += ' ';
-      file += step.readme_name;
+      file += step.page_name;
     }
     words.replace(at, 6, file);
   }
@@ -41,7 +41,7 @@ std::string PageEntry(const base::Step& step) {
                         FileRole::kExpiredNotice, FileRole::kWarningNotice}) {
     if ((step.closings & base::RoleBit(role)) == 0) continue;
     closings += closings.empty() ? "" : " or ";
-    closings += base::RoleWords(role);
+    closings += run::RoleWords(role);
   }
   if (!closings.empty()) {
     words += "; also where a failure closing ";
@@ -53,13 +53,13 @@ std::string PageEntry(const base::Step& step) {
 
 TEST(StepsTest, EveryLocationHasOneStepAndEveryStepIsFound) {
   std::set<uint32_t> seen;
-  for (const base::Step& step : base::Steps()) {
+  for (const base::Step& step : run::Steps()) {
     EXPECT_TRUE(seen.insert(static_cast<uint32_t>(step.where)).second) << Location(step.where);
-    EXPECT_EQ(base::StepAt(step.where), &step) << Location(step.where);
+    EXPECT_EQ(run::StepAt(step.where), &step) << Location(step.where);
     EXPECT_FALSE(step.words.empty()) << Location(step.where);
   }
-  EXPECT_EQ(base::StepAt(base::Where::kNone), nullptr);
-  EXPECT_EQ(base::StepAt(static_cast<base::Where>(0x0005'0002)), nullptr)
+  EXPECT_EQ(run::StepAt(base::Where::kNone), nullptr);
+  EXPECT_EQ(run::StepAt(static_cast<base::Where>(0x0005'0002)), nullptr)
       << "the report's header has no write of its own";
 }
 
@@ -90,7 +90,7 @@ TEST(StepsTest, TheManualPageListsTheLocationsOfTheTable) {
   }
   if (in_entry) listed += "\n";
   std::string expected;
-  for (const base::Step& step : base::Steps()) expected += PageEntry(step) + "\n";
+  for (const base::Step& step : run::Steps()) expected += PageEntry(step) + "\n";
   EXPECT_EQ(listed, expected) << path << ": the list of locations should read:\n" << expected;
 }
 

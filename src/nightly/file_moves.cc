@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: MIT
+#include "nightly/file_moves.h"
+
+#include "input/member_record.h"
+
+namespace nightly {
+
+using platform::job::Follow;
+using platform::job::Handle;
+
+Outcome LockMemberFile(const Night& night, const std::string& doing, Handle* file) {
+  const std::string& name = night.paths.member_file;
+  if (int error = platform::job::OpenFile(night.board, name, Follow::kYes, true, file);
+      error != 0) {
+    return Failed(kExitNoInput, "cannot open the member file " + name + ": " +
+                                    platform::job::ErrorWords(error) + "; " + doing);
+  }
+  int64_t holder = 0;
+  if (platform::job::LockExclusive(*file, &holder) != 0) {
+    return Failed(kExitTryLater,
+                  "the member file " + name + " is in use by a run or lkusers" +
+                      (holder != 0 ? " (process " + std::to_string(holder) + ")" : "") + "; " +
+                      doing + ", try again when it has ended");
+  }
+  return Done();
+}
+
+int WriteFields(const Handle& file, const FieldPlan& plan) {
+  for (const FieldWrite& write : plan.writes) {
+    if (int error = platform::job::WriteAt(file, write.offset, write.bytes); error != 0) {
+      return error;
+    }
+  }
+  return platform::job::Sync(file);
+}
+
+std::string Shown(std::string_view name) {
+  std::string shown(name);
+  for (char& c : shown) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  }
+  return shown;
+}
+
+std::string KeptWords(const KeptField& kept) {
+  return "record " + std::to_string(kept.record) + " (" + Shown(kept.name) + "): its " +
+         FieldWords(kept.field) + " is " + kept.value + " now";
+}
+
+int PutFile(const Handle& dir, const std::string& name, std::string_view bytes, uint32_t mode) {
+  platform::job::Identity identity;
+  if (platform::job::DescribeIn(dir, name, &identity) == 0 && identity.regular) {
+    mode = identity.mode;
+  }
+  return ReplaceFile(dir, name, bytes, mode);
+}
+
+}  // namespace nightly

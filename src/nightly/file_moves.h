@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: MIT
+// The member file as the job changes it in place, field by field, and a file of the output
+// directory put back from a copy: the steps undoing and finishing a night share.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "nightly/night.h"
+#include "nightly/run_fields.h"
+
+namespace nightly {
+
+// The member file open for writing and locked as a run locks it. 75 while another program
+// holds it, with `doing` in the line ("nothing was put back").
+Outcome LockMemberFile(const Night& night, const std::string& doing, platform::job::Handle* file);
+
+// Writes the plan's fields at their places and syncs the member file.
+int WriteFields(const platform::job::Handle& file, const FieldPlan& plan);
+
+// "record 3 (Ann Lee): its end date is 2027-01-05 now", for a field left as it is.
+std::string KeptWords(const KeptField& kept);
+
+// Gives `name` in `dir` the bytes `bytes` with the permission bits the file there has, or
+// `mode` when there is none.
+int PutFile(const platform::job::Handle& dir, const std::string& name, std::string_view bytes,
+            uint32_t mode);
+
+// Calls the member file's name printable: bytes below space as ?.
+std::string Shown(std::string_view name);
+
+}  // namespace nightly

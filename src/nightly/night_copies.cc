@@ -1,0 +1,248 @@
+// SPDX-License-Identifier: MIT
+#include "nightly/night_copies.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <set>
+#include <unordered_map>
+#include <vector>
+
+#include "input/member_file.h"
+#include "input/member_record.h"
+#include "input/settings.h"
+#include "nightly/notice_list.h"
+#include "platform/clock.h"
+#include "platform/file.h"
+#include "rules/calendar.h"
+#include "rules/member_decisions.h"
+
+namespace nightly {
+
+using platform::job::Follow;
+using platform::job::Handle;
+
+namespace {
+
+std::string Words(int error) { return platform::job::ErrorWords(error); }
+
+Outcome CannotCopy(const Night& night, const std::string& what, int error, bool before) {
+  return Failed(kExitCannotCreate, "cannot copy " + what + " into " + night.path + ": " +
+                                       Words(error) + (before ? "; nothing was run" : ""));
+}
+
+// "2026-12-24-030001" of the clock now: the names of nights sort as they began.
+std::string Stamp() {
+  std::string stamp;
+  for (char c : TimeNow()) {
+    if (c == ' ') {
+      stamp += '-';
+    } else if (c != ':') {
+      stamp += c;
+    }
+  }
+  return stamp;
+}
+
+// The capital names of the notices tonight's run will write, as its decisions over `members`
+// and the board's settings say.
+Outcome NoticesTonight(std::string_view members, std::set<std::string>* names) {
+  platform::Disk disk;
+  platform::File config;
+  if (uint16_t err = input::OpenSettingsFile(disk, &config); err != 0) {
+    return Failed(kExitNoInput, "cannot read the settings " + config.name);
+  }
+  input::RunSettings settings;
+  if (base::Status status = input::LoadSettings(config, &settings); !status.ok()) {
+    return Failed(kExitNoInput, "cannot read the settings " + config.name);
+  }
+  const rules::Calendar calendar = rules::TakeToday(platform::ReadDate());
+  const size_t records = std::min<size_t>(members.size() / input::kRecordSize, input::kMaxRecords);
+  for (size_t i = 0; i < records; ++i) {
+    input::MemberRecord record;
+    std::copy_n(members.begin() + static_cast<std::ptrdiff_t>(i * input::kRecordSize),
+                input::kRecordSize, record.bytes.begin());
+    const rules::MemberDecision decision = rules::DecideMember(record, settings, calendar);
+    if (!decision.lapse && !decision.warn) continue;
+    names->insert(NoticeName(static_cast<int32_t>(i + 1), true));
+    names->insert(NoticeName(static_cast<int32_t>(i + 1), false));
+  }
+  return Done();
+}
+
+}  // namespace
+
+Outcome PrepareBackups(const std::string& backups) {
+  const Handle board = platform::job::WorkingDirectory();
+  int error = platform::job::MakeDirectory(board, backups);
+  Handle dir;
+  if (error == 0 || error == EEXIST) {
+    error = platform::job::OpenDirectory(board, backups, Follow::kNo, &dir);
+  }
+  if (error == ELOOP || error == ENOTDIR) {
+    return Failed(kExitCannotCreate, "the directory for the copies, " + backups +
+                                         ", is not a directory of the board's but a link or "
+                                         "a file; nothing was run");
+  }
+  if (error == 0) error = platform::job::CheckWritable(dir);
+  if (error != 0) {
+    platform::job::Identity identity;
+    std::string owner;
+    if (dir.open() && platform::job::Describe(dir, &identity) == 0) {
+      owner = " (it belongs to " + platform::job::UserName(identity.owner) + "; the job runs as " +
+              platform::job::UserName(platform::job::UserId()) + ")";
+    }
+    return Failed(kExitCannotCreate, "cannot use the directory for the copies, " + backups + ": " +
+                                         Words(error) + owner + "; nothing was run");
+  }
+  return Done();
+}
+
+Outcome BeginNight(const std::string& backups, std::string* night) {
+  const Handle board = platform::job::WorkingDirectory();
+  Handle dir;
+  if (int error = platform::job::OpenDirectory(board, backups, Follow::kNo, &dir); error != 0) {
+    return Failed(kExitCannotCreate, "cannot open the directory for the copies, " + backups + ": " +
+                                         Words(error) + "; nothing was run");
+  }
+  const std::string stamp = Stamp();
+  std::string name = stamp;
+  int error = platform::job::MakeDirectory(dir, name);
+  for (int count = 2; error == EEXIST && count < 1000; ++count) {
+    name = stamp + "." + std::to_string(count);
+    error = platform::job::MakeDirectory(dir, name);
+  }
+  Handle made;
+  if (error == 0) error = platform::job::OpenDirectory(dir, name, Follow::kNo, &made);
+  if (error == 0) {
+    error =
+        MakeFile(made, files::kMarker, "lapsekeeper-nightly night\nstarted=" + TimeNow() + "\n");
+  }
+  // The marker, the night's directory and its entry in the backups directory, at once.
+  if (error == 0) error = platform::job::SyncFileSystem(made);
+  if (error != 0) {
+    return Failed(kExitCannotCreate, "cannot make the directory " + backups + "/" + name +
+                                         " for the copies: " + Words(error) + "; nothing was run");
+  }
+  *night = backups + "/" + name;
+  return Done();
+}
+
+Outcome CopyBefore(Night& night, const std::string& max_lapses) {
+  const Paths& paths = night.paths;
+  const std::string date = DateNow();
+  // The member file, read whole under the lock that keeps a run and the member file tool out.
+  std::string members;
+  {
+    Handle file;
+    int error = platform::job::OpenFile(night.board, paths.member_file, Follow::kYes, true, &file);
+    if (error != 0) return CannotCopy(night, "the member file " + paths.member_file, error, true);
+    int64_t holder = 0;
+    if (platform::job::LockExclusive(file, &holder) != 0) {
+      return Failed(kExitTryLater,
+                    "the member file " + paths.member_file + " is in use by another program" +
+                        (holder != 0 ? " (process " + std::to_string(holder) + ")" : "") +
+                        "; nothing was run, try again later");
+    }
+    error = platform::job::ReadAll(file, &members);
+    if (error == 0) error = MakeFile(night.dir, files::kMembersBefore, members);
+    if (error != 0) return CannotCopy(night, "the member file " + paths.member_file, error, true);
+  }
+  std::string bytes;
+  int error = ReadFile(night.board, paths.settings_file, Follow::kYes, &bytes);
+  if (error == 0) error = MakeFile(night.dir, files::kSettingsBefore, bytes);
+  if (error != 0) return CannotCopy(night, "the settings " + paths.settings_file, error, true);
+  error = ReadFile(night.board, paths.report, Follow::kNo, &bytes);
+  if (error == 0) {
+    error = MakeFile(night.dir, night.report_name + ".before", bytes);
+    if (error != 0) return CannotCopy(night, "the run report " + paths.report, error, true);
+  } else if (error != ENOENT) {
+    return CannotCopy(night, "the run report " + paths.report, error, true);
+  }
+
+  // The notices there now, and a copy of each that tonight's run will write over.
+  Handle output;
+  std::vector<ListedNotice> listed;
+  error = platform::job::OpenDirectory(night.board, paths.output_dir, Follow::kYes, &output);
+  if (error == 0) error = ListNotices(output, night.report_name, &listed);
+  if (error != 0 && error != ENOENT) {
+    return CannotCopy(night, "the list of the notices in " + paths.output_dir, error, true);
+  }
+  std::set<std::string> tonight;
+  if (!listed.empty()) {
+    if (Outcome decided = NoticesTonight(members, &tonight); !decided.ok()) return decided;
+  }
+  Handle copies;
+  for (const ListedNotice& notice : listed) {
+    if (tonight.count(Capitals(notice.name)) == 0) continue;
+    if (!copies.open()) {
+      error = platform::job::MakeDirectory(night.dir, files::kNoticesBefore);
+      if (error == 0) {
+        error =
+            platform::job::OpenDirectory(night.dir, files::kNoticesBefore, Follow::kNo, &copies);
+      }
+      if (error != 0) return CannotCopy(night, "the notices of " + paths.output_dir, error, true);
+    }
+    error = ReadFile(output, notice.name, Follow::kNo, &bytes);
+    if (error == 0) error = MakeFile(copies, notice.name, bytes);
+    if (error != 0) {
+      return CannotCopy(night, "the notice " + paths.output_dir + "/" + notice.name, error, true);
+    }
+  }
+  error = MakeFile(night.dir, files::kNoticesListed, EncodeListing(listed));
+  if (error != 0) return CannotCopy(night, "the list of the notices", error, true);
+  // One sync for every copy and directory entry made, the job's screen and paths among them.
+  error = platform::job::SyncFileSystem(night.dir);
+  if (error == 0) {
+    error =
+        WriteRecord(night.dir, files::kBegan, "date=" + date + "\nmax_lapses=" + max_lapses + "\n");
+  }
+  if (error != 0) return CannotCopy(night, "the copies (syncing them)", error, true);
+  return Done();
+}
+
+Outcome CopyAfter(Night& night, int status) {
+  const Paths& paths = night.paths;
+  std::string bytes;
+  int error = ReadFile(night.board, paths.member_file, Follow::kYes, &bytes);
+  if (error == 0) error = ReplaceFile(night.dir, files::kMembersAfter, bytes, 0600);
+  if (error != 0) {
+    return CannotCopy(night, "the member file " + paths.member_file + " after the run", error,
+                      false);
+  }
+  error = ReadFile(night.board, paths.report, Follow::kNo, &bytes);
+  if (error == 0) error = ReplaceFile(night.dir, night.report_name + ".after", bytes, 0600);
+  if (error != 0 && error != ENOENT) {
+    return CannotCopy(night, "the run report " + paths.report + " after the run", error, false);
+  }
+
+  // The notices the run wrote: those not there before, and those changed since.
+  std::string listing;
+  std::vector<ListedNotice> before;
+  if (ReadFile(night.dir, files::kNoticesListed, Follow::kNo, &listing) != 0 ||
+      !DecodeListing(listing, &before)) {
+    before.clear();
+  }
+  std::unordered_map<std::string, const ListedNotice*> was;
+  for (const ListedNotice& notice : before) was.emplace(notice.name, &notice);
+  Handle output;
+  std::vector<ListedNotice> now;
+  error = platform::job::OpenDirectory(night.board, paths.output_dir, Follow::kYes, &output);
+  if (error == 0) error = ListNotices(output, night.report_name, &now);
+  if (error != 0 && error != ENOENT) {
+    return CannotCopy(night, "the list of the notices the run wrote", error, false);
+  }
+  std::vector<ListedNotice> written;
+  for (ListedNotice& notice : now) {
+    const auto found = was.find(notice.name);
+    if (found != was.end() && Unchanged(*found->second, notice.identity)) continue;
+    written.push_back(std::move(notice));
+  }
+  error = ReplaceFile(night.dir, files::kNoticesWritten, EncodeListing(written), 0600);
+  if (error == 0) error = platform::job::SyncFileSystem(night.dir);
+  if (error == 0)
+    error = WriteRecord(night.dir, files::kEnded, "status=" + std::to_string(status) + "\n");
+  if (error != 0) return CannotCopy(night, "the copies after the run (syncing them)", error, false);
+  return Done();
+}
+
+}  // namespace nightly

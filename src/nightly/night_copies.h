@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: MIT
+// The copies of a night, on disk before the run starts and after it ends: the member file, the
+// settings, the report, the notices there and those the night will overwrite, and the list of
+// the notices the run wrote. A copy that cannot be made or synced is a copy that was not made.
+#pragma once
+
+#include <string>
+
+#include "nightly/night.h"
+
+namespace nightly {
+
+// Makes `backups` (relative to the board directory, the working one) when it is missing and
+// checks that the job can use it: a directory of its own, not a link. 73 with why otherwise.
+Outcome PrepareBackups(const std::string& backups);
+
+// Makes a directory of tonight's in `backups`, named by the clock (YYYY-MM-DD-HHMMSS, then .2,
+// .3 for another night in the same second), with the file that marks it the job's own, and sets
+// `*night` to its name as `backups/NAME`. 73 with why when it cannot.
+Outcome BeginNight(const std::string& backups, std::string* night);
+
+// The copies from before the run, for a run with the limit `max_lapses` (as the job passes it,
+// empty for none): the member file (under its lock: 75 while another holds it), the settings, the
+// report, the list of the notices there and a copy of each the run will overwrite, as tonight's
+// decisions say; all synced, then the record that the run starts. 73 with why when a copy cannot
+// be made or synced.
+Outcome CopyBefore(Night& night, const std::string& max_lapses);
+
+// The copies from after a run that ended with `status`: the member file, the report and the list
+// of the notices the run wrote (new or changed since the list from before), synced, then the
+// record that the run ended.
+Outcome CopyAfter(Night& night, int status);
+
+}  // namespace nightly

@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: MIT
+// Finishing a night that was cut short (a kill, a power cut, a reboot): the whole night is run
+// again over its copy from before, in a scratch directory of the night's own, and its fields are
+// given to the member file wherever the board has not changed them since; the report and the
+// notices become the whole night's.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "nightly/night.h"
+
+namespace nightly {
+
+// The settings file `settings` with its output directory line (the sixth) naming `output`, every
+// other byte kept: the night is run again with its notices in a directory of its own. Lines end
+// with CR LF, CR or LF, as the program reads them.
+std::string WithOutputDir(std::string_view settings, std::string_view output);
+
+// True for a night of the job's whose run began and has no record that it ended.
+bool WasCutShort(const Night& night);
+
+// Finishes `night` and records that its run ended, with a line that names it. 75 while another
+// program holds the member file; 74 when the night cannot be run again or its files written.
+Outcome FinishNight(Night& night);
+
+// Finishes every night in `backups` that was cut short, oldest first.
+Outcome FinishCutNights(const std::string& backups);
+
+}  // namespace nightly
