@@ -44,6 +44,7 @@ cp "$ex/LKEEP.CFG" "$ex/members.csv" "$board/"
 (cd "$board" && "$root/usr/bin/lkusers" --import members.csv LKUSERS.DAT)
 (cd "$board" && "$root/usr/bin/lapsekeeper" --dry-run > "$work/preview")
 grep -q ' would give ' "$work/preview" || { cat "$work/preview"; exit 1; }
-MAX_LAPSES='' PATH=/usr/bin:/bin "$root/usr/bin/lapsekeeper-nightly" "$board"
+# With the job's own limit, as the first night runs it.
+PATH=/usr/bin:/bin "$root/usr/bin/lapsekeeper-nightly" "$board"
 [ -s "$board/NEWS/SUBSLOG.CLR" ] || { echo "the packaged first night wrote no report"; exit 1; }
 echo "The first night ran from the package alone: $(find "$board/NEWS" -type f | wc -l) files written"
