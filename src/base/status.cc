@@ -71,6 +71,14 @@ Status Status::Interrupted(uint16_t signal, Where where) {
 
 Status Status::Refused() { return Status{.ending = Ending::kRefused}; }
 
+Status Status::InputRefused(Where where, const platform::File& file, std::string cause) {
+  return Status{.ending = Ending::kRefused,
+                .where = where,
+                .role = file.role,
+                .file = file.name,
+                .cause = std::move(cause)};
+}
+
 Status Status::WrongClock() { return Status{.ending = Ending::kWrongClock}; }
 
 Status Status::OutputFailed(uint16_t error) {

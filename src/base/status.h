@@ -62,7 +62,11 @@ struct Status {
   static Status InputMissing(uint16_t open_error, Where where, const platform::File& file);
   // Ctrl-Break (`signal` 0) or the signal that asked the run to end, noticed at `where`.
   static Status Interrupted(uint16_t signal, Where where);
+  // The run would do what the operator ruled out (--max-lapses): the refusal's words are the run's.
   static Status Refused();
+  // An input `file` refused for what it holds, found by the step at `where`, with the operator's
+  // `cause`: nothing was written.
+  static Status InputRefused(Where where, const platform::File& file, std::string cause);
   static Status WrongClock();
   // The preview's standard output could not be written: the DOS error of the write.
   static Status OutputFailed(uint16_t error);

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "input/member_file.h"
 
+#include <algorithm>
 #include <string>
 
+#include "base/grouped_decimal.h"
+#include "input/cp437.h"
 #include "platform/dos_error.h"
 
 namespace input {
@@ -59,17 +62,86 @@ uint16_t OpenMemberFile(platform::Disk& disk, platform::File* file, platform::Ac
   return err;
 }
 
+namespace {
+
+// Whether `tail`, the last bytes of a text, is the start of a UTF-8 character that the end cut
+// short: a lead byte and no more than continuation bytes.
+bool IsCutCharacter(std::string_view tail) {
+  if (tail.empty() || tail.size() > 3) return false;
+  const auto lead = static_cast<uint8_t>(tail[0]);
+  const size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+  if (tail.size() >= length) return false;
+  for (char c : tail.substr(1)) {
+    if ((static_cast<uint8_t>(c) & 0xC0) != 0x80) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool LooksLikeText(std::string_view head) {
+  bool line_end = false;
+  for (size_t at = 0; at < head.size();) {
+    const auto byte = static_cast<uint8_t>(head[at]);
+    if (byte >= 0x80) {
+      if (NextUtf8(head, &at)) continue;
+      return IsCutCharacter(head.substr(at)) && line_end;
+    }
+    if (byte == '\r' || byte == '\n') {
+      line_end = true;
+    } else if ((byte < 0x20 && byte != '\t') || byte == 0x7F) {
+      return false;
+    }
+    ++at;
+  }
+  return line_end;
+}
+
+namespace {
+
+// The words of a refusal of a member file that is text, `head` being its first bytes.
+std::string TextRefusal(const std::string& name, std::string_view head) {
+  const bool csv = head.starts_with("record,name,") || head.starts_with("name,level,");
+  return "refused: " + name + " is text, not a member file (" +
+         (csv ? std::string("it begins with the header of a member CSV")
+              : "its first " + std::to_string(head.size()) + " bytes are text with line ends") +
+         "); nothing was written: make a member file from a CSV with lkusers --import CSV "
+         "NEWFILE";
+}
+
+// Reads the first `size` bytes of the member file, as the read of record 1 does, and refuses the
+// file when they are text.
+Status RefuseText(platform::File& file, uint32_t size) {
+  std::string head(size, '\0');
+  if (file.position != 0) {
+    if (Status status = ErrorTest(platform::Seek(file, 0), kMemberReadSeek, file); !status.ok()) {
+      return status;
+    }
+  }
+  Status status = ErrorTest(platform::ReadBytes(file, head.data(), size), kMemberRead, file);
+  if (!status.ok() || !LooksLikeText(head)) return status;
+  return Status::InputRefused(kMemberRead, file, TextRefusal(file.name, head));
+}
+
+}  // namespace
+
 Status CountRecords(platform::File& file, int16_t* count, uint16_t* part_record_bytes) {
-  uint32_t length = 0;
+  // In 64 bits: a file of 4 GiB or more is counted whole, not cut at 32 bits.
+  uint64_t length = 0;
   Status status = ErrorTest(platform::Length(file, &length), kMemberCount, file);
   if (!status.ok()) return status;
-  uint32_t records = length / kRecordSize;
+  const uint64_t records = length / kRecordSize;
   if (part_record_bytes != nullptr)
     *part_record_bytes = static_cast<uint16_t>(length % kRecordSize);
-  if (records > static_cast<uint32_t>(kMaxRecords)) {
-    return base::FullErrorTest(platform::kRangeError, kMemberTooMany, file,
-                               file.name + " holds " + std::to_string(records) +
-                                   " records, more than the 32,767 a run can count");
+  if (records > static_cast<uint64_t>(kMaxRecords)) {
+    return base::FullErrorTest(
+        platform::kRangeError, kMemberTooMany, file,
+        file.name + " holds " + base::Counted(static_cast<int64_t>(records), "record") +
+            ", more than the " + base::GroupedDecimal(kMaxRecords) + " a run can count");
+  }
+  if (length != 0) {
+    status = RefuseText(file, static_cast<uint32_t>(std::min<uint64_t>(length, kRecordSize)));
+    if (!status.ok()) return status;
   }
   *count = static_cast<int16_t>(records);
   return base::Ok();

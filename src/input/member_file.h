@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "base/status.h"
 #include "base/steps.h"
@@ -49,9 +50,19 @@ uint16_t OpenMemberFile(platform::Disk& disk, platform::File* file,
 
 // The number of whole records; a part-record at the end is not counted, and its length goes to
 // `*part_record_bytes` when asked for. Fails with 201 when the file holds more records than the
-// run's counters can (32,767).
+// run's counters can (32,767). A file that is text (LooksLikeText: a CSV copied over the member
+// file) is refused, Ending::kRefused with the cause saying so, before anything is written; to see
+// it, the first record (or the part-record) is read, at the locations of reading record 1, and
+// the file's position is left after it.
 base::Status CountRecords(platform::File& file, int16_t* count,
                           uint16_t* part_record_bytes = nullptr);
+
+// Whether `head`, the first bytes of a member file (its first record, or all of it when shorter),
+// is text rather than records: it holds a line end, and every byte is a printable ASCII
+// character, a tab, a line end or part of a UTF-8 character (one cut at the end of `head`
+// included). A record has binary fields: its level and end date hold bytes below 32 (a level
+// below 256 has a zero byte), so no member file is taken for text.
+bool LooksLikeText(std::string_view head);
 
 // One positioning and one read of the record at `index`.
 base::Status ReadRecord(platform::File& file, int16_t index, MemberRecord* record);

@@ -31,6 +31,8 @@ struct Reader {
   uint16_t error = 0;  // a failed read of the file; the data then ends there
   bool filled = false;      // the buffer has been filled once
   bool starts_bom = false;  // the file starts with a UTF-8 byte-order mark, as some editors save
+  std::string token = {};   // the last number read, as it stood (its first 32 bytes)
+  bool crossed_line = false;  // the last number read passed over a line end to reach its token
 };
 
 constexpr uint8_t kByteOrderMark[] = {0xEF, 0xBB, 0xBF};
@@ -53,6 +55,8 @@ int Peek(Reader& r) {
 }
 
 void Advance(Reader& r) { ++r.next; }
+
+bool IsLineEnd(int byte) { return byte == kCr || byte == kLf; }
 
 // Converts a whole token: an optional sign, then decimal digits or "$" and hexadecimal digits.
 // A decimal magnitude must stay below 2^31 and a hexadecimal value within 32 bits.
@@ -92,8 +96,6 @@ bool ConvertNumber(const std::string& token, uint32_t* value) {
   return true;
 }
 
-bool IsLineEnd(int byte) { return byte == kCr || byte == kLf; }
-
 // A read that `required` must take a byte: a file that ends before it is refused, since the
 // zeros and empty texts it would give lower levels and move the output to the root directory.
 uint16_t EndOfData(const Reader& r, bool required) {
@@ -103,7 +105,9 @@ uint16_t EndOfData(const Reader& r, bool required) {
 
 uint16_t ReadNumber(Reader& r, bool required, int16_t* value) {
   int byte = Peek(r);
+  r.crossed_line = false;
   while (byte != kEndOfData && byte <= ' ') {
+    r.crossed_line = r.crossed_line || IsLineEnd(byte);
     Advance(r);
     byte = Peek(r);
   }
@@ -111,7 +115,8 @@ uint16_t ReadNumber(Reader& r, bool required, int16_t* value) {
     *value = 0;
     return EndOfData(r, required);
   }
-  std::string token;
+  std::string& token = r.token;
+  token.clear();
   while (byte != kEndOfData && byte > ' ') {
     if (token.size() < kTokenLimit) token += static_cast<char>(byte);
     Advance(r);
@@ -155,9 +160,30 @@ uint16_t FinishLine(Reader& r) {
 // Lines 1 to 7 must be there; the closing lines may be missing.
 constexpr int kLastRequiredLine = 7;
 
-// What the operator should know of a value of `line` that could not be read, `read` of its values
-// read before it: the file ends early, or it was saved with a byte-order mark.
-std::string CauseAt(const Reader& r, uint16_t error, int line, size_t read) {
+// A number setting and the name the manual gives it.
+struct NumberSetting {
+  int16_t* value;
+  const char* name;
+};
+
+// What the operator reads of a number that is none: the line, the text found and what was
+// expected. A line with too few numbers has the rest looked for on the lines after it, so the
+// text may stand on one of those.
+std::string MalformedNumberWords(int line, const std::string& token, const char* setting,
+                                 bool from_a_later_line) {
+  const std::string number = std::to_string(line);
+  const std::string expected = "a whole number, such as 7, -3 or $1F";
+  if (from_a_later_line) {
+    return "line " + number + " has too few numbers: " + setting +
+           " was looked for on the next line and found \"" + token + "\", not " + expected;
+  }
+  return "line " + number + " holds \"" + token + "\" where " + setting + " should be: " + expected;
+}
+
+// What the operator should know of the value `setting` of `line` that could not be read, `read`
+// of its values read before it: the file ends early, it was saved with a byte-order mark, or
+// the number is malformed.
+std::string CauseAt(const Reader& r, uint16_t error, int line, size_t read, const char* setting) {
   const std::string number = std::to_string(line);
   if (error == platform::kDiskReadError && r.error == 0) {
     if (read == 0) return "the settings end before line " + number;
@@ -167,20 +193,24 @@ std::string CauseAt(const Reader& r, uint16_t error, int line, size_t read) {
     return std::string(kSettingsFileName) +
            " starts with a UTF-8 byte-order mark: save it without one";
   }
+  if (error == platform::kInvalidNumber) {
+    return MalformedNumberWords(line, r.token, setting, read > 0 && r.crossed_line);
+  }
   return "";
 }
 
-Status Failed(const Reader& r, uint16_t error, int line, size_t read) {
-  return base::FullErrorTest(error, SettingsLineWhere(line), r.file, CauseAt(r, error, line, read));
+Status Failed(const Reader& r, uint16_t error, int line, size_t read, const char* setting) {
+  return base::FullErrorTest(error, SettingsLineWhere(line), r.file,
+                             CauseAt(r, error, line, read, setting));
 }
 
 // The reads of one line: `numbers` number reads, or a text read of `capacity` into `text`, then
 // the line finish.
-Status ReadNumberLine(Reader& r, int line, std::initializer_list<int16_t*> numbers) {
+Status ReadNumberLine(Reader& r, int line, std::initializer_list<NumberSetting> numbers) {
   size_t read = 0;
-  for (int16_t* number : numbers) {
-    if (uint16_t err = ReadNumber(r, line <= kLastRequiredLine, number); err != 0) {
-      return Failed(r, err, line, read);
+  for (const NumberSetting& number : numbers) {
+    if (uint16_t err = ReadNumber(r, line <= kLastRequiredLine, number.value); err != 0) {
+      return Failed(r, err, line, read, number.name);
     }
     ++read;
   }
@@ -189,7 +219,7 @@ Status ReadNumberLine(Reader& r, int line, std::initializer_list<int16_t*> numbe
 
 Status ReadTextLine(Reader& r, int line, size_t capacity, std::string* text) {
   if (uint16_t err = ReadText(r, line <= kLastRequiredLine, capacity, text); err != 0) {
-    return Failed(r, err, line, 0);
+    return Failed(r, err, line, 0, "");
   }
   return base::ErrorTest(FinishLine(r), SettingsLineWhere(line), r.file);
 }
@@ -198,18 +228,31 @@ Status ReadTextLine(Reader& r, int line, size_t capacity, std::string* text) {
 // location follows from its place here (SettingsLineWhere), so a new line is added here alone.
 using LineReader = Status (*)(Reader& r, int line, RunSettings& s);
 constexpr LineReader kLines[] = {
-    [](Reader& r, int line, RunSettings& s) { return ReadNumberLine(r, line, {&s.expired_level}); },
     [](Reader& r, int line, RunSettings& s) {
-      return ReadNumberLine(r, line, {&s.free_level, &s.free_days});
+      return ReadNumberLine(r, line, {{&s.expired_level, "ExpiredLevel"}});
     },
-    [](Reader& r, int line, RunSettings& s) { return ReadNumberLine(r, line, {&s.warn_days}); },
     [](Reader& r, int line, RunSettings& s) {
-      return ReadNumberLine(r, line, {&s.highlight_colour, &s.message_colour, &s.text_colour});
+      return ReadNumberLine(r, line, {{&s.free_level, "FreeLevel"}, {&s.free_days, "FreeDays"}});
+    },
+    [](Reader& r, int line, RunSettings& s) {
+      return ReadNumberLine(r, line, {{&s.warn_days, "WarnDays"}});
+    },
+    [](Reader& r, int line, RunSettings& s) {
+      return ReadNumberLine(r, line,
+                            {{&s.highlight_colour, "HighlightColour"},
+                             {&s.message_colour, "MessageColour"},
+                             {&s.text_colour, "TextColour"}});
     },
     [](Reader& r, int line, RunSettings& s) {
       auto& e = s.exempt_levels;
-      return ReadNumberLine(r, line, {&e[0], &e[1], &e[2], &e[3], &e[4]});
+      return ReadNumberLine(r, line,
+                            {{&e[0], "the first of the ExemptLevels"},
+                             {&e[1], "the second of the ExemptLevels"},
+                             {&e[2], "the third of the ExemptLevels"},
+                             {&e[3], "the fourth of the ExemptLevels"},
+                             {&e[4], "the fifth of the ExemptLevels"}});
     },
+    // Line kOutputDirLine, which the closing line names when the directory is missing.
     [](Reader& r, int line, RunSettings& s) {
       return ReadTextLine(r, line, kOutputDirCapacity, &s.output_dir);
     },

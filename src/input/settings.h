@@ -16,6 +16,9 @@ namespace input {
 
 constexpr char kSettingsFileName[] = "LKEEP.CFG";
 
+// The line that names the directory of the report and the notices.
+constexpr int kOutputDirLine = 6;
+
 // Capacities of the three kinds of text setting; longer lines are cut.
 constexpr size_t kOutputDirCapacity = 40;
 constexpr size_t kReportNameCapacity = 12;

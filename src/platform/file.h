@@ -182,8 +182,8 @@ uint16_t WriteOutText(File& file);
 uint16_t Seek(File& file, uint32_t position);
 uint16_t Tell(File& file, uint32_t* position);
 
-// The length of the file in bytes (at most 0xFFFFFFFF); the position is left where it was.
-uint16_t Length(File& file, uint32_t* length);
+// The length of the file in bytes, however long; the position is left where it was.
+uint16_t Length(File& file, uint64_t* length);
 
 // Writes out a text file's buffer and closes the file; returns what failed.
 uint16_t Close(File& file);

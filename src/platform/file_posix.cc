@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <limits>
 #include <utility>
 #include <vector>
 
+#include "platform/access_refusal.h"
 #include "platform/dos_error.h"
 #include "platform/dos_name.h"
 #include "platform/dos_path.h"
@@ -150,6 +151,30 @@ const char* KindOf(mode_t mode) {
   return "";
 }
 
+// Why the system keeps this run from `need` on the file `info` describes, as a refusal.
+std::string AccessRefusalOf(const struct stat& info, Need need) {
+  return AccessRefusalWords(
+      OwnershipOf(static_cast<uint32_t>(info.st_mode), static_cast<uint32_t>(info.st_uid),
+                  static_cast<uint32_t>(info.st_gid)),
+      need);
+}
+
+// The refusal of a file that cannot be made in the directory of `host_path`; "" when that
+// directory cannot be asked about.
+std::string DirectoryRefusal(const std::string& host_path) {
+  const size_t slash = host_path.find_last_of('/');
+  const std::string dir = slash == std::string::npos ? "."
+                          : slash == 0               ? "/"
+                                                     : host_path.substr(0, slash);
+  struct stat info {};
+  if (sys::Stat(dir.c_str(), &info) != 0) return "";
+  return "cannot be made: " +
+         (dir == "." ? std::string("the board directory") : "the directory " + dir) + " " +
+         AccessRefusalOf(info, Need::kMakeFilesIn);
+}
+
+bool IsPermissionError(int err) { return err == EACCES || err == EPERM; }
+
 // An output file's open failed with `err`: the refusals of what stands in its place give 5, and
 // the entry's own status, not followed, says what it was (for the log only: the refusal is the
 // open's). Other failures keep their DOS number.
@@ -163,7 +188,11 @@ uint16_t RefusedCreate(int err, const std::string& host_path, File* file) {
   struct stat entry {};
   if (sys::Lstat(host_path.c_str(), &entry) == 0) {
     file->refusal = KindOf(entry.st_mode);
-    if (file->refusal.empty() && (entry.st_mode & S_IWUSR) == 0) file->refusal = "is read-only";
+    if (file->refusal.empty() && (IsPermissionError(err) || (entry.st_mode & S_IWUSR) == 0)) {
+      file->refusal = AccessRefusalOf(entry, Need::kWriteFile);
+    }
+  } else if (errno == ENOENT && IsPermissionError(err)) {
+    file->refusal = DirectoryRefusal(host_path);
   }
   return kAccessDenied;
 }
@@ -176,7 +205,7 @@ uint16_t CheckOutput(int fd, struct stat* info, File* file) {
   file->refusal = KindOf(info->st_mode);
   if (!file->refusal.empty()) return kAccessDenied;
   if ((info->st_mode & S_IWUSR) == 0) {
-    file->refusal = "is read-only";
+    file->refusal = AccessRefusalOf(*info, Need::kWriteFile);
     return kAccessDenied;
   }
   bool in_use = false;
@@ -195,15 +224,30 @@ uint16_t OpenChecked(const std::string& host_path, int flags, bool writing, bool
   if (regular) flags |= O_NONBLOCK;
   int fd = sys::Open(host_path.c_str(), flags | O_CLOEXEC, 0666);
   if (fd < 0) {
+    const int err = errno;
+    // A directory opened for writing.
+    if (err == EISDIR) {
+      file->refusal = KindOf(S_IFDIR);
+      return kAccessDenied;
+    }
+    // What keeps this user out: whose the file is and its mode, or its directory's.
+    if (IsPermissionError(err)) {
+      struct stat denied {};
+      if (sys::Stat(host_path.c_str(), &denied) == 0) {
+        file->refusal = AccessRefusalOf(denied, writing ? Need::kWriteFile : Need::kReadFile);
+      } else if ((flags & O_CREAT) != 0) {
+        file->refusal = DirectoryRefusal(host_path);
+      }
+    }
     // A socket, or a FIFO opened for writing without waiting that has no reader.
-    if (regular && errno == ENXIO) {
+    if (regular && err == ENXIO) {
       struct stat entry {};
       if (sys::Stat(host_path.c_str(), &entry) == 0) {
         file->refusal = std::string(KindOf(entry.st_mode)) + ", not a regular file";
       }
       return kAccessDenied;
     }
-    return DosErrorFromErrno(errno, (flags & O_CREAT) ? Op::kCreate : Op::kOpen);
+    return DosErrorFromErrno(err, (flags & O_CREAT) ? Op::kCreate : Op::kOpen);
   }
   struct stat info {};
   if (sys::Fstat(fd, &info) != 0) {
@@ -213,7 +257,8 @@ uint16_t OpenChecked(const std::string& host_path, int flags, bool writing, bool
   }
   if (S_ISDIR(info.st_mode) || (regular && !S_ISREG(info.st_mode)) ||
       (writing && (info.st_mode & S_IWUSR) == 0)) {
-    file->refusal = S_ISREG(info.st_mode) ? "is read-only" : KindOf(info.st_mode);
+    file->refusal =
+        S_ISREG(info.st_mode) ? AccessRefusalOf(info, Need::kWriteFile) : KindOf(info.st_mode);
     if (regular && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
       file->refusal += ", not a regular file";
     }
@@ -257,6 +302,15 @@ uint16_t CreateUnwritten(DiskState& state, const std::string& host_path, File* f
     if (err != ENOENT) {
       file->unwritten = false;
       return RefusedCreate(err, host_path, file);
+    }
+    // The run would make it new: the directory must let this user do so.
+    const size_t slash = host_path.find_last_of('/');
+    const std::string dir = slash == std::string::npos ? "." : host_path.substr(0, slash + 1);
+    if (faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0 &&
+        IsPermissionError(errno)) {
+      file->unwritten = false;
+      file->refusal = DirectoryRefusal(host_path);
+      return kAccessDenied;
     }
     std::string made = Capitals(host_path);
     for (const auto& [open, name] : state.made_new) {
@@ -340,7 +394,11 @@ uint16_t CreateText(Disk& disk, std::string_view name, File* file) {
       state.open_files.push_back(file);
       return 0;
     }
-    if (errno != EEXIST) return DosErrorFromErrno(errno, Op::kCreate);
+    if (errno != EEXIST) {
+      const int err = errno;
+      if (IsPermissionError(err)) file->refusal = DirectoryRefusal(host_path);
+      return DosErrorFromErrno(err, Op::kCreate);
+    }
     if (uint16_t err = ResolveDosPath(name, true, &host_path, &info); err != 0) return err;
   }
   // Opened without following a link at the end, without waiting for a FIFO's reader and without
@@ -422,11 +480,10 @@ uint16_t Seek(File& file, uint32_t position) {
   return 0;
 }
 
-uint16_t Length(File& file, uint32_t* length) {
+uint16_t Length(File& file, uint64_t* length) {
   off_t size = 0;
   if (sys::FileSize(file.fd, &size) != 0) return DosErrorFromErrno(errno, Op::kOther);
-  constexpr off_t kMost = std::numeric_limits<uint32_t>::max();
-  *length = static_cast<uint32_t>(size > kMost ? kMost : size);
+  *length = static_cast<uint64_t>(size);
   return 0;
 }
 

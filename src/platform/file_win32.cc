@@ -2,7 +2,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -310,11 +309,10 @@ uint16_t Seek(File& file, uint32_t position) {
   return 0;
 }
 
-uint16_t Length(File& file, uint32_t* length) {
+uint16_t Length(File& file, uint64_t* length) {
   LARGE_INTEGER size{};
   if (!GetFileSizeEx(HandleOf(file.fd), &size)) return LastError(Op::kOther);
-  constexpr LONGLONG kMost = std::numeric_limits<uint32_t>::max();
-  *length = static_cast<uint32_t>(size.QuadPart > kMost ? kMost : size.QuadPart);
+  *length = static_cast<uint64_t>(size.QuadPart);
   return 0;
 }
 

@@ -38,6 +38,12 @@ const char* SignalName(int signal);
 // The value of the environment variable `name`, or nullptr when it is not set.
 const char* EnvironmentValue(const char* name);
 
+// True when text the program writes for the operator is shown as UTF-8: on POSIX when the
+// locale's character set is UTF-8 (the first of LC_ALL, LC_CTYPE and LANG that is set and not
+// empty names it, as "C.UTF-8" or "de_DE.utf8"); on Windows when the console's output code page
+// is UTF-8.
+bool TextShownAsUtf8();
+
 // The directory the program runs in, as the system names it; "" when the system cannot tell.
 std::string WorkingDirectory();
 

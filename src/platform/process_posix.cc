@@ -3,8 +3,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/console_device.h"
@@ -57,6 +59,22 @@ const char* SignalName(int signal) {
 }
 
 const char* EnvironmentValue(const char* name) { return std::getenv(name); }
+
+bool TextShownAsUtf8() {
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') continue;
+    // The character set follows the dot, before any "@modifier": "UTF-8" or "utf8", any case.
+    std::string charset;
+    if (const char* dot = std::strchr(value, '.')) {
+      for (const char* c = dot + 1; *c != '\0' && *c != '@'; ++c) {
+        if (*c != '-') charset += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+      }
+    }
+    return charset == "utf8";
+  }
+  return false;
+}
 
 std::string WorkingDirectory() {
   std::string path(256, '\0');

@@ -54,6 +54,8 @@ const char* SignalName(int) { return "a signal"; }
 
 const char* EnvironmentValue(const char* name) { return std::getenv(name); }
 
+bool TextShownAsUtf8() { return GetConsoleOutputCP() == CP_UTF8; }
+
 // In code page 437, as the run's own names are: a letter that page lacks shows as "?".
 std::string WorkingDirectory() {
   const DWORD size = GetCurrentDirectoryW(0, nullptr);

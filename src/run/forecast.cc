@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "base/grouped_decimal.h"
 #include "input/member_file.h"
 #include "platform/process.h"
 #include "rules/calendar.h"
@@ -14,6 +15,8 @@
 
 namespace run {
 namespace {
+
+using base::GroupedDecimal;
 
 constexpr int kColumns = 80;
 

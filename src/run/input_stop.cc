@@ -22,17 +22,6 @@ base::Status Stop(const platform::File& file, base::Where where, uint16_t open_e
   return base::Status::InputMissing(open_error, where, file);
 }
 
-// A pass's stop, followed by the closing line when the program knows why the open failed.
-base::Status Logged(base::Status status) {
-  if (status.ending == base::Ending::kInputMissing && !status.cause.empty()) {
-    RunOutcome outcome;
-    outcome.status = status;
-    outcome.working_directory = platform::WorkingDirectory();
-    platform::WriteStandardError(OutcomeLog(outcome));
-  }
-  return status;
-}
-
 }  // namespace
 
 std::array<std::string, 2> StopLines(std::string_view name) {
@@ -51,13 +40,24 @@ base::Status OpenInputs(platform::Disk& disk, platform::Access access, StatusScr
 }
 
 base::Status StopForInput(const platform::File& file, base::Where where, uint16_t open_error) {
-  return Logged(Stop(file, where, open_error, nullptr));
+  return Stop(file, where, open_error, nullptr);
+}
+
+std::string ReadingPassLog(const base::Status& status, bool as_preview) {
+  // A standard output that failed has said so already.
+  if (status.ok() || status.ending == base::Ending::kOutputFailed) return "";
+  RunOutcome outcome;
+  outcome.status = status;
+  if (status.ending == base::Ending::kInputMissing) {
+    outcome.working_directory = platform::WorkingDirectory();
+  }
+  return as_preview ? PreviewLog(outcome) : OutcomeLog(outcome);
 }
 
 base::Status OpenInputsToRead(platform::Disk& disk, platform::File* members, platform::File* config,
                               input::RunSettings* settings) {
   base::Status status = OpenInputs(disk, platform::Access::kRead, nullptr, members, config);
-  if (!status.ok()) return Logged(status);
+  if (!status.ok()) return status;
   return input::LoadSettings(*config, settings);
 }
 

@@ -21,15 +21,20 @@ std::array<std::string, 2> StopLines(std::string_view name);
 
 // Opens the member file with `access` under its lock (input::OpenMemberFile), then the settings
 // file. When one cannot be opened, shows the stop on `screen`, or on standard error when there
-// is none, and returns its Status (Status::InputMissing at the file's stop location), or the
-// failure of the screen's write.
+// is none, and returns its Status (Status::InputMissing at the file's stop location, which says
+// why where the open knows more: in use by another run, a FIFO, a device), or the failure of the
+// screen's write.
 base::Status OpenInputs(platform::Disk& disk, platform::Access access, StatusScreen* screen,
                         platform::File* members, platform::File* config);
 
 // The stop for the input `file` of a pass that draws no screen, which could not be opened or
-// found with `open_error`: its lines on standard error and, when the program knows why (a file
-// in use by another run, no regular file), the closing line that says so, as the run's does.
+// found with `open_error`: its lines on standard error. Returns the stop's Status.
 base::Status StopForInput(const platform::File& file, base::Where where, uint16_t open_error);
+
+// The closing line of such a pass that ended early, for standard error: with `as_preview` the
+// line a preview of the same board ends with ("a run would end so: ..."), otherwise the run's
+// own; "" for a pass that went to its end or whose standard output failed, which said so.
+std::string ReadingPassLog(const base::Status& status, bool as_preview);
 
 // For the passes that only read the board: opens both inputs to read, stopping as StopForInput
 // does, and loads the settings, which closes `config`. Returns the stop's Status or the loading's.

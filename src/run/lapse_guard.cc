@@ -57,16 +57,6 @@ bool WithinLimit(const LapseLimit& limit, int32_t lapses, int32_t records) {
   return int64_t{lapses} * 100 <= int64_t{limit.value} * records;
 }
 
-std::string GroupedDecimal(int32_t value) {
-  const std::string digits = std::to_string(value < 0 ? -int64_t{value} : int64_t{value});
-  std::string grouped = value < 0 ? "-" : "";
-  for (size_t at = 0; at < digits.size(); ++at) {
-    if (at != 0 && (digits.size() - at) % 3 == 0) grouped += ',';
-    grouped += digits[at];
-  }
-  return grouped;
-}
-
 base::Status CountLapses(platform::File& members, int16_t record_count,
                          const input::RunSettings& settings, const rules::Calendar& calendar,
                          int32_t* lapses) {
@@ -84,10 +74,9 @@ base::Status CountLapses(platform::File& members, int16_t record_count,
 }
 
 std::string LapseCountWords(const LapseLimit& limit, int32_t lapses, int32_t records) {
-  return GroupedDecimal(lapses) + " of " + GroupedDecimal(records) + " record" +
-         (records == 1 ? "" : "s") + " would lapse, " +
-         (WithinLimit(limit, lapses, records) ? "within" : "more than") + " --max-lapses " +
-         LimitText(limit);
+  return base::GroupedDecimal(lapses) + " of " + base::Counted(records, "record") +
+         " would lapse, " + (WithinLimit(limit, lapses, records) ? "within" : "more than") +
+         " --max-lapses " + LimitText(limit);
 }
 
 std::string RefusalWords(const LapseLimit& limit, int32_t lapses, int32_t records) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/grouped_decimal.h"
 #include "base/status.h"
 #include "input/settings.h"
 #include "platform/file.h"
@@ -33,9 +34,6 @@ std::string LimitText(const LapseLimit& limit);
 
 // True when `lapses` of `records` are within the limit: at the limit is within it.
 bool WithinLimit(const LapseLimit& limit, int32_t lapses, int32_t records);
-
-// `value` in decimal with a comma between thousands: 1,389.
-std::string GroupedDecimal(int32_t value);
 
 // Decides each of the first `record_count` records of `members` as the run would, reading them
 // in pieces, and sets `*lapses` to the number that would lapse. The run's reads position the file

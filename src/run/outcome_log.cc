@@ -2,8 +2,13 @@
 #include "run/outcome_log.h"
 
 #include <cstdio>
+#include <optional>
 
+#include "base/grouped_decimal.h"
+#include "input/cp437.h"
 #include "input/member_file.h"
+#include "input/settings.h"
+#include "platform/board_dir.h"
 #include "platform/dos_error.h"
 #include "platform/process.h"
 #include "rules/calendar.h"
@@ -14,9 +19,8 @@ namespace {
 
 constexpr char kPrefix[] = "lapsekeeper: ";
 
-std::string Count(int value, const char* noun) {
-  return std::to_string(value) + " " + noun + (value == 1 ? "" : "s");
-}
+using base::Counted;
+using base::GroupedDecimal;
 
 // The file a status names, as "the run report NEWS\SUBSLOG.CLR"; the role alone when the
 // status has no name, as after a console write that concerned that file.
@@ -24,7 +28,7 @@ std::string FileWords(platform::FileRole role, const std::string& name) {
   std::string words(RoleWords(role));
   if (!name.empty()) {
     words += ' ';
-    words += PrintableName(name);
+    words += PrintableDosText(name);
   }
   return words;
 }
@@ -59,7 +63,38 @@ std::string WrongClockWords(const platform::DateReading& date) {
 }
 
 std::string Cause(const base::Status& s) {
-  return s.cause.empty() ? "" : ": " + PrintableName(s.cause);
+  return s.cause.empty() ? "" : ": " + PrintableDosText(s.cause);
+}
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// For an output file `name` whose directory is missing: the first directory on its way that is
+// not there, and what to do. "" when every one of them is there (one is a file, or came back).
+std::string MissingDirectoryWords(const std::string& name) {
+  for (size_t at = 1; at < name.size(); ++at) {
+    if (!IsSeparator(name[at]) || IsSeparator(name[at - 1])) continue;
+    const std::string directory = name.substr(0, at);
+    std::string host_path;
+    if (platform::HostPath(directory, false, &host_path) == 0) continue;
+    std::string words = "there is no directory " + PrintableDosText(directory);
+    if (!IsSeparator(name[0])) words += " in " + PrintableName(platform::WorkingDirectory());
+    return words + "; make it, or mend line " + std::to_string(input::kOutputDirLine) + " of " +
+           input::kSettingsFileName + ", which names it";
+  }
+  return "";
+}
+
+// The cause of a run-time error: what the status knows, or for an output file whose directory
+// is missing, which one and what to do.
+std::string RuntimeCause(const base::Status& s) {
+  const bool output = s.role == platform::FileRole::kReport ||
+                      s.role == platform::FileRole::kExpiredNotice ||
+                      s.role == platform::FileRole::kWarningNotice;
+  if (s.cause.empty() && output && !s.closing && s.error == platform::kPathNotFound) {
+    const std::string words = MissingDirectoryWords(s.file);
+    if (!words.empty()) return ": " + words;
+  }
+  return Cause(s);
 }
 
 std::string Completed(const RunOutcome& o) {
@@ -68,9 +103,9 @@ std::string Completed(const RunOutcome& o) {
                 unsigned{o.today.month}, unsigned{o.today.day}, unsigned{o.start.hours},
                 unsigned{o.start.minutes}, unsigned{o.start.seconds});
   const RunState& s = o.state;
-  return std::string(when) + " completed: " + Count(s.record_count, "record") + ", " +
-         std::to_string(s.free_given) + " granted, " + std::to_string(s.expired_count) +
-         " lapsed, " + std::to_string(s.warned_count) + " warned, " + std::to_string(o.seconds) +
+  return std::string(when) + " completed: " + Counted(s.record_count, "record") + ", " +
+         GroupedDecimal(s.free_given) + " granted, " + GroupedDecimal(s.expired_count) +
+         " lapsed, " + GroupedDecimal(s.warned_count) + " warned, " + GroupedDecimal(o.seconds) +
          " s";
 }
 
@@ -86,12 +121,13 @@ std::string Ending(const RunOutcome& o) {
       return line + Cause(s);
     }
     case base::Ending::kRefused:
-      return o.refusal;
+      // The guard's refusal is the run's; a member file's is its own.
+      return o.refusal.empty() ? PrintableDosText(s.cause) : o.refusal;
     case base::Ending::kInterrupted: {
       const std::string by = s.error == 0
                                  ? std::string("interrupted by Ctrl-Break, ")
                                  : std::string("ended by ") + platform::SignalName(s.error) + ", ";
-      return by + Count(o.state.record_index, "record") + " written back";
+      return by + Counted(o.state.record_index, "record") + " written back";
     }
     case base::Ending::kWrongClock:
       return WrongClockWords(o.today);
@@ -99,7 +135,7 @@ std::string Ending(const RunOutcome& o) {
       break;
     case base::Ending::kRuntimeError:
       return ErrorText("runtime error", s.error) + " " +
-             (s.closing ? "closing " + FileWords(s.role, s.file) : StepWords(o)) + Cause(s);
+             (s.closing ? "closing " + FileWords(s.role, s.file) : StepWords(o)) + RuntimeCause(s);
   }
   return "ended";
 }
@@ -107,10 +143,39 @@ std::string Ending(const RunOutcome& o) {
 }  // namespace
 
 std::string PrintableName(std::string_view name) {
-  std::string shown(name);
-  for (char& c : shown) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || (byte >= 0x7F && byte <= 0x9F)) c = '?';
+  std::string shown;
+  shown.reserve(name.size());
+  const bool utf8 = platform::TextShownAsUtf8();
+  for (size_t at = 0; at < name.size();) {
+    const auto byte = static_cast<unsigned char>(name[at]);
+    if (utf8 && byte >= 0x80) {
+      const size_t start = at;
+      // A character kept whole; a C1 control or a byte that starts no character is "?".
+      if (const std::optional<char32_t> c = input::NextUtf8(name, &at); c && *c > 0x9F) {
+        shown.append(name.substr(start, at - start));
+      } else {
+        shown += '?';
+        if (!c) at = start + 1;
+      }
+      continue;
+    }
+    shown += byte < 0x20 || (byte >= 0x7F && byte <= 0x9F) ? '?' : static_cast<char>(byte);
+    ++at;
+  }
+  return shown;
+}
+
+std::string PrintableDosText(std::string_view text) {
+  if (!platform::TextShownAsUtf8()) return PrintableName(text);
+  std::string shown;
+  shown.reserve(text.size());
+  for (size_t at = 0; at < text.size(); ++at) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte < 0x20 || byte == 0x7F) {
+      shown += '?';
+    } else {
+      shown += input::NameForTerminal(text.substr(at, 1));
+    }
   }
   return shown;
 }
@@ -150,7 +215,7 @@ std::string Log(const RunOutcome& outcome, bool quiet, const char* lead) {
   }
   if (outcome.counted && outcome.state.part_record_bytes != 0) {
     log += std::string(kPrefix) + input::kMemberFileName + " ends with a part-record of " +
-           Count(outcome.state.part_record_bytes, "byte") + ", left as it is\n";
+           Counted(outcome.state.part_record_bytes, "byte") + ", left as it is\n";
   }
   return log;
 }

@@ -29,8 +29,15 @@ std::string WrongClockLog(const platform::DateReading& date);
 // output, with the DOS error.
 std::string PreviewOutputLog(uint16_t error, std::string_view what = "the preview");
 
-// `name` with every control byte (C0, DEL and C1) shown as "?", so that no file name can send a
-// control sequence to the terminal.
+// `name`, a host's text (a directory, a command-line word), with every control character (C0,
+// DEL and C1) shown as "?", so that no name can send a control sequence to the terminal. Where
+// text is shown as UTF-8 (platform::TextShownAsUtf8) its UTF-8 characters stay as they are and a
+// byte that is no part of one is "?"; elsewhere every byte from 128 to 159 is.
 std::string PrintableName(std::string_view name);
+
+// `text` in code page 437, as the settings and the member file spell names: where text is shown
+// as UTF-8 its letters are shown as themselves ("NEWSÄ") and only the control bytes (0 to 31,
+// 127) as "?"; elsewhere as PrintableName shows it.
+std::string PrintableDosText(std::string_view text);
 
 }  // namespace run

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "base/grouped_decimal.h"
 #include "bulletins/ansi.h"
 #include "input/cp437.h"
 #include "input/member_file.h"
@@ -103,8 +104,8 @@ void PreviewSettings(PreviewLines& lines, const input::RunSettings& settings, bo
 }
 
 void PreviewRecords(PreviewLines& lines, const rules::Calendar& calendar, int16_t record_count) {
-  lines.out += "today " + rules::DateText(calendar.today) + ", " + Decimal(record_count) +
-               " records:\n";
+  lines.out += "today " + rules::DateText(calendar.today) + ", " +
+               base::Counted(record_count, "record") + ":\n";
 }
 
 void PreviewEvents(PreviewLines& lines, int16_t record_number, const input::MemberRecord& record,
@@ -139,9 +140,10 @@ base::Status Preview(const Options& options) {
   const std::string log = PreviewLog(outcome);
   if (status.ok()) {
     const RunState& state = outcome.state;
-    lines.out += "a run would give " + Decimal(state.free_given) + " free subscriptions, lapse " +
-                 Decimal(state.expired_count) + ", warn " + Decimal(state.warned_count) +
-                 ", of " + Decimal(state.record_count) + " users; nothing was written\n";
+    lines.out += "a run would give " + base::Counted(state.free_given, "free subscription") +
+                 ", lapse " + base::GroupedDecimal(state.expired_count) + ", warn " +
+                 base::GroupedDecimal(state.warned_count) + ", of " +
+                 base::Counted(state.record_count, "user") + "; nothing was written\n";
     if (options.max_lapses.set) {
       const LapseLimit& limit = options.max_lapses;
       const bool within = WithinLimit(limit, state.expired_count, state.record_count);

@@ -2,6 +2,7 @@
 #include "run/program.h"
 
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include "platform/board_dir.h"
@@ -10,6 +11,7 @@
 #include "run/board_paths.h"
 #include "run/exit_status.h"
 #include "run/forecast.h"
+#include "run/input_stop.h"
 #include "run/options.h"
 #include "run/outcome_log.h"
 #include "run/preview.h"
@@ -60,8 +62,9 @@ constexpr char kUsage[] =
     "\n"
     "Exit status: 0 completed; the DOS error number after a stop or a run-time error;\n"
     "64 a command line the program does not take (nothing was touched); 65 refused\n"
-    "by --max-lapses, or a system clock outside 1980 to 2107; 66 the -C directory\n"
-    "cannot be entered; 74 a preview, forecast or paths that cannot write standard\n"
+    "by --max-lapses, a system clock outside 1980 to 2107, or a member file that is\n"
+    "text (make one with lkusers --import); 66 the -C directory cannot be entered;\n"
+    "71 out of memory; 74 a preview, forecast or paths that cannot write standard\n"
     "output; 129 SIGHUP, 143 SIGTERM; 255 Ctrl-Break.\n";
 
 constexpr char kStreamsLog[] =
@@ -99,9 +102,42 @@ int ExitStatus(const base::Status& status) {
   return kExitSuccess;
 }
 
+// The exit status of a pass that only reads the board, after the closing line of one that ended
+// early (ReadingPassLog).
+int EndOfReadingPass(const base::Status& status, bool as_preview) {
+  const int exit_status = ExitStatus(status);
+  if (const std::string log = ReadingPassLog(status, as_preview); !log.empty()) {
+    platform::WriteStandardError(log);
+  }
+  return exit_status;
+}
+
+// The lines of a program that ran out of memory: the run's says what its records are left as.
+constexpr char kOutOfMemoryRunLog[] =
+    "lapsekeeper: stopped: out of memory; no record is half written: those before the record in "
+    "hand keep their changes and the rest are as they were; run again once memory is free\n";
+constexpr char kOutOfMemoryLog[] =
+    "lapsekeeper: stopped: out of memory; nothing was written; run again once memory is free\n";
+
+int Program(int argc, char** argv);
+
 }  // namespace
 
 int ProgramMain(int argc, char** argv) {
+  // A lack of memory can come at any allocation; it ends the program here, with its line, and
+  // never mid-write: each record goes out in one write, and the files the run had open are
+  // closed as they are.
+  try {
+    return Program(argc, argv);
+  } catch (const std::bad_alloc&) {
+    platform::WriteStandardError(kOutOfMemoryLog);
+    return kExitOsError;
+  }
+}
+
+namespace {
+
+int Program(int argc, char** argv) {
   if (!platform::PrepareProcess()) {
     platform::WriteStandardError(kStreamsLog);
     return kExitOsError;
@@ -131,26 +167,39 @@ int ProgramMain(int argc, char** argv) {
   }
   switch (options.action) {
     case Action::kPaths:
-      return ExitStatus(PrintBoardPaths());
+      // A script takes its paths from here: when they cannot be given, its log tells why as a
+      // preview's would.
+      return EndOfReadingPass(PrintBoardPaths(), true);
     case Action::kPreview:
       return ExitStatus(Preview(options));
     case Action::kForecast:
-      return ExitStatus(Forecast(options));
+      return EndOfReadingPass(Forecast(options), false);
     default:
       break;
   }
 
   platform::console::Console console;
   platform::console::Start(console, options.quiet);
-  RunOutcome outcome = RunSequence(console, options.max_lapses);
-  // A screen that cannot be written fails the run at its last step, unless it had ended already.
-  if (uint16_t err = platform::console::Finish(console, outcome.status.ok());
-      err != 0 && outcome.status.ok()) {
-    outcome.status = base::Guard({}, err, kElapsed, nullptr);
+  bool finished = false;
+  try {
+    RunOutcome outcome = RunSequence(console, options.max_lapses);
+    // A screen that cannot be written fails the run at its last step, unless it had ended
+    // already.
+    finished = true;
+    if (uint16_t err = platform::console::Finish(console, outcome.status.ok());
+        err != 0 && outcome.status.ok()) {
+      outcome.status = base::Guard({}, err, kElapsed, nullptr);
+    }
+    const int exit_status = ExitStatus(outcome.status);
+    platform::WriteStandardError(OutcomeLog(outcome, options.quiet));
+    return exit_status;
+  } catch (const std::bad_alloc&) {
+    // The terminal gets its modes and colours back, and the screen ends as after a failure.
+    if (!finished) platform::console::Finish(console, false);
+    platform::WriteStandardError(kOutOfMemoryRunLog);
+    return kExitOsError;
   }
-  const int exit_status = ExitStatus(outcome.status);
-  platform::WriteStandardError(OutcomeLog(outcome, options.quiet));
-  return exit_status;
 }
 
+}  // namespace
 }  // namespace run

@@ -684,6 +684,9 @@ TEST(ConsoleFrames, LargeQuietBoardSendsTheTerminalLittle) {
   EXPECT_EQ(shown.RowText(6), "Expired Subscriptions:");
   EXPECT_EQ(shown.RowText(7).rfind("Took ", 0), 0u) << shown.RowText(7);
   EXPECT_EQ(shown.RowText(10).rfind("lapsekeeper: ", 0), 0u) << shown.RowText(10);
+  // Counted as the refusal of a larger file counts its limit.
+  EXPECT_NE(result.err.find(" completed: 32,767 records, 0 granted, 0 lapsed, 0 warned, "),
+            std::string::npos);
 }
 
 // Every member record is either as it was or as a whole run leaves it, and those a run would

@@ -87,7 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 "Runtime error 162 at 0003:0003.\r\n", 162, 0, false},
                       FaultCase{"ReadFault", "read:member:1:EIO",
                                 "Runtime error 161 at 0003:0004.\r\n", 161, 0, false},
-                      FaultCase{"RecordComesBackShort", "read:member:2:short:315",
+                      // The third read: record 2 (the first looks at the file's head).
+                      FaultCase{"RecordComesBackShort", "read:member:3:short:315",
                                 "Runtime error 100 at 0003:0004.\r\n", 100, 1, false},
                       FaultCase{"WritePositioningRefused", "seek:member:2:EINVAL",
                                 "Runtime error 162 at 0003:0006.\r\n", 162, 0, false},
@@ -242,6 +243,78 @@ TEST(FileFaults, AnOldReportThatCannotBeEmptiedEndsTheRunAtItsCreate) {
   EXPECT_EQ(result.out, "Runtime error 162 at 0005:0001.\r\n");
   EXPECT_EQ(ReadFile("SUBSLOG.CLR"), "last night's report");
   EXPECT_EQ(ReadFile("LKUSERS.DAT"), members);
+}
+
+}  // namespace
+
+namespace {
+
+// Memory that runs out at any allocation, the first, the second ... until a run makes no more:
+// every run ends by itself with status 71 and the line that says so, the terminal's screen
+// first, and no record is half written: each is as it was read or as the run without the
+// failure left it. A preview that runs out writes nothing.
+TEST(OutOfMemory, AtAnyAllocationEndsWithItsLineAndNoRecordTorn) {
+  if (testing_support::kUnderWine) GTEST_SKIP() << "a sweep of runs under wine takes minutes";
+  const std::vector<input::MemberRecord> members = {
+      MakeMember("Alice Archer", 20, 0),
+      MakeMember("Bob Baker", 60, testing_support::PackedDate(2026, 12, 1)),
+      MakeMember("Carol Carter", 61, testing_support::PackedDate(2026, 12, 25)),
+      MakeMember("Dave Dawson", 62, 0)};
+  const Bytes original = MemberFileBytes(members);
+  const std::vector<std::string> clock = {"--date=2026-12-22", "--times=10:00:00"};
+  Bytes processed;
+  {
+    TempBoard board;
+    WriteFile("LKUSERS.DAT", original);
+    WriteFile("LKEEP.CFG", StandardConfig());
+    ASSERT_EQ(RunProcess(LAPSEKEEPER_VARIANT, clock).exit_status, 0);
+    processed = ReadFile("LKUSERS.DAT");
+  }
+  const std::string run_line =
+      "lapsekeeper: stopped: out of memory; no record is half written: those before the record "
+      "in hand keep their changes and the rest are as they were; run again once memory is free\n";
+  const std::string other_line =
+      "lapsekeeper: stopped: out of memory; nothing was written; run again once memory is free\n";
+  int failures = 0;
+  for (int n = 1;; ++n) {
+    SCOPED_TRACE(n);
+    ASSERT_LT(n, 5000) << "the runs never get past their allocations";
+    TempBoard board;
+    WriteFile("LKUSERS.DAT", original);
+    WriteFile("LKEEP.CFG", StandardConfig());
+    std::vector<std::string> args = clock;
+    args.push_back("--fail-allocation=" + std::to_string(n));
+    const testing_support::ProcessResult result = RunProcess(LAPSEKEEPER_VARIANT, args);
+    const Bytes now = ReadFile("LKUSERS.DAT");
+    if (result.exit_status == 0) {
+      EXPECT_EQ(now, processed);
+      break;
+    }
+    ++failures;
+    ASSERT_EQ(result.exit_status, 71) << result.err;
+    const std::string tail =
+        result.err.substr(result.err.size() - std::min(result.err.size(), run_line.size()));
+    EXPECT_TRUE(tail == run_line || result.err.ends_with(other_line)) << result.err;
+    ASSERT_EQ(now.size(), original.size());
+    for (size_t at = 0; at < now.size(); at += input::kRecordSize) {
+      const Bytes record = now.substr(at, input::kRecordSize);
+      EXPECT_TRUE(record == original.substr(at, input::kRecordSize) ||
+                  record == processed.substr(at, input::kRecordSize))
+          << "record " << at / input::kRecordSize + 1 << " is torn";
+    }
+  }
+  EXPECT_GT(failures, 10);
+
+  TempBoard board;
+  WriteFile("LKUSERS.DAT", original);
+  WriteFile("LKEEP.CFG", StandardConfig());
+  const auto before = testing_support::FilesUnder();
+  std::vector<std::string> args = clock;
+  args.insert(args.end(), {"--fail-allocation=40", "-n"});
+  const testing_support::ProcessResult preview = RunProcess(LAPSEKEEPER_VARIANT, args);
+  EXPECT_EQ(preview.exit_status, 71);
+  EXPECT_TRUE(preview.err.ends_with(other_line)) << preview.err;
+  EXPECT_EQ(testing_support::FilesUnder(), before);
 }
 
 }  // namespace

@@ -290,7 +290,9 @@ void Locate(const CleanRun& clean, const SweepKind& kind, int n, const Outcome& 
   point->at = at;
   point->failed = calls[at];
   for (size_t i = 0; i < at; ++i) {
-    point->reads += calls[i] == "read member";
+    // The member read before the report is made looks at the file's head (is it text?): no
+    // record comes into hand by it.
+    point->reads += calls[i] == "read member" && point->report_created;
     point->writes += calls[i] == "write member";
     point->notice_creates += calls[i] == "create notice";
     point->report_created = point->report_created || calls[i] == "create report";
@@ -312,7 +314,8 @@ std::vector<std::string> Moments(const CleanRun& clean, const FaultPoint& point)
   if (failed == "write console") {
     if (!before("open member")) return {"write console before the inputs"};
     if (!before("size member")) return {"write console before the count"};
-    if (!before("read member")) return {"write console before the records"};
+    // The read of the file's head, before the report is made, brings no record into hand.
+    if (point.reads == 0) return {"write console before the records"};
     if (before("close report")) return {"write console after the records"};
     std::vector<std::string> moments = {"write console for the countdown"};
     if (in_hand != nullptr && in_hand->grant) moments.push_back("write console for a grant");

@@ -21,6 +21,7 @@ namespace {
 
 using testing_support::Bytes;
 using testing_support::FilesUnder;
+using testing_support::LogLinesOf;
 using testing_support::MakeMember;
 using testing_support::MemberFileBytes;
 using testing_support::PackedDate;
@@ -292,6 +293,38 @@ TEST(OptionsEndToEnd, PathsNameTheFilesARunUsesAsTheHostNamesThem) {
   const ProcessResult missing = RunProcess(kProgram, {"-n", "--paths"});
   EXPECT_EQ(missing.exit_status, 3);
   EXPECT_EQ(missing.out, "Runtime error 003 at 0005:0001.\r\n");
+}
+
+// Paths that cannot be given end as the preview of the same board ends: with its status, its
+// stop message or run-time error report, and its closing line, which a nightly job passes on.
+TEST(OptionsEndToEnd, PathsThatCannotBeGivenEndWithThePreviewsLine) {
+  struct Case {
+    const char* name;
+    bool member_file;
+    Bytes settings;
+    int exit_status;
+  };
+  const Case cases[] = {
+      {"no member file", false, testing_support::StandardConfig(), 2},
+      {"no settings file", true, "", 2},
+      {"no output directory", true, testing_support::StandardConfigWith(6, "NEWS"), 3},
+      {"a malformed number", true, testing_support::StandardConfigWith(3, "ten"), 106},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempBoard board;
+    if (c.member_file) WriteFile("LKUSERS.DAT", SmallBoard());
+    if (!c.settings.empty()) WriteFile("LKEEP.CFG", c.settings);
+    const ProcessResult paths = RunProcess(kVariant, {"-n", "--paths"});
+    const ProcessResult preview = RunProcess(kVariant, WithClock({"-n"}));
+    EXPECT_EQ(paths.exit_status, c.exit_status) << paths.err;
+    EXPECT_EQ(preview.exit_status, c.exit_status) << preview.err;
+    // The first line, how it ended; the paths do not count the records, so no part-record line.
+    const Bytes lines = LogLinesOf(preview.err);
+    EXPECT_NE(LogLinesOf(paths.err), "");
+    EXPECT_EQ(LogLinesOf(paths.err), lines.substr(0, lines.find('\n') + 1));
+    EXPECT_EQ(paths.out.find("member_file="), std::string::npos) << paths.out;
+  }
 }
 
 TEST(OptionsEndToEnd, PathsOfTheSettingsOwnDirectoryAndFromTheRoot) {

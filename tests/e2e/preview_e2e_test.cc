@@ -133,6 +133,38 @@ TEST(PreviewEndToEnd, NamesWhatARunDoesAndWritesNothing) {
       << preview.out;
 }
 
+// The totals speak of one as one, and count as every closing line counts.
+TEST(PreviewEndToEnd, TotalsSayOneOfEachInTheSingular) {
+  struct Case {
+    std::vector<input::MemberRecord> members;
+    const char* records_line;
+    const char* totals;
+  };
+  const Case cases[] = {
+      {{MakeMember("Alice Archer", 20, 0)},
+       "today 2026-12-22, 1 record:\n",
+       "a run would give 1 free subscription, lapse 0, warn 0, of 1 user; nothing was written\n"},
+      {{MakeMember("Alice Archer", 20, 0), MakeMember("Bob Baker", 50, PackedDate(2026, 12, 19))},
+       "today 2026-12-22, 2 records:\n",
+       "a run would give 1 free subscription, lapse 1, warn 0, of 2 users; nothing was written\n"},
+      {{MakeMember("Alice Archer", 20, 0), MakeMember("Grace Green", 20, 0)},
+       "today 2026-12-22, 2 records:\n",
+       "a run would give 2 free subscriptions, lapse 0, warn 0, of 2 users; nothing was written\n"},
+      {{},
+       "today 2026-12-22, 0 records:\n",
+       "a run would give 0 free subscriptions, lapse 0, warn 0, of 0 users; nothing was written\n"},
+  };
+  for (const Case& c : cases) {
+    TempBoard board;
+    WriteFile("LKUSERS.DAT", MemberFileBytes(c.members));
+    WriteFile("LKEEP.CFG", StandardConfig());
+    const ProcessResult preview = Preview();
+    ASSERT_EQ(preview.exit_status, 0) << preview.err;
+    EXPECT_NE(preview.out.find(c.records_line), std::string::npos) << preview.out;
+    EXPECT_NE(preview.out.find(c.totals), std::string::npos) << preview.out;
+  }
+}
+
 // A board on which a run ends early, and how.
 struct EarlyEnd {
   const char* name;

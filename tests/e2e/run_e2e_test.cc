@@ -369,3 +369,67 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<SpellingCase>& c) { return std::string(c.param.name); });
 
 }  // namespace
+
+namespace {
+
+// A CSV or any text copied over the member file is refused before anything is written, by the
+// run, its preview and its guard alike: a real member file of the same records still runs.
+TEST(RunEndToEnd, TextCopiedOverTheMemberFileIsRefusedAndNothingWritten) {
+  const Bytes csv_line =
+      "lapsekeeper: refused: LKUSERS.DAT is text, not a member file (it begins with the header "
+      "of a member CSV); nothing was written: make a member file from a CSV with lkusers "
+      "--import CSV NEWFILE\n";
+  struct Case {
+    const char* name;
+    Bytes text;  // made from the board's own member file when empty
+    Bytes line;
+  };
+  const Case cases[] = {
+      {"the member tool's CSV of the board", "", csv_line},
+      {"a CSV to import", "name,level,end\r\nAlice Archer,20,\r\nBob Baker,50,2026-12-19\r\n",
+       csv_line},
+      {"a long text with UTF-8 names",
+       [] {
+         Bytes text;
+         for (int i = 0; text.size() < 700; ++i) {
+           text += "Zo\xC3\xAB Bront\xC3\xAB " + std::to_string(i) + "\n";
+         }
+         return text;
+       }(),
+       "lapsekeeper: refused: LKUSERS.DAT is text, not a member file (its first 315 bytes are "
+       "text with line ends); nothing was written: make a member file from a CSV with lkusers "
+       "--import CSV NEWFILE\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempBoard board;
+    Bytes text = c.text;
+    if (text.empty()) {
+      WriteFile("LKUSERS.DAT", MemberFileBytes({MakeMember("Alice Archer", 20, 0),
+                                                MakeMember("Bob Baker", 50, 0)}));
+      const ProcessResult listing = RunProcess(LKUSERS_PROGRAM, {"--csv"});
+      ASSERT_EQ(listing.exit_status, 0) << listing.err;
+      text = listing.out;
+    }
+    WriteFile("LKUSERS.DAT", text);
+    WriteFile("LKEEP.CFG", StandardConfig());
+    WriteFile("SUBSLOG.CLR", "last night's report");
+    const auto before = testing_support::FilesUnder();
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{}, {"--max-lapses", "10"}, {"-n"}}) {
+      const bool preview = !args.empty() && args[0] == "-n";
+      const ProcessResult run = RunAt(args);
+      EXPECT_EQ(run.exit_status, 65) << run.err;
+      // No run-time error report; a preview has shown the settings.
+      EXPECT_EQ(run.out.find("Runtime error"), std::string::npos);
+      if (!preview) {
+        EXPECT_EQ(run.out, "");
+      }
+      EXPECT_EQ(testing_support::LogLinesOf(run.err),
+                preview ? testing_support::AsPreviewLines(c.line) : c.line);
+      EXPECT_EQ(testing_support::FilesUnder(), before) << "nothing was written";
+    }
+  }
+}
+
+}  // namespace

@@ -3,12 +3,15 @@
 // settings read alike whatever their line ends and refused when they end too soon, a notice that
 // can never replace the open run report, and the closing lines that explain every ending.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <ostream>
@@ -214,6 +217,14 @@ Bytes Config(int line, const std::string& content) {
   return ConfigText(lines);
 }
 
+// How a run tells a file of mode 444 that the tests' own user owns.
+std::string ReadOnlyWords() {
+  const struct passwd* user = getpwuid(geteuid());
+  return std::string("is read-only (mode r--r--r--, owner ") +
+         (user != nullptr ? user->pw_name : std::to_string(geteuid())) +
+         "): give its owner write permission (chmod u+w) for the run to write it";
+}
+
 class EndingLogTest : public ::testing::TestWithParam<EndingCase> {};
 
 TEST_P(EndingLogTest, TheClosingLinesSayHowTheRunEnded) {
@@ -248,7 +259,50 @@ TEST_P(EndingLogTest, TheClosingLinesSayHowTheRunEnded) {
     }
     log.replace(at, 5, dir);
   }
+  if (size_t at = log.find("{read-only}"); at != std::string::npos) {
+    // A read-only file as the platform tells it: on POSIX with its mode and owner, this user.
+    log.replace(at, 11, testing_support::kUnderWine ? "is read-only" : ReadOnlyWords());
+  }
   EXPECT_EQ(LogLinesOf(result.err), log);
+}
+
+// Code page 437 letters in a closing line are shown as themselves where the locale's text is
+// UTF-8, and as "?" elsewhere; a control byte is "?" everywhere.
+TEST(EndingLog, LettersAreShownAsTheLocaleHasThem) {
+  if (testing_support::kUnderWine) GTEST_SKIP() << "Windows asks its console, not the locale";
+  struct Case {
+    const char* lc_all;  // nullptr for unset
+    const char* lang;
+    const char* shown;   // how "NEWS", A with diaeresis and ESC are shown
+  };
+  const Case cases[] = {
+      {"C.UTF-8", nullptr, "NEWS\xC3\x84?"},
+      {"", "de_DE.utf8", "NEWS\xC3\x84?"},
+      {nullptr, "en_GB.UTF-8@euro", "NEWS\xC3\x84?"},
+      {"C", "C.UTF-8", "NEWS??"},
+      {nullptr, "de_DE.ISO-8859-1", "NEWS??"},
+      {nullptr, nullptr, "NEWS??"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    TempBoard board;
+    WriteFile("LKUSERS.DAT", MemberFileBytes(Members()));
+    WriteFile("LKEEP.CFG", Config(6, "NEWS\x8E\x1B"));
+    const char* saved_lang = std::getenv("LANG");
+    const std::string lang = saved_lang != nullptr ? saved_lang : "";
+    c.lc_all != nullptr ? setenv("LC_ALL", c.lc_all, 1) : unsetenv("LC_ALL");
+    c.lang != nullptr ? setenv("LANG", c.lang, 1) : unsetenv("LANG");
+    unsetenv("LC_CTYPE");
+    const ProcessResult result = RunAt({});
+    setenv("LC_ALL", "C", 1);
+    saved_lang != nullptr ? setenv("LANG", lang.c_str(), 1) : unsetenv("LANG");
+    EXPECT_EQ(result.exit_status, 3);
+    const std::string dir = std::string(c.shown);
+    EXPECT_EQ(LogLinesOf(result.err),
+              "lapsekeeper: runtime error 3 (path not found) creating the run report " + dir +
+                  "\\SUBSLOG.CLR: there is no directory " + dir + " in " + board.path +
+                  "; make it, or mend line 6 of LKEEP.CFG, which names it\n");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -267,7 +321,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "LKUSERS.DAT in {cwd}\n"},
         EndingCase{"MemberFileReadOnly", true, StandardConfig(), 0, "LKUSERS.DAT", "", 5,
                    "lapsekeeper: stopped: error 5 (access denied) opening the member file "
-                   "LKUSERS.DAT in {cwd}: LKUSERS.DAT is read-only\n"},
+                   "LKUSERS.DAT in {cwd}: LKUSERS.DAT {read-only}\n"},
         EndingCase{"MemberFileLockedByAnother", true, StandardConfig(), 0, "",
                    "lock:member:1:EAGAIN", 5,
                    "lapsekeeper: stopped: error 5 (access denied) opening the member file "
@@ -277,12 +331,16 @@ INSTANTIATE_TEST_SUITE_P(
                    "lock:member:1:ENOLCK", 162,
                    "lapsekeeper: stopped: error 162 (general failure) opening the member file "
                    "LKUSERS.DAT in {cwd}\n"},
+        EndingCase{"MemberFileIsADirectory", false, StandardConfig(), 0, "LKUSERS.DAT/", "", 5,
+                   "lapsekeeper: stopped: error 5 (access denied) opening the member file "
+                   "LKUSERS.DAT in {cwd}: LKUSERS.DAT is a directory\n"},
         EndingCase{"SettingsFileIsADirectory", true, "", 0, "LKEEP.CFG/", "", 5,
                    "lapsekeeper: stopped: error 5 (access denied) opening the settings file "
                    "LKEEP.CFG in {cwd}: LKEEP.CFG is a directory\n"},
         EndingCase{"MalformedNumber", true, Config(3, "7x"), 0, "", "", 106,
                    "lapsekeeper: runtime error 106 (invalid numeric format) reading line 3 of the "
-                   "settings file LKEEP.CFG\n"},
+                   "settings file LKEEP.CFG: line 3 holds \"7x\" where WarnDays should be: a "
+                   "whole number, such as 7, -3 or $1F\n"},
         EndingCase{"SettingsEndTooSoon", true, ConfigText({"10", "20 30", "7"}), 0, "", "", 100,
                    "lapsekeeper: runtime error 100 (disk read error) reading line 4 of the "
                    "settings file LKEEP.CFG: the settings end before line 4\n"},
@@ -298,24 +356,45 @@ INSTANTIATE_TEST_SUITE_P(
         EndingCase{"MissingOutputDirWithAnEscapeInItsName", true, Config(6, "NO\x1B[2JDIR"), 0, "",
                    "", 3,
                    "lapsekeeper: runtime error 3 (path not found) creating the run report "
-                   "NO?[2JDIR\\SUBSLOG.CLR\n"},
+                   "NO?[2JDIR\\SUBSLOG.CLR: there is no directory NO?[2JDIR in {cwd}; make it, or "
+                   "mend line 6 of LKEEP.CFG, which names it\n"},
         EndingCase{"MissingOutputDirWithAC1ControlInItsName", true, Config(6, "NO\x9B" "2JDIR"), 0,
                    "", "", 3,
                    "lapsekeeper: runtime error 3 (path not found) creating the run report "
-                   "NO?2JDIR\\SUBSLOG.CLR\n"},
+                   "NO?2JDIR\\SUBSLOG.CLR: there is no directory NO?2JDIR in {cwd}; make it, or "
+                   "mend line 6 of LKEEP.CFG, which names it\n"},
+        // The first directory on the way that is missing is named; one from the root is named
+        // from there.
+        EndingCase{"MissingDirectoryInTheOutputDir", true, Config(6, "news\\DAILY"), 0, "NEWS/", "",
+                   3,
+                   "lapsekeeper: runtime error 3 (path not found) creating the run report "
+                   "news\\DAILY\\SUBSLOG.CLR: there is no directory news\\DAILY in {cwd}; make it, "
+                   "or mend line 6 of LKEEP.CFG, which names it\n"},
+        EndingCase{"MissingOutputDirFromTheRoot", true, Config(6, "\\NO-SUCH-BOARD\\NEWS"), 0, "",
+                   "", 3,
+                   "lapsekeeper: runtime error 3 (path not found) creating the run report "
+                   "\\NO-SUCH-BOARD\\NEWS\\SUBSLOG.CLR: there is no directory \\NO-SUCH-BOARD; "
+                   "make it, or mend line 6 of LKEEP.CFG, which names it\n"},
         EndingCase{"ReportOnAWriteProtectedDisk", true, StandardConfig(), 0, "", "create:report:1:EROFS",
                    150,
                    "lapsekeeper: runtime error 150 (disk is write-protected) creating the run "
                    "report .\\SUBSLOG.CLR\n"},
         EndingCase{"TooManyRecords", true, StandardConfig(), 0, "", "", 201,
                    "lapsekeeper: runtime error 201 (range check error) counting the records of "
-                   "the member file LKUSERS.DAT: LKUSERS.DAT holds 32768 records, more than the "
+                   "the member file LKUSERS.DAT: LKUSERS.DAT holds 32,768 records, more than the "
                    "32,767 a run can count\n",
                    32768},
+        // 5 GiB, sparse: counted in 64 bits, not cut to what 32 bits hold.
+        EndingCase{"FiveGibibytesOfRecords", true, StandardConfig(), 0, "", "", 201,
+                   "lapsekeeper: runtime error 201 (range check error) counting the records of "
+                   "the member file LKUSERS.DAT: LKUSERS.DAT holds 17,043,521 records, more than "
+                   "the 32,767 a run can count\n",
+                   (size_t{5} << 30) / input::kRecordSize},
         EndingCase{"LengthFault", true, StandardConfig(), 0, "", "size:member:1:EIO", 162,
                    "lapsekeeper: runtime error 162 (general failure) taking the length of the "
                    "member file LKUSERS.DAT\n"},
-        EndingCase{"ReadFaultWithAPartRecord", true, StandardConfig(), 7, "", "read:member:1:EIO",
+        // The second read: the first looks at the file's head before the report is made.
+        EndingCase{"ReadFaultWithAPartRecord", true, StandardConfig(), 7, "", "read:member:2:EIO",
                    161,
                    "lapsekeeper: runtime error 161 (device read fault) reading record 1 of the "
                    "member file LKUSERS.DAT\n"
@@ -325,7 +404,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "the member file LKUSERS.DAT: the disk is full\n"},
         EndingCase{"ReadOnlyExpiredNotice", true, StandardConfig(), 0, "2.clr", "", 5,
                    "lapsekeeper: runtime error 5 (access denied) creating the expired notice "
-                   ".\\2.CLR: .\\2.CLR is read-only\n"},
+                   ".\\2.CLR: .\\2.CLR {read-only}\n"},
         EndingCase{"DirectoryOfAWarningNoticesName", true, StandardConfig(), 0, "3.BBS/", "", 5,
                    "lapsekeeper: runtime error 5 (access denied) creating the warning notice "
                    ".\\3.BBS: .\\3.BBS is a directory\n"},

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <string>
@@ -121,6 +122,36 @@ TEST_F(MemberFileTest, OpenFindsTheFileWhateverItsCaseAndRefusesReadOnly) {
   EXPECT_EQ(OpenMemberFile(disk, &read_only), platform::kAccessDenied);
 }
 
+// Text is told from records by bytes a record always has and text never does.
+TEST(MemberFileText, TextWithLineEndsIsToldFromRecords) {
+  struct Case {
+    const char* name;
+    Bytes head;
+    bool text;
+  };
+  const Bytes record = MemberFileBytes({testing_support::MakeMember("Alice Archer", 20, 0)});
+  // A record made of letters but for its binary level and end date.
+  Bytes letters(315, 'A');
+  letters[114] = 10;
+  letters[115] = 0;
+  const Case cases[] = {
+      {"a CSV header and rows", "record,name,level,end,time,days_left\n1,Alice,20,,,\n", true},
+      {"text with CR LF line ends and tabs", "Alice\t20\r\nBob\t50\r\n", true},
+      {"UTF-8 names", "Zo\xC3\xAB,20,\n", true},
+      {"a UTF-8 character cut at the end", "Zo\xC3\xAB,20,\nBront\xC3", true},
+      {"a record", record, false},
+      {"a record of letters with a binary level", letters, false},
+      {"text with no line end", "Alice Archer 20", false},
+      {"an empty head", "", false},
+      {"a NUL byte", Bytes("Alice\n\0", 7), false},
+      {"a control byte", "Alice\n\x1B[2J", false},
+      {"CP437 letters, no UTF-8", "Zo\x89 Bront\x89\n", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(input::LooksLikeText(c.head), c.text) << c.name;
+  }
+}
+
 struct CountCase {
   uintmax_t size;
   int16_t count;  // when it counts
@@ -157,10 +188,11 @@ TEST_F(MemberFileTest, CountTakesWholeRecordsUpTo32767) {
       EXPECT_EQ(status.error, c.error);
       EXPECT_EQ(status.where, input::kMemberTooMany);
     }
-    // Counting leaves the position where it was.
+    // Counting looks at the first record, or the part-record, of a file it counts, and leaves
+    // the position after it; one it refuses, where it was.
     uint32_t after = 0;
     ASSERT_EQ(platform::Tell(file, &after), 0);
-    EXPECT_EQ(after, position);
+    EXPECT_EQ(after, c.error != 0 ? position : std::min<uintmax_t>(c.size, 315));
   }
 }
 

@@ -361,17 +361,29 @@ struct MalformedCase {
   const char* name;
   Bytes config;
   int line;
+  const char* cause;  // the text found and what was expected
 };
 
 TEST_F(SettingsTest, MalformedNumbersFailWith106AtTheirLine) {
   std::vector<std::string> short_line_5 = WithLine(5, "100 200 255");
   const MalformedCase cases[] = {
       // The fourth and fifth exempt levels are looked for on line 6, which holds a directory.
-      {"line 5 of three numbers, then a directory", ConfigText(short_line_5), 5},
-      {"a word between the numbers of line 2", ConfigText(WithLine(2, "10 days 20")), 2},
-      {"numbers glued with a comma on line 4", ConfigText(WithLine(4, "33,36 37")), 4},
-      {"letters after the digits of line 3", ConfigText(WithLine(3, "7x")), 3},
-      {"a bad exempt level", ConfigText(WithLine(5, "255 250 100 99 $9G")), 5},
+      {"line 5 of three numbers, then a directory", ConfigText(short_line_5), 5,
+       "line 5 has too few numbers: the fourth of the ExemptLevels was looked for on the next "
+       "line and found \"C:\\BOARD\\NEWS\", not a whole number, such as 7, -3 or $1F"},
+      {"a word between the numbers of line 2", ConfigText(WithLine(2, "10 days 20")), 2,
+       "line 2 holds \"days\" where FreeDays should be: a whole number, such as 7, -3 or $1F"},
+      {"numbers glued with a comma on line 4", ConfigText(WithLine(4, "33,36 37")), 4,
+       "line 4 holds \"33,36\" where HighlightColour should be: a whole number, such as 7, -3 "
+       "or $1F"},
+      {"letters after the digits of line 3", ConfigText(WithLine(3, "ten")), 3,
+       "line 3 holds \"ten\" where WarnDays should be: a whole number, such as 7, -3 or $1F"},
+      {"a bad exempt level", ConfigText(WithLine(5, "255 250 100 99 $9G")), 5,
+       "line 5 holds \"$9G\" where the fifth of the ExemptLevels should be: a whole number, "
+       "such as 7, -3 or $1F"},
+      {"a token cut at its first 32 bytes", ConfigText(WithLine(1, std::string(40, 'x'))), 1,
+       "line 1 holds \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\" where ExpiredLevel should be: a whole "
+       "number, such as 7, -3 or $1F"},
   };
   for (const MalformedCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -379,6 +391,7 @@ TEST_F(SettingsTest, MalformedNumbersFailWith106AtTheirLine) {
     EXPECT_EQ(loaded.status.ending, base::Ending::kRuntimeError);
     EXPECT_EQ(loaded.status.error, platform::kInvalidNumber);
     EXPECT_EQ(loaded.status.where, Line(c.line));
+    EXPECT_EQ(loaded.status.cause, c.cause);
   }
   // A word after the listed numbers is a remark, not a number.
   EXPECT_TRUE(Load(ConfigText(WithLine(2, "10 20 days"))).status.ok());

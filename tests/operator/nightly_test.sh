@@ -181,6 +181,9 @@ nights() {
   nightly "$board"
   [ "$status" -eq 2 ] || fail "night without settings: status $status"
   grep -q 'status 2' "$work/err" || fail "night without settings: not explained: $(cat "$work/err")"
+  grep -q '^lapsekeeper: a run would end so: stopped: error 2 .* the settings file LKEEP.CFG' \
+    "$work/err" ||
+    fail "night without settings: the program's line was not mailed: $(cat "$work/err")"
   grep -q 'LKEEP.CFG not found!' "$board/lapsekeeper.log" || fail "the stop is not in the log"
   cmp -s "$data" "$work/before-stop.dat" || fail "the stop changed the member file"
   [ "$(nights_of | wc -l)" -eq "$count" ] || fail "the stop kept a directory of copies"

@@ -439,7 +439,7 @@ TEST_F(FileTest, LengthLeavesThePositionAlone) {
   File file;
   ASSERT_EQ(OpenExisting(disk, "LKUSERS.DAT", Access::kReadWrite, &file), 0);
   ASSERT_EQ(Seek(file, 3), 0);
-  uint32_t length = 0;
+  uint64_t length = 0;
   ASSERT_EQ(Length(file, &length), 0);
   EXPECT_EQ(length, 7u);
   uint32_t position = 0;
@@ -477,7 +477,8 @@ TEST_F(FileTest, AnUnwrittenDiskAsksWhatARunsCreateAsksAndMakesNothing) {
   EXPECT_EQ(testing_support::ReadFile("plain.txt"), "plain") << "nothing is emptied";
   File refused;
   EXPECT_EQ(CreateText(unwritten, "readonly.dat", &refused), kAccessDenied);
-  EXPECT_EQ(refused.refusal, "is read-only");
+  EXPECT_EQ(refused.refusal.rfind("is read-only (mode r--r--r--, owner ", 0), 0u)
+      << refused.refusal;
   File members;
   ASSERT_EQ(OpenExisting(unwritten, "LKUSERS.DAT", Access::kReadWrite, &members), 0);
   EXPECT_EQ(WriteBytes(members, "XXXXXXX", 7), 0);

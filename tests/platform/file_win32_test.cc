@@ -222,7 +222,8 @@ TEST_F(WindowsFileTest, CreateNewNeverReplacesAFile) {
 TEST_F(WindowsFileTest, PositionLengthAndShortReadSeeTheFileOnDisk) {
   File file;
   ASSERT_EQ(OpenExisting(disk, "LKUSERS.DAT", Access::kReadWrite, &file), 0);
-  uint32_t length = 0, at = 0;
+  uint64_t length = 0;
+  uint32_t at = 0;
   ASSERT_EQ(Length(file, &length), 0);
   EXPECT_EQ(length, 7u);
   char two[2];

@@ -57,10 +57,10 @@ TEST(LapseGuard, RefusalLineGroupsThousands) {
   EXPECT_EQ(run::LapseCountWords(Limit("0"), 1, 1),
             "1 of 1 record would lapse, more than "
             "--max-lapses 0");
-  EXPECT_EQ(run::GroupedDecimal(32767), "32,767");
-  EXPECT_EQ(run::GroupedDecimal(100000), "100,000");
-  EXPECT_EQ(run::GroupedDecimal(999), "999");
-  EXPECT_EQ(run::GroupedDecimal(0), "0");
+  EXPECT_EQ(base::GroupedDecimal(32767), "32,767");
+  EXPECT_EQ(base::GroupedDecimal(100000), "100,000");
+  EXPECT_EQ(base::GroupedDecimal(999), "999");
+  EXPECT_EQ(base::GroupedDecimal(0), "0");
 }
 
 }  // namespace

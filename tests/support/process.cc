@@ -2,6 +2,7 @@
 #include "support/process.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -10,6 +11,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <stdexcept>
@@ -18,6 +20,15 @@
 #include "support/board.h"
 
 namespace testing_support {
+namespace {
+
+// The programs under test write code page 437 letters in their lines as the locale has them: they
+// run in the C locale, whatever the machine's, unless a test sets LC_ALL to another. Under wine
+// the locale is left alone: wine takes the command line's characters by it, and a Windows build
+// asks its console instead.
+const bool kInTheCLocale = [] { return kUnderWine || setenv("LC_ALL", "C", 1) == 0; }();
+
+}  // namespace
 
 namespace {
 
@@ -164,6 +175,27 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
+    ExecWithStreams(program, args, open("/dev/null", O_RDONLY), out_pipe[1], err_pipe[1]);
+  }
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+  ProcessResult result;
+  ReadToEnds(out_pipe[0], err_pipe[0], &result);
+  result.exit_status = WaitProcess(pid);
+  KeepProgramError(ProgramNamed(program, args), result.err);
+  return result;
+}
+
+ProcessResult RunProcessAs(unsigned uid, unsigned gid, const std::string& program,
+                           const std::vector<std::string>& args) {
+  int out_pipe[2];
+  int err_pipe[2];
+  if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    // The groups first: once the user is not root, they can no longer be given up.
+    if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0) _exit(126);
     ExecWithStreams(program, args, open("/dev/null", O_RDONLY), out_pipe[1], err_pipe[1]);
   }
   close(out_pipe[1]);

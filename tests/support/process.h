@@ -44,6 +44,11 @@ void KeepProgramError(const std::string& program, const Bytes& err);
 // Runs `program` with `args` in the current directory, standard input empty, and waits.
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args);
 
+// RunProcess as the user `uid` with the group `gid` and no others, for a test run as root that
+// needs the program to meet the system's refusals as a board's own user does.
+ProcessResult RunProcessAs(unsigned uid, unsigned gid, const std::string& program,
+                           const std::vector<std::string>& args);
+
 // Starts `program` with `args` in the current directory, standard input empty, standard output
 // and standard error going to the files `out_path` and `err_path` (created empty), and returns at
 // once with its process id, so that a test can act on the run while it goes on.

@@ -9,8 +9,12 @@
 //                                (not on Windows, which has no fault switch)
 //   --fault-note=PATH            at the end, writes "struck" or "missed" to PATH (whether the
 //                                fault found its call), then the calls made, one a line
+//   --fail-allocation=N          the Nth allocation of memory the program makes fails, once,
+//                                with std::bad_alloc, as when memory runs out
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -36,11 +40,27 @@ bool ParseTimes(const std::string& text, std::vector<platform::TimeReading>* tim
   return true;
 }
 
+// Allocations left until the one that fails; 0 for none to fail.
+long g_allocations_left = 0;
+
 }  // namespace
+
+// Every allocation of the program goes through here; the one chosen fails.
+void* operator new(std::size_t size) {
+  if (g_allocations_left > 0 && --g_allocations_left == 0) throw std::bad_alloc();
+  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete[](void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
 
 int main(int argc, char** argv) {
   std::vector<char*> rest = {argv[0]};
   const char* note_path = nullptr;
+  long fail_allocation = 0;
   int i = 1;
   for (; i < argc; ++i) {
     const char* arg = argv[i];
@@ -54,12 +74,17 @@ int main(int argc, char** argv) {
       if (!testing_support::ArmFaultOption(arg + 8)) return 120;
     } else if (std::strncmp(arg, "--fault-note=", 13) == 0) {
       note_path = arg + 13;
+    } else if (std::strncmp(arg, "--fail-allocation=", 18) == 0) {
+      fail_allocation = std::atol(arg + 18);
+      if (fail_allocation <= 0) return 120;
     } else {
       break;
     }
   }
   for (; i < argc; ++i) rest.push_back(argv[i]);
   rest.push_back(nullptr);
+  // Counted from the program's start, not the options'.
+  g_allocations_left = fail_allocation;
   int status = run::ProgramMain(static_cast<int>(rest.size()) - 1, rest.data());
   if (note_path != nullptr) {
     if (std::FILE* note = std::fopen(note_path, "w")) {
