@@ -8,7 +8,8 @@
 # the smaller board to the larger, and the memory against a board of one record; then the quiet
 # and the typical board with the console on a terminal (under script) against the same run with
 # the console on a file, and the storm over last night's notices in small letters against the
-# storm over them in the run's own capitals. Absolute times are noisy on a shared machine: the
+# storm over them in the run's own capitals; and beside each run the cost of its syncs, against the
+# same program with its syncs made no-ops. Absolute times are noisy on a shared machine: the
 # ratios are the figures.
 #
 # Usage: bench/run.sh BENCH_BUILD_DIR
@@ -29,6 +30,7 @@ rm -rf "$work"
 mkdir -p "$work"
 program="$bin/lapsekeeper_dated $date"
 guarded="$program --max-lapses 100%"
+unsynced="$bin/lapsekeeper_unsynced $date"
 floor="$bin/floor $work/plan"
 # A terminal as an operator's: one that places the cursor, colours wanted. script runs the
 # command through this shell.
@@ -58,8 +60,8 @@ fresh_copy() {
   cp -r "$1" "$work/run"
 }
 
-printf '%-8s %7s %-9s %10s %10s %6s %9s %9s %9s %10s %6s\n' mix records outputs program_s floor_s \
-  ratio us/record prog_KiB floor_KiB guarded_s ratio
+printf '%-8s %7s %-9s %10s %10s %6s %9s %9s %9s %10s %6s %8s %6s\n' mix records outputs program_s \
+  floor_s ratio us/record prog_KiB floor_KiB guarded_s ratio sync_s synced
 for mix in $mixes; do
   for size in 1 $sizes; do
     board=$work/$mix-$size
@@ -79,7 +81,7 @@ for mix in $mixes; do
       # One warm-up round, then the counted ones, program and floor in turn.
       for round in $(seq 0 "$runs"); do
         suffix=; [ "$round" = 0 ] && suffix=.warm
-        for who in program floor guarded dd; do
+        for who in program floor guarded unsynced dd; do
           if [ "$who" = dd ] && { [ "$mix" != quiet ] || [ "$size" = 1 ]; }; then continue; fi
           if [ "$outputs" = fresh ]; then
             fresh_copy "$board"
@@ -91,6 +93,7 @@ for mix in $mixes; do
             program) timed "$key.program$suffix" "$work/run" $program ;;
             floor) timed "$key.floor$suffix" "$work/run" $floor ;;
             guarded) timed "$key.guarded$suffix" "$work/run" $guarded ;;
+            unsynced) timed "$key.unsynced$suffix" "$work/run" $unsynced ;;
             dd) timed "$key.dd$suffix" "$work/run" dd if=LKUSERS.DAT of=LKUSERS.DAT bs=315 \
               conv=notrunc ;;
           esac
@@ -104,10 +107,15 @@ for mix in $mixes; do
       g=$(median <"$work/$key.guarded.time")
       paste "$work/$key.guarded.time" "$work/$key.floor.time" | awk '{ print $1 / $2 }' \
         >"$work/$key.gratio"
-      printf '%-8s %7s %-9s %10.4f %10.4f %6.3f %9.2f %9s %9s %10.4f %6.3f\n' "$mix" "$size" \
-        "$outputs" "$p" "$f" "$r" "$(echo "$p $size" | awk '{ print $1 / $2 * 1e6 }')" \
+      # The sync's cost: the program against the same program with its syncs made no-ops.
+      u=$(median <"$work/$key.unsynced.time")
+      paste "$work/$key.program.time" "$work/$key.unsynced.time" | awk '{ print $1 / $2 }' \
+        >"$work/$key.sratio"
+      printf '%-8s %7s %-9s %10.4f %10.4f %6.3f %9.2f %9s %9s %10.4f %6.3f %8.4f %6.3f\n' "$mix" \
+        "$size" "$outputs" "$p" "$f" "$r" "$(echo "$p $size" | awk '{ print $1 / $2 * 1e6 }')" \
         "$(median <"$work/$key.program.rss")" "$(median <"$work/$key.floor.rss")" "$g" \
-        "$(median <"$work/$key.gratio")"
+        "$(median <"$work/$key.gratio")" "$(echo "$p $u" | awk '{ print $1 - $2 }')" \
+        "$(median <"$work/$key.sratio")"
     done
     echo "$sum" >"$work/$mix-$size.sum"
   done
@@ -139,6 +147,14 @@ if [ "$small" != "$large" ]; then
     done
   done
 fi
+
+echo
+echo "the sync at $large records: program / the same without its syncs (budget: storm 1.5)"
+for mix in $mixes; do
+  for outputs in fresh previous; do
+    printf '  %-8s %-9s synced %.3f\n' "$mix" "$outputs" "$(median <"$work/$mix-$large-$outputs.sratio")"
+  done
+done
 
 echo
 echo "peak memory at $large records against 1 record (budget 256 KiB more)"

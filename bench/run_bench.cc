@@ -99,7 +99,7 @@ BENCHMARK(BM_RunFreshNotices)->Arg(3000)->Arg(32767)->Unit(benchmark::kMilliseco
 void BM_LoadSettings(benchmark::State& state) {
   BenchBoard board;
   for (auto _ : state) {
-    platform::Disk disk;
+    platform::RealDisk disk;
     platform::File file;
     platform::OpenExisting(disk, input::kSettingsFileName, platform::Access::kRead, &file);
     input::RunSettings settings;

@@ -54,7 +54,7 @@ std::string BlockBottomEdge(size_t indent, size_t width) {
 }
 
 base::Status WriteLine(platform::File& file, std::string_view line, base::Where where) {
-  return base::ErrorTest(platform::WriteText(file, {line, kLineEnd}), where, file);
+  return base::ErrorTest(platform::Append(file, {line, kLineEnd}), where, file);
 }
 
 }  // namespace bulletins

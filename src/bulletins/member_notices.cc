@@ -140,9 +140,11 @@ base::Status WriteNoticeFile(platform::Disk& disk, const std::string& name, std:
   platform::File file(role);
   base::Status s = base::ErrorTest(platform::CreateText(disk, name, &file), create, file);
   if (!s.ok()) return s;
-  platform::HoldText(file, text);
+  // Held whole in the buffer, the text makes no write before the closing.
+  s = base::ErrorTest(platform::Append(file, text), create, file);
+  if (!s.ok()) return s;
   // Not tested here: a failure stays pending and the next error test reports it.
-  platform::CloseLater(file);
+  platform::CloseTestedLater(file);
   return base::Ok();
 }
 

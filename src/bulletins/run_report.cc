@@ -66,8 +66,9 @@ base::Status BeginRunReport(platform::Disk& disk, std::string_view output_dir, s
   };
   // Far smaller than the buffer, the header goes to the disk with the lines after it.
   for (const std::string& line : header) {
-    platform::HoldText(*report, line);
-    platform::HoldText(*report, kLineEnd);
+    s = base::ErrorTest(platform::Append(*report, {line, kLineEnd}), kReportCreate,
+                        *report);
+    if (!s.ok()) return s;
   }
   return base::Ok();
 }
@@ -82,7 +83,7 @@ base::Status ReportFreeGrant(platform::File& report, std::string_view display_na
   static const std::string tail = Sgr("0;37") + " day free" + " subscription.";
   const std::string days = Decimal(free_days);
   return base::ErrorTest(
-      platform::WriteText(report, {lead, display_name, middle, days, tail, kLineEnd}),
+      platform::Append(report, {lead, display_name, middle, days, tail, kLineEnd}),
       kReportFreeGrant, report);
 }
 
@@ -93,7 +94,7 @@ base::Status ReportLapse(platform::File& report, std::string_view display_name,
                                   ": ";
   static const std::string middle = Sgr("0;37") + " security was changed to" + Sgr("1;36") + " ";
   const std::string level = Decimal(expired_level);
-  return base::ErrorTest(platform::WriteText(report, {lead, display_name, middle, level, kLineEnd}),
+  return base::ErrorTest(platform::Append(report, {lead, display_name, middle, level, kLineEnd}),
                          kReportLapse, report);
 }
 

@@ -42,11 +42,8 @@ uint16_t OpenMemberFile(platform::Disk& disk, platform::File* file, platform::Ac
   *in_use = {};
   file->role = platform::FileRole::kMemberFile;
   if (uint16_t err = platform::OpenRegular(disk, kMemberFileName, access, file); err != 0) return err;
-  // A preview's disk writes nothing: it shares the file with other readers, as a reader does.
-  const platform::Lock kind =
-      access == platform::Access::kReadWrite && disk.kind == platform::DiskKind::kWritten
-          ? platform::Lock::kExclusive
-          : platform::Lock::kShared;
+  const platform::Lock kind = access == platform::Access::kReadWrite ? platform::Lock::kExclusive
+                                                                      : platform::Lock::kShared;
   uint16_t err = platform::LockWhole(*file, kind, &in_use->holder_pid);
   if (err == 0) return 0;
   in_use->held = err == platform::kAccessDenied;

@@ -252,7 +252,7 @@ int ChangeMember(std::string_view file_name, std::string_view member, const Memb
     folded_name = *folded;
   }
 
-  platform::Disk disk;
+  platform::RealDisk disk;
   platform::File file;
   const platform::Access access = dry_run ? platform::Access::kRead : platform::Access::kReadWrite;
   if (uint16_t err = platform::OpenRegular(disk, file_name, access, &file); err != 0) {

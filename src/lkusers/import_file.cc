@@ -27,7 +27,7 @@ constexpr int kTemporaryNames = 100;
 // Reads `name`, or standard input for "-", to the end of its data: a pipe, a terminal or a
 // device tells its length only by ending.
 uint16_t ReadToEnd(std::string_view name, std::string* text) {
-  platform::Disk disk;
+  platform::RealDisk disk;
   platform::File file;
   const bool standard_input = name == kStandardInput;
   if (!standard_input) {
@@ -84,7 +84,7 @@ uint16_t CreateTemporary(platform::Disk& disk, std::string_view new_name, platfo
 // Writes `bytes` into a temporary file and gives it the name `new_name`; on failure the
 // temporary file is gone. Returns 0 or the DOS error, and what was being done.
 uint16_t WriteNewFile(std::string_view new_name, const std::string& bytes, const char** doing) {
-  platform::Disk disk;
+  platform::RealDisk disk;
   platform::File file;
   std::string temporary;
   *doing = "cannot create";

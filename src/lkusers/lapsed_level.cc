@@ -16,7 +16,7 @@ LapsedLevel ReadLapsedLevel(std::string_view member_file, int16_t* level, std::s
   const std::string_view dir =
       slash == std::string_view::npos ? std::string_view() : member_file.substr(0, slash + 1);
   const std::string name = std::string(dir) + input::kSettingsFileName;
-  platform::Disk disk;
+  platform::RealDisk disk;
   platform::File file;
   if (uint16_t err = platform::OpenRegular(disk, name, platform::Access::kRead, &file); err != 0) {
     if (err == platform::kFileNotFound) return LapsedLevel::kNoSettings;

@@ -87,7 +87,7 @@ void TellPartRecord(std::string_view name, uint64_t records, uint32_t part_bytes
 }  // namespace
 
 int ListMembers(std::string_view name, bool csv, const MemberFilter& filter) {
-  platform::Disk disk;
+  platform::RealDisk disk;
   platform::File file;
   if (uint16_t err = platform::OpenRegular(disk, name, platform::Access::kRead, &file); err != 0) {
     return FileError(name, "cannot open", err);

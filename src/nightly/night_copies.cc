@@ -46,7 +46,7 @@ std::string Stamp() {
 // The capital names of the notices tonight's run will write, as its decisions over `members`
 // and the board's settings say.
 Outcome NoticesTonight(std::string_view members, std::set<std::string>* names) {
-  platform::Disk disk;
+  platform::RealDisk disk;
   platform::File config;
   if (uint16_t err = input::OpenSettingsFile(disk, &config); err != 0) {
     return Failed(kExitNoInput, "cannot read the settings " + config.name);

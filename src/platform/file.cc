@@ -4,8 +4,6 @@
 #include <utility>
 
 #include "platform/dos_error.h"
-#include "platform/file_shared.h"
-#include "platform/write_all.h"
 
 namespace platform {
 namespace {
@@ -16,18 +14,69 @@ bool Skipped(const File& file) {
   return file.disk != nullptr && file.disk->closing_failure.error != 0;
 }
 
-}  // namespace
-
-uint16_t FlushTextBuffer(File& file) {
+// Writes out a text output file's buffer and empties it, whether or not the write succeeded:
+// a failure ends the run. Returns 0 or the error of the write.
+uint16_t WriteOut(File& file) {
   if (file.buffer.empty()) return 0;
-  if (file.unwritten) {
-    file.buffer.clear();
-    return 0;
-  }
-  uint16_t err = WriteAll(file.fd, file.buffer.data(), file.buffer.size());
-  // Whether or not it got out, the buffer is done with: a failure ends the run.
+  uint16_t err = file.disk->Write(file, file.buffer.data(), static_cast<uint32_t>(file.buffer.size()));
   file.buffer.clear();
   return err;
+}
+
+// Every open and create starts so: the file takes the disk it is made on and the name it is
+// asked for by.
+void Name(Disk& disk, std::string_view name, File* file) {
+  file->disk = &disk;
+  file->name = name;
+  file->refusal.clear();
+  file->in_use_elsewhere = false;
+  file->position = 0;
+  file->written = false;
+}
+
+}  // namespace
+
+Disk::~Disk() = default;
+
+File::~File() {
+  if (!open) return;
+  // The run ended without closing this file: keep what was written to it.
+  if (text_output) WriteOut(*this);
+  disk->Close(*this);
+}
+
+uint16_t OpenExisting(Disk& disk, std::string_view name, Access access, File* file) {
+  Name(disk, name, file);
+  file->text_output = false;
+  return disk.Open(name, access, false, file);
+}
+
+uint16_t OpenRegular(Disk& disk, std::string_view name, Access access, File* file) {
+  Name(disk, name, file);
+  file->text_output = false;
+  return disk.Open(name, access, true, file);
+}
+
+uint16_t CreateText(Disk& disk, std::string_view name, File* file) {
+  Name(disk, name, file);
+  file->text_output = true;
+  // Not reserved: a notice fills only a small part of the buffer, and the report's grows to its
+  // size once in a run.
+  file->buffer.clear();
+  return disk.CreateText(name, file);
+}
+
+uint16_t CreateNew(Disk& disk, std::string_view name, File* file) {
+  Name(disk, name, file);
+  file->text_output = false;
+  return disk.CreateNew(name, file);
+}
+
+void RememberInput(const File& file) { file.disk->RememberInput(file); }
+
+uint16_t LockWhole(File& file, Lock kind, int64_t* holder_pid) {
+  *holder_pid = 0;
+  return file.disk->Lock(file, kind, holder_pid);
 }
 
 uint16_t ReadBytes(File& file, void* data, uint32_t size) {
@@ -43,36 +92,26 @@ uint16_t ReadBytes(File& file, void* data, uint32_t size) {
 }
 
 uint16_t WriteBytes(File& file, const void* data, uint32_t size) {
-  // A disk that writes nothing takes the bytes as a run's disk stores them.
-  uint16_t err = file.disk != nullptr && file.disk->kind == DiskKind::kUnwritten
-                     ? 0
-                     : WriteAll(file.fd, data, size);
-  // After a failure the run ends and the position is not asked for again.
-  if (err == 0) file.position += size;
-  return err;
+  return file.disk->Write(file, data, size);
 }
 
-void HoldText(File& file, std::string_view text) {
-  if (!Skipped(file)) file.buffer.append(text);
-}
-
-uint16_t WriteText(File& file, std::string_view text) {
+uint16_t Append(File& file, std::string_view text) {
   if (Skipped(file)) return 0;
   file.buffer.append(text);
-  if (file.buffer.size() >= File::kTextBufferSize) return FlushTextBuffer(file);
+  if (file.buffer.size() >= File::kTextBufferSize) return WriteOut(file);
   return 0;
 }
 
-uint16_t WriteText(File& file, std::initializer_list<std::string_view> pieces) {
+uint16_t Append(File& file, std::initializer_list<std::string_view> pieces) {
   if (Skipped(file)) return 0;
   for (std::string_view piece : pieces) file.buffer.append(piece);
-  if (file.buffer.size() >= File::kTextBufferSize) return FlushTextBuffer(file);
+  if (file.buffer.size() >= File::kTextBufferSize) return WriteOut(file);
   return 0;
 }
 
-uint16_t WriteOutText(File& file) {
+uint16_t Flush(File& file) {
   if (Skipped(file)) return 0;
-  return FlushTextBuffer(file);
+  return WriteOut(file);
 }
 
 uint16_t Tell(File& file, uint32_t* position) {
@@ -80,12 +119,24 @@ uint16_t Tell(File& file, uint32_t* position) {
   return 0;
 }
 
-void CloseLater(File& file) {
+uint16_t Close(File& file) {
+  if (!file.open) return 0;
+  const uint16_t err = file.text_output ? WriteOut(file) : 0;
+  const uint16_t closed = file.disk->Close(file);
+  return err != 0 ? err : closed;
+}
+
+void CloseTestedLater(File& file) {
   Disk* disk = file.disk;
   uint16_t err = Close(file);
   if (err != 0 && disk != nullptr && disk->closing_failure.error == 0) {
     disk->closing_failure = {err, file.role, file.name};
   }
+}
+
+uint16_t Sync(Disk& disk, ClosingFailure* failed) {
+  *failed = {};
+  return disk.Sync(failed);
 }
 
 bool ClosingFailurePending(const Disk& disk) { return disk.closing_failure.error != 0; }

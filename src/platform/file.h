@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// File services of the platform layer: the DOS file calls the run makes, on POSIX (file_posix.cc)
-// and on Windows (file_win32.cc), made on a Disk, which owns what the calls of one run share.
+// File services of the platform layer: the DOS file calls the run makes, on POSIX (file_posix.cc,
+// and the preview's disk in preview_disk_posix.cc) and on Windows (file_win32.cc), made on a Disk,
+// which owns what the calls of one run share.
 // Names are DOS names: "\" and "/" both separate the parts, and each part is matched against the
 // disk without regard to case; read-only is the owner write bit on POSIX and the file attribute
 // on Windows. Every call returns 0 or a DOS error number (platform/dos_error.h).
@@ -11,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -25,7 +27,7 @@ enum class FileRole : uint8_t {
   kWarningNotice,
 };
 
-struct Disk;
+class Disk;
 
 // An open file. A text output file keeps up to kTextBufferSize bytes in `buffer` before they go
 // to the disk; whatever it holds is written out when the file is closed, and also when the File
@@ -42,15 +44,17 @@ struct File {
   uint32_t position = 0;
   std::string buffer;
   // Which file on the disk it is, whatever name reached it: its device and inode (POSIX; on
-  // Windows its volume and file index, kept only for a file an unwritten disk holds, since the
+  // Windows its volume and file index, kept only for a file a preview's disk holds, since the
   // sharing modes keep a file in use from being replaced).
   uint64_t device = 0;
   uint64_t inode = 0;
   bool identity_known = false;  // a file created new learns it when it is first needed
   bool locked = false;          // LockWhole holds it
   Disk* disk = nullptr;         // the disk it was opened or created on
-  // Created on a disk that writes nothing: no descriptor is held, and its bytes go nowhere.
-  bool unwritten = false;
+  // Open on its disk, whether or not the disk holds a descriptor for it (a preview's disk holds
+  // none for a file it would have made).
+  bool open = false;
+  bool written = false;  // bytes have gone to the disk since it was opened
   FileRole role = FileRole::kNone;
   // The name it was opened or created by, as the caller spelt it: set by every open and create,
   // also one that fails.
@@ -76,34 +80,106 @@ struct ClosingFailure {
   std::string name;
 };
 
-// What a platform keeps of the files of a disk: on POSIX the files open and the identities of
-// the inputs read, the descriptors kept for a lock's sake and the names remembered of each output
-// directory (file_posix.cc); on Windows, whose sharing modes and own look-ups do the rest, the
-// inputs read and what a disk that writes nothing would have made or have open.
-struct DiskState;
+enum class Access { kRead, kReadWrite };
 
-// Whether a disk's files are written. A preview's disk writes nothing: each open and create asks
-// what a run's would and answers as it would, refusing what the run would refuse, but creates,
-// empties and writes no file; an input opened for writing is opened so, and never written.
-enum class DiskKind : uint8_t { kWritten, kUnwritten };
+enum class Lock { kShared, kExclusive };
 
-// The file state of one run, passed to whatever opens, creates or closes a file, so that the
-// order of the calls of two runs, or of two tests, never mixes: the files it has open and what
-// they are, the names it has learnt of each output directory, and the closing failure waiting
-// for the next error test. A fresh Disk knows nothing; every File opened on it must be closed or
-// destroyed before it is.
-struct Disk {
-  explicit Disk(DiskKind disk_kind = DiskKind::kWritten);
-  ~Disk();
+// Where the run's files are opened, made, written and synced: one small interface, with the
+// disk a run writes on (RealDisk), the preview's (PreviewDisk) and the tests' own. Whatever
+// opens, creates or closes a file is handed one and asks nothing of which it is. A disk owns what
+// the calls of one run share (the files it has open and what they are, the names it has learnt
+// of each output directory, the closing failure waiting for the next error test), so that the
+// calls of two runs, or two tests, never mix. Every File opened on a disk must be closed or
+// destroyed before it is. The free functions below are the calls the program makes; each takes
+// the disk, or the file's own, and its doc is theirs.
+class Disk {
+ public:
+  Disk() = default;
+  virtual ~Disk();
   Disk(const Disk&) = delete;
   Disk& operator=(const Disk&) = delete;
 
-  DiskKind kind;
+  // OpenExisting, or OpenRegular when `regular`.
+  virtual uint16_t Open(std::string_view name, Access access, bool regular, File* file) = 0;
+  virtual uint16_t CreateText(std::string_view name, File* file) = 0;
+  virtual uint16_t CreateNew(std::string_view name, File* file) = 0;
+  virtual void RememberInput(const File& file) = 0;
+  virtual uint16_t Lock(File& file, Lock kind, int64_t* holder_pid) = 0;
+  // Writes `size` bytes at the file's position and moves it on; 101 when fewer are stored.
+  virtual uint16_t Write(File& file, const void* data, uint32_t size) = 0;
+  // Closes the open `file`, whose text buffer is written out already; returns what failed.
+  virtual uint16_t Close(File& file) = 0;
+  // Puts on stable storage everything written through this disk, in files still open or closed,
+  // and the directory entries of the files it created. Returns 0, or the DOS error of the sync
+  // that failed, with `*failed` naming the file it was made on.
+  virtual uint16_t Sync(ClosingFailure* failed) = 0;
+
   ClosingFailure closing_failure;
-  std::unique_ptr<DiskState> state;
 };
 
-enum class Access { kRead, kReadWrite };
+// What a platform keeps of the files of a disk: on POSIX the files open and the identities of
+// the inputs read, the descriptors kept for a lock's sake, the names remembered of each output
+// directory and what a sync needs (file_posix.cc); on Windows, whose sharing modes and own
+// look-ups do the rest, the inputs read (file_win32.cc).
+struct DiskState;
+
+// The disk a run writes on: the system's own files.
+class RealDisk : public Disk {
+ public:
+  RealDisk();
+  ~RealDisk() override;
+
+  uint16_t Open(std::string_view name, Access access, bool regular, File* file) override;
+  uint16_t CreateText(std::string_view name, File* file) override;
+  uint16_t CreateNew(std::string_view name, File* file) override;
+  void RememberInput(const File& file) override;
+  uint16_t Lock(File& file, platform::Lock kind, int64_t* holder_pid) override;
+  uint16_t Write(File& file, const void* data, uint32_t size) override;
+  uint16_t Close(File& file) override;
+  // POSIX: syncfs(2) once for each file system written on, on a descriptor opened before the
+  // first write there, so that a write-back failure of any file of the run is told: one call for
+  // the member file, the report and every notice, where a sync of each would cost two calls per
+  // notice. Windows flushes each file as it is closed (Close), so nothing is left to do here.
+  uint16_t Sync(ClosingFailure* failed) override;
+
+ protected:
+  std::unique_ptr<DiskState> state_;
+};
+
+// The preview's disk. It asks every question a run's disk asks and answers as the run's would:
+// an input opened for writing is opened so (a read-only member file is refused), a create
+// resolves its name and opens whatever stands there as the run's create does, refusing what the
+// run's would refuse. But it creates, empties and writes no file and syncs nothing: a write
+// stores nothing, a lock asked for as exclusive is taken shared, as a reader's. What it would
+// have made and what it would hold open it keeps, by the identity of the file or, for a file not
+// there yet, of its directory and its name folded to one case, so that a create that reaches
+// one by any spelling is refused as the run's would be.
+class PreviewDisk : public RealDisk {
+ public:
+  PreviewDisk();
+  ~PreviewDisk() override;
+
+  uint16_t CreateText(std::string_view name, File* file) override;
+  uint16_t CreateNew(std::string_view name, File* file) override;
+  uint16_t Lock(File& file, platform::Lock kind, int64_t* holder_pid) override;
+  uint16_t Write(File& file, const void* data, uint32_t size) override;
+  uint16_t Close(File& file) override;
+  uint16_t Sync(ClosingFailure* failed) override;
+
+ private:
+  // The files it would have made and has open: their directory's identity and folded name.
+  struct WouldBe {
+    const File* file;
+    uint64_t device;
+    uint64_t inode;
+    std::string name;
+  };
+  std::vector<WouldBe> would_be_;
+
+  // Keeps the file the create of `host_path` would make, or returns `taken` when it would have
+  // made it already and holds it open.
+  uint16_t WouldMake(const std::string& host_path, File* file, uint16_t taken);
+};
 
 // Opens the existing file `name`; never creates or truncates it. A directory is refused with 5,
 // and so is a read-only file (owner write bit clear) for kReadWrite, even for root.
@@ -134,8 +210,6 @@ void RememberInput(const File& file);
 // name, whatever the case of its letters, is refused with 80; a missing directory gives 3.
 uint16_t CreateNew(Disk& disk, std::string_view name, File* file);
 
-enum class Lock { kShared, kExclusive };
-
 // Locks the open file `file` without waiting, for as long as it stays open: kExclusive keeps
 // every other process's LockWhole off it, kShared only the exclusive ones. The lock is advisory:
 // it keeps out the programs that ask for it (this program and the member file tool), not other
@@ -159,23 +233,22 @@ uint16_t ReadSome(File& file, void* data, uint32_t size, uint32_t* got);
 // Writes `size` bytes at the position, unbuffered; 101 when fewer are stored.
 uint16_t WriteBytes(File& file, const void* data, uint32_t size);
 
-// Puts `text` in a text output file's buffer and writes none of it out: for a file whose every byte
-// goes to the disk when it is closed, so that it has no write that can fail before then. Skipped
-// while a closing failure is pending.
-void HoldText(File& file, std::string_view text);
+// The verbs of a text output file, made by CreateText: Append, Flush, Close. The file keeps what
+// is appended in its buffer and writes it out once the buffer is full, when Flush asks, and when
+// it is closed; a file whose text stays within the buffer (a notice, the report's header) has no
+// write before its closing. Append and Flush are skipped, returning 0, while a closing failure
+// is pending on the disk.
 
-// Appends `text` to a text output file through its buffer. A failure while the buffer is written
-// out is reported here. Skipped, returning 0, while a closing failure is pending.
-uint16_t WriteText(File& file, std::string_view text);
+// Appends `text` through the buffer; a failure while the buffer is written out is returned.
+uint16_t Append(File& file, std::string_view text);
 
-// WriteText of the pieces joined, without joining them first: the buffer is written out, when it
-// is full, only after the last piece, as for one text.
-uint16_t WriteText(File& file, std::initializer_list<std::string_view> pieces);
+// Append of the pieces joined, without joining them first: the buffer is written out, when it is
+// full, only after the last piece, as for one text.
+uint16_t Append(File& file, std::initializer_list<std::string_view> pieces);
 
-// Writes a text output file's buffer out now, so that what it holds reaches the file before
-// what the caller does next; no call when the buffer is empty. Skipped, returning 0, while a
-// closing failure is pending.
-uint16_t WriteOutText(File& file);
+// Writes the buffer out now, so that what it holds reaches the file before what the caller does
+// next; no call when the buffer is empty.
+uint16_t Flush(File& file);
 
 // Seek, Tell and Length are for files without a text buffer, such as the member file. Tell answers
 // from the File's own position and cannot fail; Length asks the system.
@@ -185,13 +258,18 @@ uint16_t Tell(File& file, uint32_t* position);
 // The length of the file in bytes, however long; the position is left where it was.
 uint16_t Length(File& file, uint64_t* length);
 
-// Writes out a text file's buffer and closes the file; returns what failed.
+// Writes out a text file's buffer and closes the file; returns what failed. A file not open is
+// left as it is.
 uint16_t Close(File& file);
 
-// Closes like Close, but an error is not returned: it stays pending on the file's disk until the
-// next error test takes it (TakeClosingFailure), and meanwhile text writes, console lines
-// included, are skipped. Only the first of several is kept.
-void CloseLater(File& file);
+// Close whose failure is not returned: it stays pending on the file's disk until the next error
+// test takes it (TakeClosingFailure), and meanwhile text writes, console lines included, are
+// skipped. Only the first of several is kept.
+void CloseTestedLater(File& file);
+
+// Puts everything written on `disk` on stable storage (Disk::Sync); returns 0 or the DOS error,
+// with `*failed` naming the file. A preview's disk syncs nothing.
+uint16_t Sync(Disk& disk, ClosingFailure* failed);
 
 bool ClosingFailurePending(const Disk& disk);
 

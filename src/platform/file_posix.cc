@@ -9,53 +9,22 @@
 #include <vector>
 
 #include "platform/access_refusal.h"
+#include "platform/disk_state_posix.h"
 #include "platform/dos_error.h"
 #include "platform/dos_name.h"
 #include "platform/dos_path.h"
 #include "platform/file.h"
-#include "platform/file_shared.h"
 #include "platform/syscalls.h"
 #include "platform/write_all.h"
 
 namespace platform {
 
-// A descriptor of a locked file reached by another name, kept until the locked file is closed:
-// closing it would drop the process's lock on that file.
-struct Parked {
-  int fd;
-  uint64_t device;
-  uint64_t inode;
-};
-
-// The identities of the inputs the run has read, kept after they are closed (RememberInput).
-struct Identity {
-  uint64_t device;
-  uint64_t inode;
-};
-
-struct DiskState {
-  // The files open now. DOS refuses to create a file that is in use; here the files are told
-  // apart by device and inode, so no spelling of a name and no link gets past.
-  std::vector<File*> open_files;
-  std::vector<Parked> parked;
-  std::vector<Identity> inputs;
-  RememberedNames names;
-  // The files an unwritten disk would have made new and has open, by their host paths in
-  // capitals: a second create of one finds it in use, as the run's would.
-  std::vector<std::pair<const File*, std::string>> made_new;
-};
-
-Disk::Disk(DiskKind disk_kind) : kind(disk_kind), state(std::make_unique<DiskState>()) {}
-Disk::~Disk() = default;
-
-namespace {
-
-DiskState& StateOf(const File& file) { return *file.disk->state; }
-
-void ForgetOpenFile(const File& file) {
-  std::vector<File*>& open = StateOf(file).open_files;
+void ForgetOpenFile(DiskState& state, const File& file) {
+  std::vector<File*>& open = state.open_files;
   open.erase(std::remove(open.begin(), open.end(), &file), open.end());
 }
+
+namespace {
 
 bool LockedByAnother(const DiskState& state, uint64_t device, uint64_t inode, const File* self) {
   for (const File* open : state.open_files) {
@@ -77,25 +46,23 @@ int Release(DiskState& state, int fd, bool known, uint64_t device, uint64_t inod
   return sys::Close(fd);
 }
 
+}  // namespace
+
 // Release for a descriptor opened only to be checked or refused, of the file `info` describes.
 void ReleaseRefused(DiskState& state, int fd, const struct stat& info) {
   Release(state, fd, true, static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
           nullptr);
 }
 
+namespace {
+
 // Closes `file`'s descriptor and forgets the file; a locked file's parked descriptors go with it.
-int CloseDescriptor(File& file) {
-  DiskState& state = StateOf(file);
-  if (file.unwritten) {
-    ForgetOpenFile(file);
-    std::erase_if(state.made_new, [&file](const auto& made) { return made.first == &file; });
-    file.unwritten = false;
-    return 0;
-  }
+int CloseDescriptor(DiskState& state, File& file) {
+  file.open = false;
   const int result =
       Release(state, file.fd, file.identity_known, file.device, file.inode, &file);
   file.fd = -1;
-  ForgetOpenFile(file);
+  ForgetOpenFile(state, file);
   if (file.locked) {
     for (auto it = state.parked.begin(); it != state.parked.end();) {
       if (it->device == file.device && it->inode == file.inode) {
@@ -110,11 +77,15 @@ int CloseDescriptor(File& file) {
   return result;
 }
 
+}  // namespace
+
 void NoteIdentity(File& file, const struct stat& info) {
   file.device = static_cast<uint64_t>(info.st_dev);
   file.inode = static_cast<uint64_t>(info.st_ino);
   file.identity_known = true;
 }
+
+namespace {
 
 // Sets `*in_use` when the file `info` describes is one this program has open or has read as an
 // input. A file created new has not had its identity asked for yet: that is done here, once, and
@@ -138,7 +109,9 @@ uint16_t InUse(const DiskState& state, const struct stat& info, bool* in_use) {
   return 0;
 }
 
-constexpr char kInUseRefusal[] = "is another name for a file this run has open or has read";
+}  // namespace
+
+namespace {
 
 // What a file of mode `mode` is, in the words of a refusal, when it is no regular file; "" for a
 // regular one.
@@ -159,8 +132,8 @@ std::string AccessRefusalOf(const struct stat& info, Need need) {
       need);
 }
 
-// The refusal of a file that cannot be made in the directory of `host_path`; "" when that
-// directory cannot be asked about.
+}  // namespace
+
 std::string DirectoryRefusal(const std::string& host_path) {
   const size_t slash = host_path.find_last_of('/');
   const std::string dir = slash == std::string::npos ? "."
@@ -200,7 +173,7 @@ uint16_t RefusedCreate(int err, const std::string& host_path, File* file) {
 // Checks the open descriptor `fd` of an output file about to be replaced: a regular file that may
 // be written and is no file of the run. Returns 0, or 5 with the refusal noted in `file`, or the
 // error of asking; `*info` receives its status.
-uint16_t CheckOutput(int fd, struct stat* info, File* file) {
+uint16_t CheckOutput(const DiskState& state, int fd, struct stat* info, File* file) {
   if (sys::Fstat(fd, info) != 0) return DosErrorFromErrno(errno, Op::kCreate);
   file->refusal = KindOf(info->st_mode);
   if (!file->refusal.empty()) return kAccessDenied;
@@ -209,7 +182,7 @@ uint16_t CheckOutput(int fd, struct stat* info, File* file) {
     return kAccessDenied;
   }
   bool in_use = false;
-  if (uint16_t err = InUse(StateOf(*file), *info, &in_use); err != 0) return err;
+  if (uint16_t err = InUse(state, *info, &in_use); err != 0) return err;
   if (in_use) {
     file->refusal = kInUseRefusal;
     return kAccessDenied;
@@ -217,10 +190,12 @@ uint16_t CheckOutput(int fd, struct stat* info, File* file) {
   return 0;
 }
 
+namespace {
+
 // Opens `host_path` and refuses what DOS would: a directory always, a read-only file for
 // writing; and, when `regular`, anything but a regular file, opened without waiting.
-uint16_t OpenChecked(const std::string& host_path, int flags, bool writing, bool regular,
-                     File* file) {
+uint16_t OpenChecked(DiskState& state, const std::string& host_path, int flags, bool writing,
+                     bool regular, File* file) {
   if (regular) flags |= O_NONBLOCK;
   int fd = sys::Open(host_path.c_str(), flags | O_CLOEXEC, 0666);
   if (fd < 0) {
@@ -262,76 +237,64 @@ uint16_t OpenChecked(const std::string& host_path, int flags, bool writing, bool
     if (regular && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
       file->refusal += ", not a regular file";
     }
-    ReleaseRefused(StateOf(*file), fd, info);
+    ReleaseRefused(state, fd, info);
     return kAccessDenied;
   }
   file->fd = fd;
+  file->open = true;
   NoteIdentity(*file, info);
-  StateOf(*file).open_files.push_back(file);
+  state.open_files.push_back(file);
   return 0;
 }
 
-// Every open and create starts so: the file takes the disk it is made on and the name it is
-// asked for by.
-void Name(Disk& disk, std::string_view name, File* file) {
-  file->disk = &disk;
-  file->name = name;
-  file->refusal.clear();
-}
+}  // namespace
 
-uint16_t OpenInput(Disk& disk, std::string_view name, Access access, bool regular, File* file) {
-  Name(disk, name, file);
-  std::string host_path;
-  if (uint16_t err = ResolveDosPath(name, false, &host_path); err != 0) return err;
-  const bool writing = access == Access::kReadWrite;
-  file->text_output = false;
-  file->position = 0;
-  return OpenChecked(host_path, writing ? O_RDWR : O_RDONLY, writing, regular, file);
-}
-
-// CreateText on a disk that writes nothing, for the host path the name resolved to: whatever
-// stands there is opened as the run's create opens it, but neither made nor emptied, and
-// checked on its descriptor, which is then let go; nothing there is a file the run would make,
-// unless it made it already.
-uint16_t CreateUnwritten(DiskState& state, const std::string& host_path, File* file) {
-  file->unwritten = true;
-  file->identity_known = false;
-  int fd = sys::Open(host_path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
-  if (fd < 0) {
-    const int err = errno;
-    if (err != ENOENT) {
-      file->unwritten = false;
-      return RefusedCreate(err, host_path, file);
+// The file system and identity of the directory `host_path` is in, asked once per directory;
+// false when its status cannot be had.
+bool DirectoryOf(DiskState& state, const std::string& host_path, const CreatedIn** found) {
+  const size_t slash = host_path.rfind('/');
+  const std::string_view host_dir = slash == std::string::npos
+                                        ? std::string_view(".")
+                                        : std::string_view(host_path).substr(0, slash + 1);
+  for (const CreatedIn& known : state.created_in) {
+    if (known.host_dir == host_dir) {
+      *found = &known;
+      return true;
     }
-    // The run would make it new: the directory must let this user do so.
-    const size_t slash = host_path.find_last_of('/');
-    const std::string dir = slash == std::string::npos ? "." : host_path.substr(0, slash + 1);
-    if (faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0 &&
-        IsPermissionError(errno)) {
-      file->unwritten = false;
-      file->refusal = DirectoryRefusal(host_path);
-      return kAccessDenied;
-    }
-    std::string made = Capitals(host_path);
-    for (const auto& [open, name] : state.made_new) {
-      if (name == made) {
-        file->unwritten = false;
-        file->refusal = kInUseRefusal;
-        return kAccessDenied;
-      }
-    }
-    state.made_new.emplace_back(file, std::move(made));
-    return 0;
   }
   struct stat info {};
-  const uint16_t err = CheckOutput(fd, &info, file);
-  ReleaseRefused(state, fd, info);
-  if (err != 0) {
-    file->unwritten = false;
-    return err;
+  if (sys::Stat(std::string(host_dir).c_str(), &info) != 0) return false;
+  state.created_in.push_back({std::string(host_dir), static_cast<uint64_t>(info.st_dev),
+                              static_cast<uint64_t>(info.st_ino)});
+  *found = &state.created_in.back();
+  return true;
+}
+
+namespace {
+
+// Notes that the open `file` on `device` is written or made: the first such file of a file
+// system lends the sync its descriptor.
+uint16_t NoteWritten(DiskState& state, uint64_t device, const File& file) {
+  for (const SyncPoint& point : state.sync_points) {
+    if (point.device == device) return 0;
   }
-  NoteIdentity(*file, info);
-  state.open_files.push_back(file);
+  state.sync_points.push_back({device, &file, file.fd, file.role, file.name});
+  return 0;
+}
+
+// Before `file` is closed: a sync point it holds keeps a duplicate of its descriptor. Returns 0
+// or the error of duplicating it.
+uint16_t KeepSyncPoint(DiskState& state, const File& file) {
+  for (SyncPoint& point : state.sync_points) {
+    if (point.holder != &file) continue;
+    point.holder = nullptr;
+    point.fd = sys::Duplicate(file.fd);
+    if (point.fd < 0) {
+      const uint16_t err = DosErrorFromErrno(errno, Op::kWrite);
+      std::erase_if(state.sync_points, [](const SyncPoint& p) { return p.fd < 0; });
+      return err;
+    }
+  }
   return 0;
 }
 
@@ -353,36 +316,24 @@ uint16_t WriteAll(int fd, const void* data, size_t size) {
   return 0;
 }
 
-File::~File() {
-  if (fd < 0 && !unwritten) return;
-  // The run ended without closing this file: keep what was written to it.
-  if (text_output) FlushTextBuffer(*this);
-  CloseDescriptor(*this);
+RealDisk::RealDisk() : state_(std::make_unique<DiskState>()) {}
+RealDisk::~RealDisk() = default;
+
+uint16_t RealDisk::Open(std::string_view name, Access access, bool regular, File* file) {
+  std::string host_path;
+  if (uint16_t err = ResolveDosPath(name, false, &host_path); err != 0) return err;
+  const bool writing = access == Access::kReadWrite;
+  return OpenChecked(*state_, host_path, writing ? O_RDWR : O_RDONLY, writing, regular, file);
 }
 
-uint16_t OpenExisting(Disk& disk, std::string_view name, Access access, File* file) {
-  return OpenInput(disk, name, access, false, file);
-}
-
-uint16_t OpenRegular(Disk& disk, std::string_view name, Access access, File* file) {
-  return OpenInput(disk, name, access, true, file);
-}
-
-uint16_t CreateText(Disk& disk, std::string_view name, File* file) {
-  Name(disk, name, file);
-  DiskState& state = *disk.state;
+uint16_t RealDisk::CreateText(std::string_view name, File* file) {
+  DiskState& state = *state_;
   std::string host_path;
   struct stat info {};
   bool unseen = false;
   if (uint16_t err = ResolveNewName(state.names, name, &host_path, &info, &unseen); err != 0) {
     return err;
   }
-  file->text_output = true;
-  // Not reserved: a notice fills only a small part of the buffer, and the report's grows to its
-  // size once in a run.
-  file->buffer.clear();
-  file->position = 0;
-  if (disk.kind == DiskKind::kUnwritten) return CreateUnwritten(state, host_path, file);
   if (unseen) {
     // No name like it was there: the file is made new (O_EXCL follows no link and opens nothing
     // that is there), and only an entry of that very name made meanwhile sends the create the
@@ -390,9 +341,18 @@ uint16_t CreateText(Disk& disk, std::string_view name, File* file) {
     int fd = sys::Open(host_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
       file->fd = fd;
+      file->open = true;
       file->identity_known = false;
       state.open_files.push_back(file);
-      return 0;
+      // Its directory's file system is the file's: asked once per directory, not per notice.
+      const CreatedIn* directory = nullptr;
+      if (DirectoryOf(state, host_path, &directory)) {
+        return NoteWritten(state, directory->device, *file);
+      }
+      struct stat own {};
+      if (sys::Fstat(fd, &own) != 0) return DosErrorFromErrno(errno, Op::kCreate);
+      NoteIdentity(*file, own);
+      return NoteWritten(state, file->device, *file);
     }
     if (errno != EEXIST) {
       const int err = errno;
@@ -407,7 +367,7 @@ uint16_t CreateText(Disk& disk, std::string_view name, File* file) {
   int fd = sys::Open(host_path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
                      0666);
   if (fd < 0) return RefusedCreate(errno, host_path, file);
-  if (uint16_t err = CheckOutput(fd, &info, file); err != 0) {
+  if (uint16_t err = CheckOutput(state, fd, &info, file); err != 0) {
     ReleaseRefused(state, fd, info);
     return err;
   }
@@ -418,27 +378,30 @@ uint16_t CreateText(Disk& disk, std::string_view name, File* file) {
   }
   // O_NONBLOCK stays: a regular file reads and writes alike with it.
   file->fd = fd;
+  file->open = true;
   NoteIdentity(*file, info);
   state.open_files.push_back(file);
-  return 0;
+  return NoteWritten(state, file->device, *file);
 }
 
-void RememberInput(const File& file) {
-  if (file.identity_known) StateOf(file).inputs.push_back({file.device, file.inode});
+void RealDisk::RememberInput(const File& file) {
+  if (file.identity_known) state_->inputs.push_back({file.device, file.inode});
 }
 
-uint16_t CreateNew(Disk& disk, std::string_view name, File* file) {
-  Name(disk, name, file);
+uint16_t RealDisk::CreateNew(std::string_view name, File* file) {
   std::string host_path;
   if (uint16_t err = ResolveDosPath(name, true, &host_path); err != 0) return err;
-  file->text_output = false;
   // The look-up gives the name of a file there in another case; O_EXCL then refuses it, and also
   // a file made by another process since the look-up.
-  return OpenChecked(host_path, O_WRONLY | O_CREAT | O_EXCL, true, false, file);
+  if (uint16_t err =
+          OpenChecked(*state_, host_path, O_WRONLY | O_CREAT | O_EXCL, true, false, file);
+      err != 0) {
+    return err;
+  }
+  return NoteWritten(*state_, file->device, *file);
 }
 
-uint16_t LockWhole(File& file, Lock kind, int64_t* holder_pid) {
-  *holder_pid = 0;
+uint16_t RealDisk::Lock(File& file, platform::Lock kind, int64_t* holder_pid) {
   struct flock lock {};
   lock.l_type = kind == Lock::kExclusive ? F_WRLCK : F_RDLCK;
   lock.l_whence = SEEK_SET;
@@ -487,15 +450,40 @@ uint16_t Length(File& file, uint64_t* length) {
   return 0;
 }
 
-uint16_t Close(File& file) {
-  if (file.fd < 0 && !file.unwritten) return 0;
-  uint16_t err = file.text_output ? FlushTextBuffer(file) : 0;
+uint16_t RealDisk::Write(File& file, const void* data, uint32_t size) {
+  if (!file.written && !file.text_output) {
+    // An input written in place, the member file: its file system is synced too.
+    if (uint16_t err = NoteWritten(*state_, file.device, file); err != 0) return err;
+  }
+  file.written = true;
+  uint16_t err = WriteAll(file.fd, data, size);
+  // After a failure the run ends and the position is not asked for again.
+  if (err == 0) file.position += size;
+  return err;
+}
+
+uint16_t RealDisk::Close(File& file) {
+  const uint16_t kept = KeepSyncPoint(*state_, file);
   // A close interrupted by a signal has closed the descriptor all the same (on Linux, and as
   // POSIX allows); it is no failure, and it is not tried again, which could close another file.
-  if (CloseDescriptor(file) != 0 && errno != EINTR && err == 0) {
-    err = DosErrorFromErrno(errno, Op::kWrite);
+  if (CloseDescriptor(*state_, file) != 0 && errno != EINTR) {
+    return DosErrorFromErrno(errno, Op::kWrite);
   }
-  return err;
+  return kept;
+}
+
+uint16_t RealDisk::Sync(ClosingFailure* failed) {
+  std::vector<SyncPoint> points = std::move(state_->sync_points);
+  state_->sync_points.clear();
+  for (const SyncPoint& point : points) {
+    // A failed sync is not tried again: the pages it could not write may be gone from the cache,
+    // and a second try that succeeds would say nothing of them.
+    uint16_t err = sys::SyncFileSystem(point.fd) != 0 ? DosErrorFromErrno(errno, Op::kWrite) : 0;
+    // A duplicate's closing, once its file system is synced, has nothing left to write.
+    if (point.holder == nullptr) sys::Close(point.fd);
+    if (err != 0 && failed->error == 0) *failed = {err, point.role, point.name};
+  }
+  return failed->error;
 }
 
 }  // namespace platform

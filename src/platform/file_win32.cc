@@ -9,7 +9,6 @@
 #include "platform/dos_error.h"
 #include "platform/dos_name.h"
 #include "platform/file.h"
-#include "platform/file_shared.h"
 #include "platform/write_all.h"
 
 namespace platform {
@@ -63,12 +62,10 @@ struct Identity {
 // Windows disk keeps is the inputs read, which are closed before the outputs are made.
 struct DiskState {
   std::vector<Identity> inputs;
-  // The files an unwritten disk would have made new and has open, by their names in capitals.
-  std::vector<std::pair<const File*, std::string>> made_new;
-  // The existing files an unwritten disk would have open for writing now, their identities in
+  // The existing files a preview's disk would have open for writing now, their identities in
   // `device` and `inode`: a create that reaches one by another name or a link is refused, as the
   // run's sharing mode refuses it.
-  std::vector<const File*> unwritten_open;
+  std::vector<const File*> held;
 };
 
 namespace {
@@ -109,9 +106,6 @@ std::string DeniedWords(const std::wstring& path) {
 // a sharing violation (5) before a byte is lost. A file open for reading leaves others to write.
 uint16_t OpenHandle(std::string_view name, DWORD access, DWORD disposition, Op op, File* file) {
   const std::wstring path = WideName(name);
-  file->name = name;
-  file->refusal.clear();
-  file->in_use_elsewhere = false;
   const bool writing = (access & GENERIC_WRITE) != 0;
   if (writing && disposition != CREATE_NEW) {
     file->refusal = DeniedWords(path);
@@ -130,7 +124,18 @@ uint16_t OpenHandle(std::string_view name, DWORD access, DWORD disposition, Op o
     return DosErrorFromWindows(code, op);
   }
   file->fd = HandleToLong(handle);
+  file->open = true;
   return 0;
+}
+
+// Closes `file`'s handle and forgets it; returns 0 or the error of closing.
+uint16_t CloseHandleOf(File& file) {
+  Unlock(file);
+  uint16_t err = 0;
+  if (!CloseHandle(HandleOf(file.fd))) err = LastError(Op::kWrite);
+  file.fd = -1;
+  file.open = false;
+  return err;
 }
 
 }  // namespace
@@ -149,116 +154,85 @@ uint16_t WriteAll(int fd, const void* data, size_t size) {
   return 0;
 }
 
-File::~File() {
-  if (unwritten) Close(*this);
-  if (fd == -1) return;
-  // The run ended without closing this file: keep what was written to it.
-  if (text_output) FlushTextBuffer(*this);
-  Unlock(*this);
-  CloseHandle(HandleOf(fd));
-}
+RealDisk::RealDisk() : state_(std::make_unique<DiskState>()) {}
+RealDisk::~RealDisk() = default;
 
-Disk::Disk(DiskKind disk_kind) : kind(disk_kind), state(std::make_unique<DiskState>()) {}
-Disk::~Disk() = default;
-
-uint16_t OpenExisting(Disk& disk, std::string_view name, Access access, File* file) {
-  file->disk = &disk;
-  file->text_output = false;
-  file->position = 0;
+uint16_t RealDisk::Open(std::string_view name, Access access, bool regular, File* file) {
   const DWORD rights = access == Access::kReadWrite ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
-  return OpenHandle(name, rights, OPEN_EXISTING, Op::kOpen, file);
-}
-
-uint16_t OpenRegular(Disk& disk, std::string_view name, Access access, File* file) {
-  if (uint16_t err = OpenExisting(disk, name, access, file); err != 0) return err;
+  if (uint16_t err = OpenHandle(name, rights, OPEN_EXISTING, Op::kOpen, file); err != 0) return err;
+  if (!regular) return 0;
   // A device or a pipe reached by that name is no input of the run.
   const char* kind = KindOfType(GetFileType(HandleOf(file->fd)));
   if (*kind != '\0') {
     file->refusal = std::string(kind) + ", not a regular file";
-    CloseHandle(HandleOf(file->fd));
-    file->fd = -1;
+    CloseHandleOf(*file);
     return kAccessDenied;
   }
   return 0;
 }
 
-uint16_t CreateText(Disk& disk, std::string_view name, File* file) {
-  file->disk = &disk;
-  file->name = name;
-  file->refusal.clear();
-  file->text_output = true;
-  // Not reserved: a notice fills only a small part of the buffer, and the report's grows to its
-  // size once in a run.
-  file->buffer.clear();
-  file->position = 0;
-  // Opened without following a link at the end of the name and without emptying it; whatever
-  // the name reached is then asked on this handle, and only a disk file of no other use is
-  // emptied.
+namespace {
+
+// Opens what stands at `name` for a create without following a link at its end and without
+// emptying it, and checks it on the handle as the run's create does: a disk file of no other use.
+// Sets `*handle` (INVALID_HANDLE_VALUE when nothing is there and `existing_only`) and `*info`.
+uint16_t OpenForCreate(const DiskState& state, std::string_view name, bool existing_only,
+                       HANDLE* handle, BY_HANDLE_FILE_INFORMATION* info, Identity* identity,
+                       File* file) {
   const std::wstring path = WideName(name);
-  // A disk that writes nothing opens only what is there, and makes nothing.
-  const bool unwritten = disk.kind == DiskKind::kUnwritten;
-  HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                              unwritten ? OPEN_EXISTING : OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
+  *handle = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                        existing_only ? OPEN_EXISTING : OPEN_ALWAYS,
+                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (*handle == INVALID_HANDLE_VALUE) {
     const DWORD code = GetLastError();
-    if (unwritten && code == ERROR_FILE_NOT_FOUND) {
-      std::string made = Capitals(name);
-      for (const auto& [open, open_name] : disk.state->made_new) {
-        if (open_name == made) {
-          file->refusal = "is a file in use, by this run or another";
-          return kAccessDenied;
-        }
-      }
-      disk.state->made_new.emplace_back(file, std::move(made));
-      file->unwritten = true;
-      return 0;
-    }
+    if (existing_only && code == ERROR_FILE_NOT_FOUND) return 0;
     if (code == ERROR_SHARING_VIOLATION) file->refusal = "is a file in use, by this run or another";
     if (code == ERROR_ACCESS_DENIED) file->refusal = DeniedWords(path);
     return DosErrorFromWindows(code, Op::kCreate);
   }
-  Identity identity{};
-  BY_HANDLE_FILE_INFORMATION info{};
-  file->refusal = KindOfType(GetFileType(handle));
-  if (file->refusal.empty() && !IdentityOf(handle, &identity, &info)) {
+  file->refusal = KindOfType(GetFileType(*handle));
+  if (file->refusal.empty() && !IdentityOf(*handle, identity, info)) {
     const uint16_t err = LastError(Op::kCreate);
-    CloseHandle(handle);
+    CloseHandle(*handle);
     return err;
   }
   if (file->refusal.empty()) {
-    if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    if ((info->dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
       file->refusal = "is a symbolic link, which is never written through";
-    } else if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    } else if ((info->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
       file->refusal = "is a directory";
-    } else if ((info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    } else if ((info->dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
       file->refusal = "is read-only";
     }
-    for (const Identity& input : disk.state->inputs) {
-      if (file->refusal.empty() && input.volume == identity.volume &&
-          input.index == identity.index) {
+    for (const Identity& input : state.inputs) {
+      if (file->refusal.empty() && input.volume == identity->volume &&
+          input.index == identity->index) {
         file->refusal = "is another name for a file this run has open or has read";
       }
     }
-    for (const File* open : disk.state->unwritten_open) {
-      if (file->refusal.empty() && open->device == identity.volume &&
-          open->inode == identity.index) {
+    for (const File* open : state.held) {
+      if (file->refusal.empty() && open->device == identity->volume &&
+          open->inode == identity->index) {
         file->refusal = "is a file in use, by this run or another";
       }
     }
   }
   if (!file->refusal.empty()) {
-    CloseHandle(handle);
+    CloseHandle(*handle);
     return kAccessDenied;
   }
-  if (unwritten) {
-    CloseHandle(handle);
-    file->unwritten = true;
-    file->device = identity.volume;
-    file->inode = identity.index;
-    file->identity_known = true;
-    disk.state->unwritten_open.push_back(file);
-    return 0;
+  return 0;
+}
+
+}  // namespace
+
+uint16_t RealDisk::CreateText(std::string_view name, File* file) {
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  BY_HANDLE_FILE_INFORMATION info{};
+  Identity identity{};
+  if (uint16_t err = OpenForCreate(*state_, name, false, &handle, &info, &identity, file);
+      err != 0) {
+    return err;
   }
   if ((info.nFileSizeHigh != 0 || info.nFileSizeLow != 0) && !SetEndOfFile(handle)) {
     const uint16_t err = LastError(Op::kCreate);
@@ -266,25 +240,22 @@ uint16_t CreateText(Disk& disk, std::string_view name, File* file) {
     return err;
   }
   file->fd = HandleToLong(handle);
+  file->open = true;
   return 0;
 }
 
-void RememberInput(const File& file) {
+void RealDisk::RememberInput(const File& file) {
   Identity identity{};
   BY_HANDLE_FILE_INFORMATION info{};
-  if (IdentityOf(HandleOf(file.fd), &identity, &info)) file.disk->state->inputs.push_back(identity);
+  if (IdentityOf(HandleOf(file.fd), &identity, &info)) state_->inputs.push_back(identity);
 }
 
-uint16_t CreateNew(Disk& disk, std::string_view name, File* file) {
-  file->disk = &disk;
-  file->text_output = false;
-  file->position = 0;
+uint16_t RealDisk::CreateNew(std::string_view name, File* file) {
   return OpenHandle(name, GENERIC_WRITE, CREATE_NEW, Op::kCreate, file);
 }
 
-uint16_t LockWhole(File& file, Lock kind, int64_t* holder_pid) {
+uint16_t RealDisk::Lock(File& file, platform::Lock kind, int64_t*) {
   // Windows does not tell who holds a lock.
-  *holder_pid = 0;
   OVERLAPPED place = LockPlace();
   DWORD flags = LOCKFILE_FAIL_IMMEDIATELY;
   if (kind == Lock::kExclusive) flags |= LOCKFILE_EXCLUSIVE_LOCK;
@@ -316,21 +287,99 @@ uint16_t Length(File& file, uint64_t* length) {
   return 0;
 }
 
-uint16_t Close(File& file) {
-  if (file.unwritten) {
-    std::erase(file.disk->state->unwritten_open, &file);
-    file.buffer.clear();
-    std::erase_if(file.disk->state->made_new,
-                  [&file](const auto& made) { return made.first == &file; });
-    file.unwritten = false;
-    return 0;
-  }
-  if (file.fd == -1) return 0;
-  uint16_t err = file.text_output ? FlushTextBuffer(file) : 0;
-  Unlock(file);
-  if (!CloseHandle(HandleOf(file.fd)) && err == 0) err = LastError(Op::kWrite);
-  file.fd = -1;
+uint16_t RealDisk::Write(File& file, const void* data, uint32_t size) {
+  file.written = true;
+  uint16_t err = WriteAll(file.fd, data, size);
+  // After a failure the run ends and the position is not asked for again.
+  if (err == 0) file.position += size;
   return err;
 }
+
+uint16_t RealDisk::Close(File& file) {
+  // What was written goes to stable storage before the handle is let go: a file's flush is its
+  // own on Windows, and there is no sync of a whole volume to make later.
+  uint16_t err = 0;
+  if (file.written && !FlushFileBuffers(HandleOf(file.fd))) err = LastError(Op::kWrite);
+  const uint16_t closed = CloseHandleOf(file);
+  return err != 0 ? err : closed;
+}
+
+uint16_t RealDisk::Sync(ClosingFailure*) { return 0; }
+
+PreviewDisk::PreviewDisk() = default;
+PreviewDisk::~PreviewDisk() = default;
+
+uint16_t PreviewDisk::CreateText(std::string_view name, File* file) {
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  BY_HANDLE_FILE_INFORMATION info{};
+  Identity identity{};
+  if (uint16_t err = OpenForCreate(*state_, name, true, &handle, &info, &identity, file);
+      err != 0) {
+    return err;
+  }
+  if (handle == INVALID_HANDLE_VALUE) return WouldMake(std::string(name), file, kAccessDenied);
+  // Held open as the run would hold it, by its identity: no handle is kept.
+  CloseHandle(handle);
+  file->device = identity.volume;
+  file->inode = identity.index;
+  file->identity_known = true;
+  file->open = true;
+  state_->held.push_back(file);
+  return 0;
+}
+
+uint16_t PreviewDisk::CreateNew(std::string_view name, File* file) {
+  const std::wstring path = WideName(name);
+  if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return kFileExists;
+  return WouldMake(std::string(name), file, kFileExists);
+}
+
+// A file not there yet is known by its directory, opened to ask its identity, and its name in
+// capitals, so that any spelling of either finds it.
+uint16_t PreviewDisk::WouldMake(const std::string& name, File* file, uint16_t taken) {
+  const size_t separator = name.find_last_of("\\/:");
+  const std::string directory = separator == std::string::npos ? "." : name.substr(0, separator + 1);
+  const std::string part = separator == std::string::npos ? name : name.substr(separator + 1);
+  HANDLE handle = CreateFileW(WideName(directory).c_str(), 0,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return LastError(Op::kCreate);
+  Identity identity{};
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool known = IdentityOf(handle, &identity, &info);
+  CloseHandle(handle);
+  if (!known) return LastError(Op::kCreate);
+  std::string folded = Capitals(part);
+  for (const WouldBe& made : would_be_) {
+    if (made.device == identity.volume && made.inode == identity.index && made.name == folded) {
+      if (taken == kAccessDenied) file->refusal = "is a file in use, by this run or another";
+      return taken;
+    }
+  }
+  would_be_.push_back({file, identity.volume, identity.index, std::move(folded)});
+  file->open = true;
+  return 0;
+}
+
+uint16_t PreviewDisk::Lock(File& file, platform::Lock, int64_t* holder_pid) {
+  // Nothing will be written: the file is shared with other readers, as a reader shares it.
+  return RealDisk::Lock(file, platform::Lock::kShared, holder_pid);
+}
+
+uint16_t PreviewDisk::Write(File& file, const void*, uint32_t size) {
+  // Taken as a run's disk stores it.
+  file.position += size;
+  return 0;
+}
+
+uint16_t PreviewDisk::Close(File& file) {
+  if (file.fd != -1) return CloseHandleOf(file);
+  file.open = false;
+  std::erase(state_->held, &file);
+  std::erase_if(would_be_, [&file](const WouldBe& made) { return made.file == &file; });
+  return 0;
+}
+
+uint16_t PreviewDisk::Sync(ClosingFailure*) { return 0; }
 
 }  // namespace platform

@@ -24,6 +24,10 @@ int Truncate(int fd, off_t length);
 // fcntl with a record lock command: F_SETLK or F_GETLK.
 int Lock(int fd, int command, struct flock* lock);
 int Close(int fd);
+// A second descriptor of the open file `fd`, closed on exec (fcntl F_DUPFD_CLOEXEC).
+int Duplicate(int fd);
+// syncfs(2): writes out every file and directory of the file system `fd` is on.
+int SyncFileSystem(int fd);
 // rename(2) that refuses to replace `to` (renameat2 with RENAME_NOREPLACE); link(2); unlink(2).
 int RenameNoReplace(const char* from, const char* to);
 int Link(const char* from, const char* to);

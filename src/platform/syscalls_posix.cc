@@ -23,6 +23,8 @@ int Lstat(const char* path, struct stat* info) { return ::lstat(path, info); }
 int Truncate(int fd, off_t length) { return ::ftruncate(fd, length); }
 int Lock(int fd, int command, struct flock* lock) { return ::fcntl(fd, command, lock); }
 int Close(int fd) { return ::close(fd); }
+int Duplicate(int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); }
+int SyncFileSystem(int fd) { return ::syncfs(fd); }
 int RenameNoReplace(const char* from, const char* to) {
   return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
 }

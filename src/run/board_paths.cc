@@ -26,7 +26,7 @@ std::string DirectoryOf(const std::string& path) {
 }  // namespace
 
 base::Status PrintBoardPaths() {
-  platform::Disk disk;
+  platform::RealDisk disk;
   platform::File members;
   platform::File config;
   input::RunSettings settings;

@@ -110,7 +110,7 @@ std::string ForecastCsv(const std::vector<NightCounts>& nights) {
 }
 
 base::Status Forecast(const Options& options) {
-  platform::Disk disk;
+  platform::RealDisk disk;
   platform::File members;
   platform::File config;
   input::RunSettings settings;

@@ -86,15 +86,13 @@ std::string RefusalWords(const LapseLimit& limit, int32_t lapses, int32_t record
 
 base::Status GuardAgainstMassLapse(platform::File& members, const input::RunSettings& settings,
                                    const rules::Calendar& calendar, const LapseLimit& limit,
-                                   std::string* refusal) {
-  int16_t records = 0;
-  base::Status status = input::CountRecords(members, &records);
+                                   LapseCount* count, std::string* refusal) {
+  base::Status status = input::CountRecords(members, &count->records);
   if (!status.ok()) return status;
-  int32_t lapses = 0;
-  status = CountLapses(members, records, settings, calendar, &lapses);
+  status = CountLapses(members, count->records, settings, calendar, &count->lapses);
   if (!status.ok()) return status;
-  if (WithinLimit(limit, lapses, records)) return base::Ok();
-  *refusal = RefusalWords(limit, lapses, records);
+  if (WithinLimit(limit, count->lapses, count->records)) return base::Ok();
+  *refusal = RefusalWords(limit, count->lapses, count->records);
   return base::Status::Refused();
 }
 

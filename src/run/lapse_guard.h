@@ -49,11 +49,18 @@ std::string LapseCountWords(const LapseLimit& limit, int32_t lapses, int32_t rec
 // The closing line's text of a refused run, after "lapsekeeper: ".
 std::string RefusalWords(const LapseLimit& limit, int32_t lapses, int32_t records);
 
-// The guard of a run, on the member file it has open: counts the records and the lapses and, when
-// more would lapse than `limit` allows, returns Ending::kRefused with `*refusal` set to the
-// closing line's text. Otherwise Ok, or the Status of a failed count or read.
+// The records of the member file and how many of them would lapse tonight.
+struct LapseCount {
+  int32_t lapses = 0;
+  int16_t records = 0;
+};
+
+// The guard, a step of the run and of its preview alike, on the member file the run has open:
+// counts the records and the lapses into `*count` and, when more would lapse than `limit`
+// allows, returns Ending::kRefused with `*refusal` set to the closing line's text. Otherwise Ok,
+// or the Status of a failed count or read, or of a member file refused as it is counted.
 base::Status GuardAgainstMassLapse(platform::File& members, const input::RunSettings& settings,
                                    const rules::Calendar& calendar, const LapseLimit& limit,
-                                   std::string* refusal);
+                                   LapseCount* count, std::string* refusal);
 
 }  // namespace run

@@ -40,17 +40,17 @@ base::Status VisitMember(input::MemberRecord& record, Visit& visit) {
     // that a run killed at any moment leaves no change in the member file that the report does
     // not list. Quiet records cost no call.
     base::Status status = base::ErrorTest(
-        platform::WriteOutText(visit.report),
+        platform::Flush(visit.report),
         decision.lapse ? bulletins::kReportLapse : bulletins::kReportFreeGrant, visit.report);
     if (!status.ok()) return status;
   }
   rules::ApplyToRecord(decision, record);
   if (decision.lapse) {
-    return bulletins::WriteExpiredNotice(visit.screen.disk, RecordNumber(state), input::Name(record), settings);
+    return bulletins::WriteExpiredNotice(visit.disk, RecordNumber(state), input::Name(record), settings);
   }
   if (decision.warn) {
     ++state.warned_count;
-    return bulletins::WriteWarningNotice(visit.screen.disk, RecordNumber(state), input::Name(record),
+    return bulletins::WriteWarningNotice(visit.disk, RecordNumber(state), input::Name(record),
                                          rules::UnpackDateTime(decision.expiry), decision.days_left,
                                          settings);
   }

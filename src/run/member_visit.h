@@ -19,7 +19,8 @@ namespace run {
 
 // What a visit works on besides the record in hand.
 struct Visit {
-  StatusScreen& screen;  // the run's screen, and its disk, on which the notices are made
+  StatusScreen& screen;
+  platform::Disk& disk;  // the run's disk, on which the notices are made
   const input::RunSettings& settings;
   const rules::Calendar& calendar;
   RunState& state;

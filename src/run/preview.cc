@@ -122,9 +122,18 @@ uint16_t WritePreview(PreviewLines& lines, bool all) {
   return err;
 }
 
+void PreviewGuard(PreviewLines& lines, const LapseLimit& limit, int32_t lapses, int32_t records) {
+  lines.out += std::string(WithinLimit(limit, lapses, records) ? "the run would go on: "
+                                                               : "the run would be refused: ") +
+               LapseCountWords(limit, lapses, records) + "\n";
+}
+
 base::Status Preview(const Options& options) {
   PreviewLines lines;
+  platform::PreviewDisk disk;
   RunPlan plan;
+  plan.disk = &disk;
+  plan.max_lapses = options.max_lapses;
   plan.preview = &lines;
   if (options.date_given) plan.date = &options.date;
   RunOutcome outcome = RunSequence(plan);
@@ -144,12 +153,9 @@ base::Status Preview(const Options& options) {
                  ", lapse " + base::GroupedDecimal(state.expired_count) + ", warn " +
                  base::GroupedDecimal(state.warned_count) + ", of " +
                  base::Counted(state.record_count, "user") + "; nothing was written\n";
+    // The guard let the run through at its step: the preview says so after the totals.
     if (options.max_lapses.set) {
-      const LapseLimit& limit = options.max_lapses;
-      const bool within = WithinLimit(limit, state.expired_count, state.record_count);
-      lines.out += std::string(within ? "the run would go on: " : "the run would be refused: ") +
-                   LapseCountWords(limit, state.expired_count, state.record_count) + "\n";
-      if (!within) status = base::Status::Refused();
+      PreviewGuard(lines, options.max_lapses, state.expired_count, state.record_count);
     }
   }
   // The preview is its output: one that cannot be written fails it, whatever the records said.

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The preview: what a run would do to the board, shown on standard output, without writing
-// anything. It is the run's own sequence over a disk that writes nothing (run_sequence.h,
+// anything. It is the run's own sequence over the preview's disk (run_sequence.h,
 // RunPlan): it opens, creates and reads as the run does and asks the very rules the run asks, so
 // it ends wherever the run would; it draws no screen, and each record's events are its lines.
 #pragma once
@@ -13,6 +13,7 @@
 #include "input/settings.h"
 #include "rules/calendar.h"
 #include "rules/member_decisions.h"
+#include "run/lapse_guard.h"
 #include "run/options.h"
 
 namespace run {
@@ -31,14 +32,19 @@ void PreviewRecords(PreviewLines& lines, const rules::Calendar& calendar, int16_
 void PreviewEvents(PreviewLines& lines, int16_t record_number, const input::MemberRecord& record,
                    const rules::MemberDecision& decision);
 
+// The guard's verdict on a night of `records` of which `lapses` would lapse: that the run would
+// go on, or be refused.
+void PreviewGuard(PreviewLines& lines, const LapseLimit& limit, int32_t lapses, int32_t records);
+
 // Writes the lines held to standard output once they are many enough that a board of 32,767
 // events is neither held whole nor written a line at a time, or all of them with `all`. Returns
 // 0 or the DOS error of the write.
 uint16_t WritePreview(PreviewLines& lines, bool all);
 
 // The preview of tonight's run, or of the night of `options.date` when one is given: the
-// settings, one line per event, and the totals. With `options.max_lapses` set it then says
-// whether the run would be refused, and is refused itself (Ending::kRefused) when it would be.
+// settings, one line per event, and the totals. With `options.max_lapses` set it takes the run's
+// guard at the run's step: refused (Ending::kRefused) after the settings and the guard's verdict,
+// where the run would be, or else it says at the end that the run would go on.
 // Where the run would end early, the preview ends there too, with the run's Status (its
 // run-time error report follows on standard output) and on standard error the line the run
 // would end with, saying that a run would end so. Standard output that cannot be written ends

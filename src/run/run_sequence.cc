@@ -25,7 +25,7 @@ int32_t SecondsSinceMidnight(const platform::TimeReading& time) {
 }
 
 // One record: read it, show the countdown, visit the member and write the record back.
-base::Status VisitRecord(StatusScreen& screen, platform::File& members, platform::File& report,
+base::Status VisitRecord(StatusScreen& screen, platform::Disk& disk, platform::File& members, platform::File& report,
                          const input::RunSettings& settings, const rules::Calendar& calendar,
                          RunState& state, PreviewLines* preview) {
   // Each step's Status is its own, not assigned over the last one's: a record is the run's
@@ -37,7 +37,7 @@ base::Status VisitRecord(StatusScreen& screen, platform::File& members, platform
   const bulletins::DisplayNameText display_name = bulletins::MakeDisplayName(input::Name(record));
   --state.users_to_go;
   if (base::Status status = ShowUsersToGo(screen, state.users_to_go); !status.ok()) return status;
-  Visit visit{screen, settings, calendar, state, report, display_name.view(), preview};
+  Visit visit{screen, disk, settings, calendar, state, report, display_name.view(), preview};
   if (base::Status status = VisitMember(record, visit); !status.ok()) return status;
   // Every visited record goes back, changed or not.
   return input::WriteBack(members, record);
@@ -51,6 +51,19 @@ void NoteSpellings(const char* name, RunOutcome& outcome) {
 }
 
 }  // namespace
+
+namespace {
+
+// One sync for each file system written on, made on the first file written there: the report's,
+// unless the member file or a notice is on a file system of its own.
+constexpr base::Step kSteps[] = {
+    {kSync, "syncing to disk what the run wrote on the file system of {file}",
+     platform::FileRole::kReport, "sync"},
+};
+
+}  // namespace
+
+std::span<const base::Step> SequenceSteps() { return kSteps; }
 
 int32_t ElapsedSeconds(const platform::TimeReading& start, const platform::TimeReading& end) {
   int32_t seconds = SecondsSinceMidnight(end) - SecondsSinceMidnight(start);
@@ -71,9 +84,7 @@ base::Status WritePreviewLines(PreviewLines* preview) {
 base::Status Run(const RunPlan& plan, RunOutcome& outcome) {
   PreviewLines* const preview = plan.preview;
   outcome.start = platform::ReadTime();
-  // Every file of the run is made on this disk, which knows nothing of any run before.
-  platform::Disk disk(preview != nullptr ? platform::DiskKind::kUnwritten
-                                         : platform::DiskKind::kWritten);
+  platform::Disk& disk = *plan.disk;
   // A run draws on the console it is given; a preview's screen is drawn nowhere.
   platform::console::Console unshown;
   StatusScreen screen{plan.console != nullptr ? *plan.console : unshown, disk};
@@ -101,8 +112,13 @@ base::Status Run(const RunPlan& plan, RunOutcome& outcome) {
     return base::Status::WrongClock();
   }
   if (preview != nullptr) PreviewSettings(*preview, settings, plan.date != nullptr, calendar);
-  if (plan.max_lapses.set && preview == nullptr) {
-    status = GuardAgainstMassLapse(members, settings, calendar, plan.max_lapses, &outcome.refusal);
+  if (plan.max_lapses.set) {
+    LapseCount count;
+    status = GuardAgainstMassLapse(members, settings, calendar, plan.max_lapses, &count,
+                                   &outcome.refusal);
+    if (!outcome.refusal.empty() && preview != nullptr) {
+      PreviewGuard(*preview, plan.max_lapses, count.lapses, count.records);
+    }
     if (!status.ok()) return status;
   }
   status = ShowBanner(screen);
@@ -125,7 +141,7 @@ base::Status Run(const RunPlan& plan, RunOutcome& outcome) {
   // Within the loop, as in a record's steps, each Status is its own.
   for (; state.record_index < state.record_count; ++state.record_index) {
     if (base::Status visited =
-            VisitRecord(screen, members, report, settings, calendar, state, preview);
+            VisitRecord(screen, disk, members, report, settings, calendar, state, preview);
         !visited.ok()) {
       return visited;
     }
@@ -138,12 +154,20 @@ base::Status Run(const RunPlan& plan, RunOutcome& outcome) {
       bulletins::FinishRunReport(report, state.free_given, state.expired_count, state.record_count);
   if (!status.ok()) return status;
   // Not tested here: a failure stays pending and ends the run at the elapsed-time line.
-  platform::CloseLater(members);
-  platform::CloseLater(report);
+  platform::CloseTestedLater(members);
+  platform::CloseTestedLater(report);
 
   const platform::TimeReading end = platform::ReadTime();
   outcome.seconds = ElapsedSeconds(outcome.start, end);
-  return ShowElapsed(screen, outcome.seconds);
+  status = ShowElapsed(screen, outcome.seconds);
+  if (!status.ok()) return status;
+  // The run is done only once it is on disk: the member file, the report, every notice and the
+  // directory entries of the files it made, before the run says it completed.
+  platform::ClosingFailure failed;
+  if (uint16_t err = platform::Sync(disk, &failed); err != 0) {
+    return base::Status::RuntimeError(err, kSync, failed.role, failed.name);
+  }
+  return base::Ok();
 }
 
 }  // namespace
@@ -157,6 +181,13 @@ RunOutcome RunSequence(platform::console::Console& console, const LapseLimit& ma
 
 RunOutcome RunSequence(const RunPlan& plan) {
   RunOutcome outcome;
+  if (plan.disk == nullptr) {
+    // Every file of the run is made on this disk, which knows nothing of any run before.
+    platform::RealDisk disk;
+    RunPlan on_disk = plan;
+    on_disk.disk = &disk;
+    return RunSequence(on_disk);
+  }
   outcome.status = Run(plan, outcome);
   if (outcome.status.ending == base::Ending::kInputMissing) {
     outcome.working_directory = platform::WorkingDirectory();

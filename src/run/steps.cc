@@ -9,6 +9,7 @@
 #include "input/member_file.h"
 #include "input/settings.h"
 #include "run/record_pieces.h"
+#include "run/run_sequence.h"
 #include "run/status_screen.h"
 
 namespace run {
@@ -17,7 +18,7 @@ std::span<const base::Step> Steps() {
   static const std::vector<base::Step> steps = [] {
     std::vector<base::Step> all;
     for (std::span<const base::Step> room :
-         {ScreenSteps(), input::SettingsSteps(), input::MemberFileSteps(), PieceSteps(),
+         {ScreenSteps(), SequenceSteps(), input::SettingsSteps(), input::MemberFileSteps(), PieceSteps(),
           bulletins::RunReportSteps(), bulletins::NoticeSteps()}) {
       all.insert(all.end(), room.begin(), room.end());
     }

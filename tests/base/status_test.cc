@@ -80,20 +80,20 @@ TEST(GuardTest, AFailureNamesTheCauseWhereTheProgramKnowsIt) {
 // A disk's error test, with real closings: the first failure stays pending until a test takes it.
 TEST(ErrorTestTest, TakesTheFirstClosingFailurePendingOnTheDisk) {
   testing_support::TempBoard board;
-  platform::Disk disk;
+  platform::RealDisk disk;
   platform::File first(FileRole::kExpiredNotice), second(FileRole::kWarningNotice);
   ASSERT_EQ(platform::CreateText(disk, "1.CLR", &first), 0);
   ASSERT_EQ(platform::CreateText(disk, "2.CLR", &second), 0);
-  ASSERT_EQ(platform::WriteText(first, "one"), 0);
-  ASSERT_EQ(platform::WriteText(second, "two"), 0);
+  ASSERT_EQ(platform::Append(first, "one"), 0);
+  ASSERT_EQ(platform::Append(second, "two"), 0);
   testing_support::ArmFault({.call = testing_support::Call::kClose, .nth = 1, .error = EIO});
-  platform::CloseLater(first);
+  platform::CloseTestedLater(first);
   testing_support::ArmFault({.call = testing_support::Call::kWrite, .nth = 1, .error = ENOSPC});
-  platform::CloseLater(second);
+  platform::CloseTestedLater(second);
   testing_support::DisarmFaults();
   ASSERT_TRUE(platform::ClosingFailurePending(disk));
 
-  platform::Disk other;
+  platform::RealDisk other;
   EXPECT_TRUE(base::ErrorTest(other, 0, kLast).ok()) << "another disk has nothing";
   const base::Status status = base::ErrorTest(disk, 0, kLast);
   EXPECT_EQ(status.error, platform::kWriteFault) << "the first failure is the one reported";

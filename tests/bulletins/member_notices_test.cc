@@ -74,7 +74,7 @@ rules::DateRecord Date(uint16_t month, uint16_t day, uint16_t year) {
 }
 
 struct NoticeTest : testing::Test {
-  platform::Disk disk;  // the test's files are made on it
+  platform::RealDisk disk;  // the test's files are made on it
   TempBoard board;
   input::RunSettings settings = testing_support::StandardSettings();
 };
@@ -244,7 +244,7 @@ TEST_P(NoticeCreateFailureTest, ExpiredAndWarning) {
   const CreateFailure& c = GetParam();
   for (bool expired : {true, false}) {
     TempBoard board;
-    platform::Disk disk;
+    platform::RealDisk disk;
     if (c.obstacle == Obstacle::kReadOnlyFile) {
       WriteFile(c.file, "old");
       ASSERT_EQ(chmod(c.file, 0444), 0);
@@ -304,9 +304,9 @@ TEST_F(NoticeTest, FailedClosingOfClrReportedAtBbsCreate) {
 TEST_F(NoticeTest, PendingClosingFailureStopsTheNextNotice) {
   platform::File earlier;
   ASSERT_EQ(platform::CreateText(disk, "EARLIER.TXT", &earlier), 0);
-  ASSERT_EQ(platform::WriteText(earlier, "x"), 0);
+  ASSERT_EQ(platform::Append(earlier, "x"), 0);
   testing_support::ArmFault({testing_support::Call::kWrite, 1, ENOSPC});
-  platform::CloseLater(earlier);
+  platform::CloseTestedLater(earlier);
   testing_support::DisarmFaults();
   ASSERT_TRUE(platform::ClosingFailurePending(disk));
 

@@ -79,7 +79,7 @@ TEST(RunReportNameTest, JoinsDirectoryNameAndExtension) {
 TEST(RunReportTest, HeaderIsTheBoxOf497Bytes) {
   TempBoard board;
   {
-    platform::Disk disk;
+    platform::RealDisk disk;
     platform::File report;
     ASSERT_TRUE(BeginRunReport(disk, ".\\", "SUBSLOG", &report).ok());
     ASSERT_EQ(platform::Close(report), 0);
@@ -105,7 +105,7 @@ TEST(RunReportTest, HeaderIsTheBoxOf497Bytes) {
 TEST(RunReportTest, WholeReportOfItsEventsAndTotals) {
   TempBoard board;
   {
-    platform::Disk disk;
+    platform::RealDisk disk;
     platform::File report;
     ASSERT_TRUE(BeginRunReport(disk, "", "SUBSLOG", &report).ok());
     ASSERT_TRUE(ReportFreeGrant(report, DisplayName("Alice Archer"), 30).ok());
@@ -137,7 +137,7 @@ TEST(RunReportTest, EventLines) {
   for (const Case& c : cases) {
     TempBoard board;
     {
-      platform::Disk disk;
+      platform::RealDisk disk;
       platform::File report;
       ASSERT_TRUE(BeginRunReport(disk, "", "R", &report).ok());
       base::Status s = c.grant ? ReportFreeGrant(report, DisplayName(c.name), c.number)
@@ -158,7 +158,7 @@ TEST(RunReportTest, EventLineLengths) {
   EXPECT_EQ(ExpectedLapse(sixteen, "-10").size(), 114u);
   TempBoard board;
   {
-    platform::Disk disk;
+    platform::RealDisk disk;
     platform::File report;
     ASSERT_TRUE(BeginRunReport(disk, "", "R", &report).ok());
     ASSERT_TRUE(ReportFreeGrant(report, DisplayName(sixteen), 30).ok());
@@ -186,7 +186,7 @@ TEST(RunReportTest, ReportWithoutEventsIsTheHeaderAndTheTotals) {
     SCOPED_TRACE(c.records);
     TempBoard board;
     {
-      platform::Disk disk;
+      platform::RealDisk disk;
       platform::File report;
       ASSERT_TRUE(BeginRunReport(disk, ".\\", "SUBSLOG", &report).ok());
       ASSERT_TRUE(FinishRunReport(report, c.free_given, c.expired, c.records).ok());
@@ -205,7 +205,7 @@ TEST(RunReportTest, ReportWithoutEventsIsTheHeaderAndTheTotals) {
 TEST(RunReportTest, GrantThenLapseOfOneMemberInCallOrder) {
   TempBoard board;
   {
-    platform::Disk disk;
+    platform::RealDisk disk;
     platform::File report;
     ASSERT_TRUE(BeginRunReport(disk, "", "R", &report).ok());
     const std::string name = DisplayName("BOTH");
@@ -222,7 +222,7 @@ TEST(RunReportTest, GrantThenLapseOfOneMemberInCallOrder) {
 TEST(RunReportTest, SecondRunReplacesTheFirstReport) {
   TempBoard board;
   {
-    platform::Disk disk;
+    platform::RealDisk disk;
     platform::File report;
     ASSERT_TRUE(BeginRunReport(disk, ".\\", "SUBSLOG", &report).ok());
     for (int i = 0; i < 50; ++i) ASSERT_TRUE(ReportLapse(report, DisplayName("GONE"), 10).ok());
@@ -231,7 +231,7 @@ TEST(RunReportTest, SecondRunReplacesTheFirstReport) {
   }
   {
     // The name matches the older file whatever the case of its letters.
-    platform::Disk disk;
+    platform::RealDisk disk;
     platform::File report;
     ASSERT_TRUE(BeginRunReport(disk, ".\\", "subslog", &report).ok());
     ASSERT_TRUE(FinishRunReport(report, 0, 0, 3).ok());
@@ -256,7 +256,7 @@ TEST(RunReportTest, CreateFailures) {
       {"MISSING\\", "SUBSLOG", platform::kPathNotFound},
   };
   for (const Case& c : cases) {
-    platform::Disk disk;
+    platform::RealDisk disk;
     platform::File report;
     base::Status s = BeginRunReport(disk, c.dir, c.name, &report);
     EXPECT_EQ(s.ending, base::Ending::kRuntimeError) << c.name;
@@ -282,11 +282,11 @@ TEST(RunReportTest, AFailedWriteIsReportedAtTheLocationOfItsLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempBoard board;
-    platform::Disk disk;
+    platform::RealDisk disk;
     platform::File report;
     ASSERT_TRUE(BeginRunReport(disk, ".\\", "SUBSLOG", &report).ok());
     // Filled to a byte short of full: the line's own text is what sends it out.
-    platform::HoldText(
+    platform::Append(
         report, std::string(platform::File::kTextBufferSize - report.buffer.size() - 1, ' '));
     testing_support::ArmFault({.call = testing_support::Call::kWrite, .nth = 1, .error = EIO});
     const base::Status s = c.write(report);

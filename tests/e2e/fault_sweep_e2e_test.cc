@@ -32,6 +32,7 @@ using testing_support::WriteFile;
 constexpr size_t kRecord = input::kRecordSize;
 constexpr char kNote[] = "fault.note";
 constexpr char kReport[] = "SUBSLOG.CLR";
+constexpr char kSyncPlace[] = "0001:0011";
 const Bytes kTail = "a partial record at the end of the file, never read or written";
 
 struct Member {
@@ -131,6 +132,7 @@ const SweepKind kKinds[] = {
     {"Size", "size", "any", "EIO", 162, 0},
     {"Close", "close", "any", "EIO", 160, 0},
     {"Lock", "lock", "any", "ENOLCK", 162, 0},
+    {"Sync", "sync", "any", "EIO", 160, 0},
     {"ConsoleWrite", "write", "console", "EIO", 160, 0},
     {"ShortRead", "read", "member", "end:215", 100, 0},
     {"ShortWrite", "write", "any", "full:200", 101, kRecord - 200},
@@ -190,6 +192,8 @@ const Place kPlaces[] = {
     {"close member", "0001:0010", "closing the member file LKUSERS.DAT"},
     {"close report", "0001:0010", "closing the run report .\\SUBSLOG.CLR"},
     {"write console after the records", "0001:0010", "showing the elapsed time on the console"},
+    {"sync report", "0001:0011",
+     "syncing to disk what the run wrote on the file system of the run report .\\SUBSLOG.CLR"},
 };
 
 void Replace(std::string& text, const std::string& placeholder, const std::string& by) {
@@ -424,7 +428,9 @@ void ExpectErrorReport(const CleanRun& clean, const SweepKind& kind, const Fault
   EXPECT_TRUE(got.result.err.find(") " + words) != std::string::npos)
       << "the closing line should name " << words << ":\n"
       << got.result.err;
-  EXPECT_EQ(got.result.err.find("Took"), std::string::npos) << "the elapsed time is not shown";
+  // The sync comes after the elapsed time, all else before it.
+  EXPECT_EQ(got.result.err.find("Took") != std::string::npos, std::string(where) == kSyncPlace)
+      << "the elapsed time is shown only before the sync";
   *place = where;
 }
 
@@ -438,7 +444,7 @@ void ExpectReport(const CleanRun& clean, const FaultPoint& point, const std::str
   }
   const size_t w = point.writes;
   Bytes expected;
-  if (place == "0001:0010") {
+  if (place == "0001:0010" || place == kSyncPlace) {
     expected = clean.outcome.files.at(kReport);
   } else if (!point.in_hand || place == "0001:000C" || place == "0004:0001" ||
              place == "0005:0003") {
@@ -515,7 +521,7 @@ TEST_P(FaultSweep, EveryFaultPointEndsAsSpecified) {
     }
     std::string place;
     ASSERT_NO_FATAL_FAILURE(ExpectErrorReport(clean, kind, point, got, &place));
-    if (place == "0001:0010") {
+    if (place == "0001:0010" || place == kSyncPlace) {
       EXPECT_EQ(point.writes, clean.members.size())
           << "a failure after the loop leaves every record processed";
     }

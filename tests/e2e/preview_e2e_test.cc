@@ -171,11 +171,21 @@ struct EarlyEnd {
   bool member_file;
   Bytes settings;        // "" for no settings file
   const char* obstacle;  // in the board before the run: a read-only file, a directory (ending in
-                         // "/"), a link to the report (starting with ">"); or ""
+                         // "/"), a link to the report (starting with ">"), a writable file, last
+                         // night's (starting with "+"); or ""
   size_t records;        // the member file's length in records, when more than the board holds
   int exit_status;
+  std::vector<std::string> options = {};  // given to the run and the preview alike
 };
 void PrintTo(const EarlyEnd& c, std::ostream* out) { *out << c.name; }
+
+// The standard settings with the output directory and the report name given.
+Bytes ConfigWithReport(const std::string& output_dir, const std::string& report_name) {
+  std::vector<std::string> lines = testing_support::StandardConfigLines();
+  lines.at(5) = output_dir;
+  lines.at(6) = report_name;
+  return testing_support::ConfigText(lines);
+}
 
 // Record 2 of the every-rule board lapses (its notices are 2.CLR and 2.BBS), record 3 is warned.
 void MakeBoard(const EarlyEnd& c) {
@@ -189,7 +199,9 @@ void MakeBoard(const EarlyEnd& c) {
     WriteFile("LKEEP.CFG", c.settings);
   }
   const std::string obstacle = c.obstacle;
-  if (obstacle.rfind(">", 0) == 0) {
+  if (obstacle.rfind("+", 0) == 0) {
+    WriteFile(obstacle.substr(1), "last night's");
+  } else if (obstacle.rfind(">", 0) == 0) {
     WriteFile("SUBSLOG.CLR", "last night's report");
     std::filesystem::create_symlink("SUBSLOG.CLR", obstacle.substr(1));
   } else if (!obstacle.empty() && obstacle.back() == '/') {
@@ -218,13 +230,17 @@ TEST_P(PreviewEndsAsTheRun, WithTheRunsStatusReportAndLineAndNothingWritten) {
     TempBoard board;
     MakeBoard(c);
     const auto before = FilesUnder();
-    preview = Preview();
+    std::vector<std::string> args = {"--date=2026-12-22", "--times=02:00:00", "--dry-run"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    preview = RunProcess(kVariant, args);
     EXPECT_EQ(FilesUnder(), before) << "the preview wrote nothing";
   }
   {
     TempBoard board;
     MakeBoard(c);
-    run = RunProcess(kVariant, {"--date=2026-12-22", "--times=02:00:00"});
+    std::vector<std::string> args = {"--date=2026-12-22", "--times=02:00:00"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    run = RunProcess(kVariant, args);
   }
   EXPECT_EQ(run.exit_status, c.exit_status) << run.err;
   EXPECT_EQ(preview.exit_status, run.exit_status) << preview.err;
@@ -255,7 +271,16 @@ INSTANTIATE_TEST_SUITE_P(
         EarlyEnd{"DirectoryOfANoticesName", true, StandardConfig(), "3.BBS/", 0, 5},
         EarlyEnd{"LinkInANoticesPlace", true, StandardConfig(), ">2.BBS", 0, 5},
         EarlyEnd{"ReportNameOfARecordsNumber", true, testing_support::StandardConfigWith(7, "2"),
-                 "", 0, 5}),
+                 "", 0, 5},
+        // Last night's report is there: the notice reaches it open, not made new.
+        EarlyEnd{"ReportNameOfARecordsNumberSecondNight", true,
+                 testing_support::StandardConfigWith(7, "2"), "+2.CLR", 0, 5},
+        // The report by another spelling of the notices' directory: NEWS\..\NEWS\2.CLR.
+        EarlyEnd{"ReportReachedByAnotherSpelling", true, ConfigWithReport("NEWS\\", "..\\NEWS\\2"),
+                 "NEWS/", 0, 5},
+        // The guard refuses before anything is created, also in the preview.
+        EarlyEnd{"GuardRefusesBeforeAReadOnlyNotice", true, StandardConfig(), "2.CLR", 0, 65,
+                 {"--max-lapses", "1"}}),
     [](const ::testing::TestParamInfo<EarlyEnd>& p) { return std::string(p.param.name); });
 
 TEST(PreviewEndToEnd, LapseShowsTheLevelItGivesAndWhetherItRaisesIt) {

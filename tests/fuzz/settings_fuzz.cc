@@ -37,7 +37,7 @@ std::string LoadOnce(const uint8_t* data, size_t size) {
   if (out == nullptr) std::abort();
   if (size > 0 && std::fwrite(data, 1, size, out) != size) std::abort();
   std::fclose(out);
-  platform::Disk disk;
+  platform::RealDisk disk;
   platform::File file;
   if (platform::OpenExisting(disk, input::kSettingsFileName, platform::Access::kRead, &file) != 0) {
     std::abort();

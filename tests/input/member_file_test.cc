@@ -89,7 +89,7 @@ TEST(MemberRecordTest, NameLengthByteIsUsedWhole) {
 
 class MemberFileTest : public ::testing::Test {
  protected:
-  platform::Disk disk;  // the test's files are made on it
+  platform::RealDisk disk;  // the test's files are made on it
   void TearDown() override { testing_support::DisarmFaults(); }
 
   // Writes the member file and opens it as the run does.

@@ -80,7 +80,7 @@ struct Loaded {
 
 // Writes `config` as LKEEP.CFG in the current board and loads it as the run does.
 Loaded Load(const Bytes& config) {
-  platform::Disk disk;
+  platform::RealDisk disk;
   testing_support::WriteFile(kSettingsFileName, config);
   platform::File file;
   Loaded loaded;

@@ -33,7 +33,7 @@ TEST(RecordReaderTest, HandsOutEveryWholeRecordAndTellsThePartLeftOver) {
     Bytes bytes(length, '\0');
     for (size_t i = 0; i < length; ++i) bytes[i] = static_cast<char>((i / 315) * 31 + i % 315);
     WriteFile("M.DAT", bytes);
-    platform::Disk disk;
+    platform::RealDisk disk;
     platform::File file;
     ASSERT_EQ(platform::OpenExisting(disk, "M.DAT", platform::Access::kRead, &file), 0);
     RecordReader reader(file);

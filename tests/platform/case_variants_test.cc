@@ -57,7 +57,7 @@ const VariantCase kCases[] = {
 
 class CaseVariants : public ::testing::TestWithParam<VariantCase> {
  protected:
-  platform::Disk disk;  // the test's files are made on it
+  platform::RealDisk disk;  // the test's files are made on it
   void SetUp() override {
     for (const std::string& entry : GetParam().entries) {
       const std::filesystem::path path(entry);
@@ -87,7 +87,7 @@ TEST_P(CaseVariants, CreateReplacesTheChosenEntryFirstTimeAndLater) {
     const std::string text = "replaced " + std::to_string(time);
     File file;
     ASSERT_EQ(CreateText(disk, GetParam().asked, &file), 0);
-    ASSERT_EQ(WriteText(file, text), 0);
+    ASSERT_EQ(Append(file, text), 0);
     ASSERT_EQ(Close(file), 0);
     for (const std::string& entry : GetParam().entries) {
       EXPECT_EQ(ReadFile(entry), entry == GetParam().found ? text : entry) << entry;

@@ -36,7 +36,7 @@ using testing_support::Bytes;
 // Standard error is a plain file here, so nothing is drawn live and the grid alone tells.
 class ConsoleGrid : public ::testing::Test {
  protected:
-  platform::Disk disk;  // the test's files are made on it
+  platform::RealDisk disk;  // the test's files are made on it
   console::Console con;  // the console under test
  public:
   ~ConsoleGrid() override { close(log_fd); }

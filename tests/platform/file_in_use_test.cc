@@ -21,7 +21,7 @@ using testing_support::ReadFile;
 using testing_support::WriteFile;
 
 TEST(FileInUse, CreateRefusesEveryNameOfAnOpenFileAndOnlyWhileItIsOpen) {
-  platform::Disk disk;
+  platform::RealDisk disk;
   testing_support::TempBoard board;
   std::filesystem::create_directory("news");
   WriteFile("news/report.clr", "the report");
@@ -74,7 +74,7 @@ TEST(FileInUse, ALockHoldsWhenAnotherNameOfItsFileIsOpenedAndClosed) {
   WriteFile("members.dat", "members");
   ASSERT_EQ(link("members.dat", "hard.clr"), 0);
   ASSERT_EQ(link("members.dat", "hard.cfg"), 0);
-  Disk disk;
+  RealDisk disk;
   File members;
   ASSERT_EQ(OpenExisting(disk, "members.dat", Access::kReadWrite, &members), 0);
   int64_t holder = 0;

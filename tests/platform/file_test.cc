@@ -40,7 +40,7 @@ Bytes ReadAll(File& file) {
 // A board with a member file in lower case, a read-only file, a plain file and a directory.
 class FileTest : public ::testing::Test {
  protected:
-  platform::Disk disk;  // the test's files are made on it
+  platform::RealDisk disk;  // the test's files are made on it
   void SetUp() override {
     WriteFile("lkusers.dat", "members");
     WriteFile("readonly.dat", "keep");
@@ -169,7 +169,7 @@ TEST_F(FileTest, CreateTextReplacesAFileWhoseNameDiffersOnlyInCase) {
   const std::vector<std::string> before_sub = ListDir("sub");
   File report;
   ASSERT_EQ(CreateText(disk, "SUBSLOG.CLR", &report), 0);
-  EXPECT_EQ(WriteText(report, "new"), 0);
+  EXPECT_EQ(Append(report, "new"), 0);
   EXPECT_EQ(Close(report), 0);
   File notice;
   ASSERT_EQ(CreateText(disk, "SUB/12.BBS", &notice), 0);
@@ -184,7 +184,7 @@ TEST_F(FileTest, CreateTextReplacesAFileWhoseNameDiffersOnlyInCase) {
 TEST_F(FileTest, CreateTextMakesANewFileUnderTheNameGiven) {
   File file;
   ASSERT_EQ(CreateText(disk, "SUB\\12.CLR", &file), 0);
-  EXPECT_EQ(WriteText(file, "\x1B[1;33mHello\r\n"), 0);
+  EXPECT_EQ(Append(file, "\x1B[1;33mHello\r\n"), 0);
   EXPECT_EQ(Close(file), 0);
   EXPECT_EQ(ReadFile("sub/12.CLR"), "\x1B[1;33mHello\r\n");
 }
@@ -264,7 +264,7 @@ TEST_F(FileTest, FullDiskGives101WhenTheBufferGoesOut) {
   uint16_t error = 0;
   size_t written = 0;
   while (error == 0 && written <= File::kTextBufferSize) {
-    error = WriteText(report, line);
+    error = Append(report, line);
     written += line.size();
   }
   EXPECT_EQ(error, kDiskWriteError);
@@ -276,7 +276,7 @@ TEST_F(FileTest, FullDiskGives101WhenTheBufferGoesOut) {
                              .role = testing_support::Role::kNotice});
   File notice;
   ASSERT_EQ(CreateText(disk, "12.CLR", &notice), 0);
-  EXPECT_EQ(WriteText(notice, line), 0);
+  EXPECT_EQ(Append(notice, line), 0);
   EXPECT_EQ(Close(notice), kDiskWriteError);
 }
 
@@ -287,9 +287,9 @@ TEST_F(FileTest, PiecesOfOneTextGoOutTogetherAfterTheLast) {
   const std::string second(20, 'b');
   File report;
   ASSERT_EQ(CreateText(disk, "REPORT.CLR", &report), 0);
-  ASSERT_EQ(WriteText(report, {first, second, "\r\n"}), 0);
+  ASSERT_EQ(Append(report, {first, second, "\r\n"}), 0);
   EXPECT_EQ(ReadFile("REPORT.CLR"), first + second + "\r\n");
-  ASSERT_EQ(WriteText(report, {"short", "\r\n"}), 0);
+  ASSERT_EQ(Append(report, {"short", "\r\n"}), 0);
   EXPECT_EQ(ReadFile("REPORT.CLR"), first + second + "\r\n");
   ASSERT_EQ(Close(report), 0);
   EXPECT_EQ(ReadFile("REPORT.CLR"), first + second + "\r\nshort\r\n");
@@ -304,10 +304,10 @@ TEST_F(FileTest, AFileLeftOpenKeepsEveryByteWritten) {
     ASSERT_EQ(CreateText(disk, "SMALL.BBS", &small), 0);
     for (int i = 0; i < 100; ++i) {
       std::string line = "line " + std::to_string(i) + std::string(60, '.') + "\r\n";
-      ASSERT_EQ(WriteText(big, line), 0);
+      ASSERT_EQ(Append(big, line), 0);
       expected += line;
     }
-    ASSERT_EQ(WriteText(small, "short"), 0);
+    ASSERT_EQ(Append(small, "short"), 0);
   }
   ASSERT_GT(expected.size(), File::kTextBufferSize);
   EXPECT_EQ(ReadFile("BIG.CLR"), expected);
@@ -320,30 +320,30 @@ TEST_F(FileTest, ClosingFailureWaitsForTheNextTestAndStopsTextWrites) {
                              .role = testing_support::Role::kNotice});
   File notice;
   ASSERT_EQ(CreateText(disk, "12.BBS", &notice), 0);
-  ASSERT_EQ(WriteText(notice, "Your access has been lowered.\r\n"), 0);
-  CloseLater(notice);
+  ASSERT_EQ(Append(notice, "Your access has been lowered.\r\n"), 0);
+  CloseTestedLater(notice);
   EXPECT_LT(notice.fd, 0);
   EXPECT_TRUE(ClosingFailurePending(disk));
 
   // Meanwhile other file operations go on, but text is not written.
   File next;
   ASSERT_EQ(CreateText(disk, "13.CLR", &next), 0);
-  EXPECT_EQ(WriteText(next, "skipped"), 0);
+  EXPECT_EQ(Append(next, "skipped"), 0);
   EXPECT_TRUE(ClosingFailurePending(disk));
 
   EXPECT_EQ(TakeClosingFailure(disk).error, kDiskWriteError);
   EXPECT_FALSE(ClosingFailurePending(disk));
   EXPECT_EQ(TakeClosingFailure(disk).error, 0);
-  EXPECT_EQ(WriteText(next, "written"), 0);
+  EXPECT_EQ(Append(next, "written"), 0);
   EXPECT_EQ(Close(next), 0);
   EXPECT_EQ(ReadFile("13.CLR"), "written");
 }
 
-TEST_F(FileTest, CloseLaterOfAGoodFileLeavesNothingPending) {
+TEST_F(FileTest, CloseTestedLaterOfAGoodFileLeavesNothingPending) {
   File file;
   ASSERT_EQ(CreateText(disk, "14.CLR", &file), 0);
-  ASSERT_EQ(WriteText(file, "complete"), 0);
-  CloseLater(file);
+  ASSERT_EQ(Append(file, "complete"), 0);
+  CloseTestedLater(file);
   EXPECT_FALSE(ClosingFailurePending(disk));
   EXPECT_EQ(TakeClosingFailure(disk).error, 0);
   EXPECT_EQ(ReadFile("14.CLR"), "complete");
@@ -359,7 +359,7 @@ struct SeamCase {
 };
 
 uint16_t Perform(Operation operation) {
-  Disk disk;
+  RealDisk disk;
   File file;
   char data[315] = {};
   uint32_t got = 0;
@@ -377,7 +377,7 @@ uint16_t Perform(Operation operation) {
       return WriteBytes(file, data, sizeof data);
     case Operation::kTextClose:
       if (uint16_t err = CreateText(disk, "REPORT.CLR", &file); err != 0) return err;
-      if (uint16_t err = WriteText(file, "footer\r\n"); err != 0) return err;
+      if (uint16_t err = Append(file, "footer\r\n"); err != 0) return err;
       return Close(file);
     case Operation::kCreate:
       return CreateText(disk, "REPORT.CLR", &file);
@@ -458,12 +458,12 @@ namespace {
 
 // A preview's disk: what a run's create would refuse is refused alike, and nothing is made,
 // emptied or written; a name it made stays in use while that file is open, as a run's would.
-TEST_F(FileTest, AnUnwrittenDiskAsksWhatARunsCreateAsksAndMakesNothing) {
-  Disk unwritten(DiskKind::kUnwritten);
+TEST_F(FileTest, APreviewDiskAsksWhatARunsCreateAsksAndMakesNothing) {
+  PreviewDisk unwritten;
   {
     File made;
     ASSERT_EQ(CreateText(unwritten, "NEW.TXT", &made), 0);
-    EXPECT_EQ(WriteText(made, std::string(2 * File::kTextBufferSize, 'x')), 0);
+    EXPECT_EQ(Append(made, std::string(2 * File::kTextBufferSize, 'x')), 0);
     File again;
     EXPECT_EQ(CreateText(unwritten, "new.txt", &again), kAccessDenied) << "the file it made";
     EXPECT_EQ(Close(made), 0);
@@ -485,6 +485,38 @@ TEST_F(FileTest, AnUnwrittenDiskAsksWhatARunsCreateAsksAndMakesNothing) {
   EXPECT_EQ(Close(members), 0);
   EXPECT_EQ(testing_support::ReadFile("lkusers.dat"), "members") << "nothing is written";
   EXPECT_EQ(CreateText(unwritten, "NOSUCH\\1.CLR", &refused), kPathNotFound);
+  ClosingFailure failed;
+  EXPECT_EQ(Sync(unwritten, &failed), 0);
+}
+
+// What a preview's disk would have made or has open is found by any spelling that reaches it: a
+// way round through its directory, another case, a hard link to an existing file.
+TEST_F(FileTest, APreviewDiskKnowsWhatItWouldHoldByAnySpelling) {
+  std::filesystem::create_directory("NEWS");
+  testing_support::WriteFile("NEWS/OLD.CLR", "last night");
+  ASSERT_EQ(link("NEWS/OLD.CLR", "NEWS/LINKED.CLR"), 0);
+  PreviewDisk preview;
+  File report;
+  ASSERT_EQ(CreateText(preview, "NEWS\\..\\NEWS\\2.CLR", &report), 0);
+  File old;
+  ASSERT_EQ(CreateText(preview, "news\\old.clr", &old), 0);
+  struct Case {
+    const char* name;
+    uint16_t error;
+  };
+  const Case cases[] = {
+      {"NEWS\\2.CLR", kAccessDenied},   {"news\\2.clr", kAccessDenied},
+      {".\\NEWS\\2.CLR", kAccessDenied}, {"NEWS\\LINKED.CLR", kAccessDenied},
+      {"NEWS\\3.CLR", 0},
+  };
+  for (const Case& c : cases) {
+    File notice;
+    EXPECT_EQ(CreateText(preview, c.name, &notice), c.error) << c.name;
+  }
+  EXPECT_EQ(Close(report), 0);
+  File notice;
+  EXPECT_EQ(CreateText(preview, "NEWS\\2.CLR", &notice), 0) << "closed, it is in use no longer";
+  EXPECT_FALSE(testing_support::FileExists("NEWS/2.CLR"));
 }
 
 }  // namespace

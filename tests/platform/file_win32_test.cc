@@ -34,7 +34,7 @@ std::string Take(Disk& disk, const char* name) {
 // subdirectory and a file in it.
 class WindowsFileTest : public ::testing::Test {
  protected:
-  platform::Disk disk;  // the test's files are made on it
+  platform::RealDisk disk;  // the test's files are made on it
   void SetUp() override {
     char temp[MAX_PATH];
     ASSERT_NE(GetTempPathA(MAX_PATH, temp), 0u);
@@ -107,7 +107,7 @@ TEST_F(WindowsFileTest, CreateTextReplacesAFileInAnyCaseAndRefusesWhatDosRefuses
     File file;
     ASSERT_EQ(CreateText(disk, c.name, &file), c.error) << c.name;
     if (c.error == 0) {
-      EXPECT_EQ(WriteText(file, "text"), 0);
+      EXPECT_EQ(Append(file, "text"), 0);
       EXPECT_EQ(Take(disk, c.name), "") << c.name << ": the text waits in its buffer";
       EXPECT_EQ(Close(file), 0);
     }
@@ -127,15 +127,17 @@ TEST_F(WindowsFileTest, CreateNeverEmptiesAFileInUse) {
 }
 
 // A file open for writing is in use by any other name that reaches it, a hard link or a link the
-// system follows, until it is closed; a disk that writes nothing holds no handle, and refuses
+// system follows, until it is closed; a preview's disk holds no handle, and refuses
 // what the run's sharing mode refuses all the same.
 TEST_F(WindowsFileTest, AFileOpenForWritingIsInUseByAnyNameUntilClosed) {
-  for (const DiskKind kind : {DiskKind::kWritten, DiskKind::kUnwritten}) {
-    SCOPED_TRACE(kind == DiskKind::kWritten ? "written" : "unwritten");
+  for (const bool preview : {false, true}) {
+    SCOPED_TRACE(preview ? "preview" : "run");
     Put(disk, "SUBSLOG.CLR", "last night");
     ASSERT_TRUE(CreateHardLinkA("2.BBS", "SUBSLOG.CLR", nullptr));
     {
-      Disk run(kind);
+      RealDisk real;
+      PreviewDisk unwritten;
+      Disk& run = preview ? static_cast<Disk&>(unwritten) : real;
       File report;
       ASSERT_EQ(CreateText(run, "SUBSLOG.CLR", &report), 0);
       {
@@ -148,7 +150,7 @@ TEST_F(WindowsFileTest, AFileOpenForWritingIsInUseByAnyNameUntilClosed) {
       EXPECT_EQ(CreateText(run, "2.BBS", &notice), 0) << "closed, it is in use no longer";
       ASSERT_EQ(Close(notice), 0);
     }
-    EXPECT_EQ(Take(disk, "SUBSLOG.CLR"), kind == DiskKind::kWritten ? "" : "last night");
+    EXPECT_EQ(Take(disk, "SUBSLOG.CLR"), preview ? "last night" : "");
     DeleteFileA("2.BBS");
     DeleteFileA("SUBSLOG.CLR");
   }
@@ -202,7 +204,7 @@ TEST_F(WindowsFileTest, NamesAreCodePage437) {
   ASSERT_TRUE(CreateDirectoryW(L"NEWS\u00C4", nullptr));
   File notice;
   ASSERT_EQ(CreateText(disk, "NEWS\x8E\\1.CLR", &notice), 0);
-  ASSERT_EQ(WriteText(notice, "notice"), 0);
+  ASSERT_EQ(Append(notice, "notice"), 0);
   ASSERT_EQ(Close(notice), 0);
   HANDLE found = CreateFileW(L"NEWS\u00C4\\1.CLR", GENERIC_READ, FILE_SHARE_READ, nullptr,
                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);

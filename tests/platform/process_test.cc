@@ -23,7 +23,7 @@ TEST(PrepareProcess, ClosedStandardStreamKeepsItsDescriptorFromTheRunsFiles) {
     close(stream);
 
     platform::PrepareProcess();
-    platform::Disk disk;
+    platform::RealDisk disk;
     platform::File file;
     const uint16_t created = platform::CreateText(disk, "LKUSERS.DAT", &file);
     const int file_fd = file.fd;

@@ -26,7 +26,7 @@ using testing_support::WriteFile;
 uint16_t CreateWith(Disk& disk, const std::string& name, const std::string& text) {
   File file;
   if (uint16_t err = CreateText(disk, name, &file); err != 0) return err;
-  if (uint16_t err = WriteText(file, text); err != 0) return err;
+  if (uint16_t err = Append(file, text); err != 0) return err;
   return Close(file);
 }
 
@@ -34,7 +34,7 @@ uint16_t CreateWith(Disk& disk, const std::string& name, const std::string& text
 // create (the report's).
 class RememberedNamesTest : public ::testing::Test {
  protected:
-  platform::Disk disk;  // the test's files are made on it
+  platform::RealDisk disk;  // the test's files are made on it
   void SetUp() override {
     std::filesystem::create_directory("news");
     WriteFile("news/7.bbs", "last night");
@@ -68,7 +68,7 @@ TEST_F(RememberedNamesTest, WhatWasThereIsStillRefusedAsOnDisk) {
   ASSERT_EQ(symlink("../elsewhere.txt", "news/13.clr"), 0);
   ASSERT_EQ(mkfifo("news/14.clr", 0644), 0);
   // A new run, on a disk of its own, reads the directory again and so sees them all.
-  Disk next_run;
+  RealDisk next_run;
   EXPECT_EQ(CreateWith(next_run, "NEWS\\8.CLR", ""), kAccessDenied);
   EXPECT_EQ(CreateWith(next_run, "NEWS\\9.CLR", ""), kAccessDenied);
   EXPECT_EQ(ReadFile("news/9.clr"), "read-only");

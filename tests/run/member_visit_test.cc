@@ -36,7 +36,7 @@ struct Outcome {
 
 class VisitMemberTest : public testing::Test {
  protected:
-  platform::Disk disk;  // the test's files are made on it
+  platform::RealDisk disk;  // the test's files are made on it
   platform::console::Console con;  // drawn on, never shown
   StatusScreen screen{con, disk};
 
@@ -50,7 +50,7 @@ class VisitMemberTest : public testing::Test {
     const rules::Calendar calendar = rules::TakeToday(kToday);
     platform::File report;
     EXPECT_EQ(platform::CreateText(disk, "SUBSLOG.CLR", &report), 0);
-    Visit visit{screen, settings, calendar, out.state, report, "MEMBER.........."};
+    Visit visit{screen, disk, settings, calendar, out.state, report, "MEMBER.........."};
     out.status = VisitMember(out.record, visit);
     EXPECT_EQ(platform::Close(report), 0);
     out.report = ReadFile("SUBSLOG.CLR");

@@ -54,7 +54,7 @@ void ExpectRows(const console::Console& con, const std::vector<std::string>& row
 // grid is all there is to see.
 class ScreenTest : public ::testing::Test {
  protected:
-  platform::Disk disk;  // the test's files are made on it
+  platform::RealDisk disk;  // the test's files are made on it
   console::Console con;  // the console under test
   run::StatusScreen screen{con, disk};
  public:
@@ -198,7 +198,7 @@ TEST_F(ScreenTest, ElapsedLineIsNotShownWhileAClosingFailureIsPending) {
   platform::File report;
   ASSERT_EQ(platform::CreateText(disk, "SUBSLOG.CLR", &report), 0);
   testing_support::ArmFault({testing_support::Call::kClose, 1, EIO});
-  platform::CloseLater(report);
+  platform::CloseTestedLater(report);
 
   base::Status status = run::ShowElapsed(screen, 15);
   EXPECT_EQ(status.ending, base::Ending::kRuntimeError);

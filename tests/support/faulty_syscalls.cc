@@ -25,6 +25,7 @@ int g_seen = 0;
 bool g_struck = false;
 std::string g_trace;
 std::array<Role, kMostDescriptors> g_roles{};
+std::array<bool, kMostDescriptors> g_copies{};  // descriptors made by Duplicate
 // The descriptor whose file ended early or whose disk filled up, or -1.
 int g_ended_fd = -1;
 int g_full_fd = -1;
@@ -71,8 +72,8 @@ void Pause(const std::string& path) {
 
 // True when this call is the armed one; the caller then fails it as `g_fault` says.
 bool Strikes(Call call, Role role, bool standard_stream) {
-  static const char* const kCallNames[] = {"open", "create", "read", "write",   "seek",
-                                           "size", "close",  "lock", "truncate"};
+  static const char* const kCallNames[] = {"open", "create", "read",     "write", "seek",
+                                           "size", "close",  "lock",     "truncate", "sync"};
   static const char* const kRoleNames[] = {"any",    "member", "settings",
                                            "report", "notice", "console"};
   g_trace += kCallNames[static_cast<int>(call)];
@@ -131,7 +132,7 @@ bool ParseFault(const std::string& text, Fault* fault) {
       {"read", static_cast<int>(Call::kRead)},  {"write", static_cast<int>(Call::kWrite)},
       {"seek", static_cast<int>(Call::kSeek)},  {"size", static_cast<int>(Call::kSize)},
       {"close", static_cast<int>(Call::kClose)}, {"lock", static_cast<int>(Call::kLock)},
-      {"truncate", static_cast<int>(Call::kTruncate)}};
+      {"truncate", static_cast<int>(Call::kTruncate)}, {"sync", static_cast<int>(Call::kSync)}};
   static const Named kRoles[] = {{"any", static_cast<int>(Role::kAny)},
                                  {"member", static_cast<int>(Role::kMember)},
                                  {"settings", static_cast<int>(Role::kSettings)},
@@ -293,6 +294,12 @@ int Lock(int fd, int command, struct flock* lock) {
 }
 
 int Close(int fd) {
+  if (fd >= 0 && fd < testing_support::kMostDescriptors &&
+      testing_support::g_copies[static_cast<size_t>(fd)]) {
+    testing_support::g_copies[static_cast<size_t>(fd)] = false;
+    g_roles[static_cast<size_t>(fd)] = {};
+    return ::close(fd);
+  }
   const bool strikes = testing_support::StrikesOn(Call::kClose, fd);
   if (fd >= 0 && fd < testing_support::kMostDescriptors) g_roles[static_cast<size_t>(fd)] = {};
   if (fd == g_ended_fd) g_ended_fd = -1;
@@ -303,6 +310,26 @@ int Close(int fd) {
     return -1;
   }
   return ::close(fd);
+}
+
+int Duplicate(int fd) {
+  const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  // The copy is of the same file, and its sync counts as that file's; its closing, which writes
+  // nothing, is no fault point.
+  if (copy >= 0 && copy < testing_support::kMostDescriptors && fd >= 0 &&
+      fd < testing_support::kMostDescriptors) {
+    g_roles[static_cast<size_t>(copy)] = g_roles[static_cast<size_t>(fd)];
+    testing_support::g_copies[static_cast<size_t>(copy)] = true;
+  }
+  return copy;
+}
+
+int SyncFileSystem(int fd) {
+  if (testing_support::StrikesOn(Call::kSync, fd)) {
+    errno = g_fault->error != 0 ? g_fault->error : EIO;
+    return -1;
+  }
+  return ::syncfs(fd);
 }
 
 int RenameNoReplace(const char* from, const char* to) {

@@ -14,8 +14,9 @@
 namespace testing_support {
 
 // Open is an open of an existing file, Create one that creates it, Size the length query, Lock
-// the taking of a record lock, Truncate the emptying of a file being replaced.
-enum class Call { kOpen, kCreate, kRead, kWrite, kSeek, kSize, kClose, kLock, kTruncate };
+// the taking of a record lock, Truncate the emptying of a file being replaced, Sync the syncing of
+// the file system a file is on.
+enum class Call { kOpen, kCreate, kRead, kWrite, kSeek, kSize, kClose, kLock, kTruncate, kSync };
 
 // What a file is to the run, told from its name as the board uses it: LKUSERS.DAT, LKEEP.CFG, a
 // notice (digits and .CLR or .BBS), any other created file (the report), standard error.
@@ -53,7 +54,7 @@ bool FaultStruck();
 const std::string& CallTrace();
 
 // Parses "call:role:nth:how", for the test variant of the program: call is open, create, read,
-// write, seek, size, close, lock or truncate; role is any, member, settings, report, notice or
+// write, seek, size, close, lock, truncate or sync; role is any, member, settings, report, notice or
 // console; how is an errno name such as EIO, "short:N" (one transfer N bytes short), "end:N" (a read N bytes
 // short, then the end of the file), "full:N" (a write N bytes short, then a full disk), a signal's
 // name, SIGINT (Ctrl-Break pressed during the call), SIGTERM, SIGHUP or SIGQUIT, or a signal's
