@@ -4,6 +4,7 @@
 // as a finished run leaves it, the processed ones first; the length and the trailing bytes are
 // unchanged; every notice is absent, whole, or the last one written, cut short; and the report is
 // a prefix of the finished run's that lists every change written back to the member file.
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -94,13 +95,16 @@ void KillRunsAtRandomMoments(const Bytes& original, size_t records, int runs, un
   ASSERT_GT(finished.notices.size(), records / 2);
 
   std::mt19937 random(seed);
-  std::uniform_int_distribution<long> moment(0, took.count() * 11 / 10);
+  // The run ends with a sync of what it wrote, whose length depends on the rest of the machine,
+  // not on the run: a kill that finds the records all written back narrows the window to where
+  // it came, so that the kills keep landing in the record loop on a busy disk too.
+  long window = took.count() * 11 / 10;
   int kills = 0, in_loop = 0, finished_first = 0, notices_cut = 0;
   for (int run = 0; run < runs; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
     TempBoard dir;
     SetUpBoard(original);
-    const long wait_for = moment(random);
+    const long wait_for = std::uniform_int_distribution<long>(0, window)(random);
     const int pid = testing_support::StartProcess("/usr/bin/env", Args(), "out.txt", "err.txt");
     usleep(static_cast<useconds_t>(wait_for));
     kill(pid, SIGKILL);
@@ -109,6 +113,7 @@ void KillRunsAtRandomMoments(const Bytes& original, size_t records, int runs, un
     if (WIFEXITED(status)) {
       // It finished before the kill came.
       ++finished_first;
+      window = std::min(window, std::max(wait_for, 1000L) * 11 / 10);
       EXPECT_EQ(WEXITSTATUS(status), 0);
       EXPECT_EQ(got.members, clean.members);
       EXPECT_TRUE(got.files == clean.files) << got.files.size() << " files made";
@@ -127,6 +132,7 @@ void KillRunsAtRandomMoments(const Bytes& original, size_t records, int runs, un
               "")
         << "killed after " << wait_for << " us";
     in_loop += in_hand > 0 && in_hand < records;
+    if (in_hand >= records) window = std::min(window, std::max(wait_for, 1000L) * 11 / 10);
     for (const auto& [name, bytes] : got.files) {
       notices_cut += name != kReport && bytes != clean.files.at(name);
     }
