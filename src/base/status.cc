@@ -85,6 +85,11 @@ Status Status::OutputFailed(uint16_t error) {
   return Status{.ending = Ending::kOutputFailed, .error = error};
 }
 
+Status Status::MemberFileReplaced(uint16_t error, const platform::File& file) {
+  return Status{
+      .ending = Ending::kMemberFileReplaced, .error = error, .role = file.role, .file = file.name};
+}
+
 Status Guard(const platform::ClosingFailure& pending, uint16_t error, Where where,
              const platform::File* file, std::string cause) {
   if (file == nullptr) return Judge(pending, error, where, platform::FileRole::kNone, {}, {});

@@ -29,12 +29,17 @@ enum class Ending : uint8_t {
   kRefused,       // the run would do what the operator ruled out; nothing was written
   kWrongClock,    // the system date is one a DOS date cannot hold: refused before the banner
   kOutputFailed,  // the preview could not write its standard output: exit status 74
+  // By the run's end the member file's name led to another file than the one the run wrote (it
+  // was renamed over, moved or removed), or whether it did could not be told (`error` set): the
+  // run's changes are not in the member file. Exit status 74.
+  kMemberFileReplaced,
 };
 
 struct Status {
   Ending ending = Ending::kNone;
-  // The DOS error number, for a run-time error or a missing input file; for an interruption the
-  // number of the signal that asked the run to end, or 0 for Ctrl-Break.
+  // The DOS error number, for a run-time error, a missing input file or a member file that could
+  // not be checked; for an interruption the number of the signal that asked the run to end, or 0
+  // for Ctrl-Break.
   uint16_t error = 0;
   Where where = Where::kNone;
   // The error is an earlier closing's, pending until this step's test, not this step's own.
@@ -70,6 +75,9 @@ struct Status {
   static Status WrongClock();
   // The preview's standard output could not be written: the DOS error of the write.
   static Status OutputFailed(uint16_t error);
+  // The member file `file` a run has open is no longer the file its name leads to; `error` is the
+  // DOS error of asking, when that failed, and 0 otherwise.
+  static Status MemberFileReplaced(uint16_t error, const platform::File& file);
 };
 
 // The error test after a guarded operation that returned `error`, a function of what it is

@@ -96,17 +96,12 @@ Notice BoxedHead(size_t title_spaces_before, size_t title_spaces_after) {
   return head;
 }
 
-// The head is the same in every notice of a kind: a storm of lapses builds it once, not 32,767
-// times (make bench shows it on the storm board).
-const Notice& ExpiredHead() {
-  static const Notice head = BoxedHead(11, 13);
-  return head;
-}
+// The head of each kind of notice, built for every notice: make bench shows no gain in building
+// it once (the storm board of 3,277 records ran at 1.00 of the floor so, against 1.04 with one
+// head kept for the run).
+Notice ExpiredHead() { return BoxedHead(11, 13); }
 
-const Notice& WarningHead() {
-  static const Notice head = BoxedHead(12, 12);
-  return head;
-}
+Notice WarningHead() { return BoxedHead(12, 12); }
 
 // A notice that starts with `head`, with room for its member's lines without growing again.
 Notice StartNotice(const Notice& head) {

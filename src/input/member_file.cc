@@ -35,8 +35,19 @@ constexpr base::Step kSteps[] = {
 
 std::span<const base::Step> MemberFileSteps() { return kSteps; }
 
-uint16_t OpenMemberFile(platform::Disk& disk, platform::File* file, platform::Access access,
-                        InUse* in_use) {
+namespace {
+
+// The words of a refusal for a member file whose lock, or whose board's, `holder_pid` holds.
+std::string InUseRefusal(int64_t holder_pid) {
+  std::string refusal = "is in use by another run or member file change";
+  if (holder_pid > 0) refusal += " (process " + std::to_string(holder_pid) + ")";
+  return refusal + "; run again once that has ended";
+}
+
+}  // namespace
+
+uint16_t OpenMemberFile(platform::Disk& disk, platform::File* file, platform::BoardLock* board,
+                        platform::Access access, InUse* in_use) {
   InUse unasked;
   if (in_use == nullptr) in_use = &unasked;
   *in_use = {};
@@ -45,15 +56,14 @@ uint16_t OpenMemberFile(platform::Disk& disk, platform::File* file, platform::Ac
   const platform::Lock kind = access == platform::Access::kReadWrite ? platform::Lock::kExclusive
                                                                       : platform::Lock::kShared;
   uint16_t err = platform::LockWhole(*file, kind, &in_use->holder_pid);
-  if (err == 0) return 0;
   in_use->held = err == platform::kAccessDenied;
-  if (in_use->held) {
-    file->refusal = "is in use by another run or member file change";
-    if (in_use->holder_pid > 0) {
-      file->refusal += " (process " + std::to_string(in_use->holder_pid) + ")";
-    }
-    file->refusal += "; run again once that has ended";
+  if (err == 0) {
+    err = disk.LockBoard(kMemberFileName, kind, &in_use->holder_pid, board);
+    in_use->held = board->held_elsewhere;
+    if (err != 0 && !in_use->held) file->refusal = "is in a board directory that cannot be locked";
   }
+  if (err == 0) return 0;
+  if (in_use->held) file->refusal = InUseRefusal(in_use->holder_pid);
   // Nothing was read or written: the file goes back as it was found.
   platform::Close(*file);
   return err;
@@ -122,6 +132,13 @@ Status RefuseText(platform::File& file, uint32_t size) {
 
 }  // namespace
 
+Status CheckMemberFileStill(const platform::BoardLock& board, const platform::File& file) {
+  bool same = false;
+  const uint16_t err = platform::NameLeadsToFile(board, kMemberFileName, file, &same);
+  if (err == 0 && same) return base::Ok();
+  return Status::MemberFileReplaced(err, file);
+}
+
 Status CountRecords(platform::File& file, int16_t* count, uint16_t* part_record_bytes) {
   // In 64 bits: a file of 4 GiB or more is counted whole, not cut at 32 bits.
   uint64_t length = 0;
@@ -144,30 +161,35 @@ Status CountRecords(platform::File& file, int16_t* count, uint16_t* part_record_
   return base::Ok();
 }
 
-// Once a record each: each step's Status is its own rather than assigned over the last one's.
+namespace {
+
+// The test of one step of a record's read or write back, which every record makes: one that went
+// well with nothing pending makes no Status, so that a record's steps make one between them.
+bool StepFailed(uint16_t error, const platform::File& file) {
+  return error != 0 || (file.disk != nullptr && file.disk->closing_failure.error != 0);
+}
+
+}  // namespace
+
 Status ReadRecord(platform::File& file, int16_t index, MemberRecord* record) {
-  if (Status status = ErrorTest(platform::Seek(file, static_cast<uint32_t>(index) * kRecordSize),
-                                kMemberReadSeek, file);
-      !status.ok()) {
-    return status;
-  }
-  return ErrorTest(platform::ReadBytes(file, record->bytes.data(), kRecordSize), kMemberRead, file);
+  const uint16_t seek = platform::Seek(file, static_cast<uint32_t>(index) * kRecordSize);
+  if (StepFailed(seek, file)) return base::FullErrorTest(seek, kMemberReadSeek, file);
+  const uint16_t read = platform::ReadBytes(file, record->bytes.data(), kRecordSize);
+  if (StepFailed(read, file)) return base::FullErrorTest(read, kMemberRead, file);
+  return base::Ok();
 }
 
 Status WriteBack(platform::File& file, const MemberRecord& record) {
   // The record's place comes from the file's position, one record past it after the read.
   uint32_t position = 0;
-  if (Status status = ErrorTest(platform::Tell(file, &position), kMemberWriteTell, file);
-      !status.ok()) {
-    return status;
-  }
-  uint32_t index = position / kRecordSize - 1;
-  if (Status status = ErrorTest(platform::Seek(file, index * kRecordSize), kMemberWriteSeek, file);
-      !status.ok()) {
-    return status;
-  }
-  return ErrorTest(platform::WriteBytes(file, record.bytes.data(), kRecordSize), kMemberWrite,
-                   file);
+  const uint16_t tell = platform::Tell(file, &position);
+  if (StepFailed(tell, file)) return base::FullErrorTest(tell, kMemberWriteTell, file);
+  const uint32_t index = position / kRecordSize - 1;
+  const uint16_t seek = platform::Seek(file, index * kRecordSize);
+  if (StepFailed(seek, file)) return base::FullErrorTest(seek, kMemberWriteSeek, file);
+  const uint16_t write = platform::WriteBytes(file, record.bytes.data(), kRecordSize);
+  if (StepFailed(write, file)) return base::FullErrorTest(write, kMemberWrite, file);
+  return base::Ok();
 }
 
 }  // namespace input

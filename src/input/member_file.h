@@ -10,6 +10,7 @@
 #include "base/status.h"
 #include "base/steps.h"
 #include "input/member_record.h"
+#include "platform/board_lock.h"
 #include "platform/file.h"
 
 namespace input {
@@ -35,18 +36,27 @@ std::span<const base::Step> MemberFileSteps();
 
 // Why an open of the member file failed, when it was for its lock.
 struct InUse {
-  bool held = false;       // another process holds the member file's lock
+  bool held = false;       // another process holds the member file's or the board's lock
   int64_t holder_pid = 0;  // that process, where the system tells; 0 otherwise
 };
 
 // Opens the member file and locks it without waiting for as long as it is open: for reading and
 // writing with an exclusive lock, or for reading (a preview) with a shared one, so that no two
-// runs, and no run and a member file change, work on it at once. Returns 0 or the DOS error of
-// the open (5 for anything but a regular file, reached through a link or not); 5, with
-// `*in_use` set when asked for, when another process holds the lock.
-uint16_t OpenMemberFile(platform::Disk& disk, platform::File* file,
+// runs, and no run and a member file change, work on it at once. The board directory, the one
+// that holds it, is locked alike in `*board`, to be held as long as the file: a member file
+// replaced by a rename under a run (its lock then on the old file) keeps a second run out all the
+// same. Returns 0 or the DOS error of the open (5 for anything but a regular file, reached
+// through a link or not); 5, with `*in_use` set when asked for, when another process holds
+// either lock. On failure the file is closed and `*board` holds nothing.
+uint16_t OpenMemberFile(platform::Disk& disk, platform::File* file, platform::BoardLock* board,
                         platform::Access access = platform::Access::kReadWrite,
                         InUse* in_use = nullptr);
+
+// Ok when the name LKUSERS.DAT in the board directory `board` locks, found as an open finds it,
+// still leads to `file`, the member file a run has open; otherwise (it was renamed over, moved
+// or removed during the run, so that what the run wrote is not in the member file) a Status of
+// Ending::kMemberFileReplaced, its error the DOS error of asking when that failed.
+base::Status CheckMemberFileStill(const platform::BoardLock& board, const platform::File& file);
 
 // The number of whole records; a part-record at the end is not counted, and its length goes to
 // `*part_record_bytes` when asked for. Fails with 201 when the file holds more records than the

@@ -5,7 +5,9 @@
 #include <array>
 #include <iterator>
 #include <string>
+#include <string_view>
 
+#include "input/digits.h"
 #include "platform/dos_error.h"
 #include "platform/dos_name.h"
 
@@ -60,35 +62,18 @@ bool IsLineEnd(int byte) { return byte == kCr || byte == kLf; }
 
 // Converts a whole token: an optional sign, then decimal digits or "$" and hexadecimal digits.
 // A decimal magnitude must stay below 2^31 and a hexadecimal value within 32 bits.
-bool ConvertNumber(const std::string& token, uint32_t* value) {
-  size_t i = 0;
+bool ConvertNumber(std::string_view token, uint32_t* value) {
   bool negative = false;
-  if (i < token.size() && (token[i] == '+' || token[i] == '-')) {
-    negative = token[i] == '-';
-    ++i;
+  if (!token.empty() && (token[0] == '+' || token[0] == '-')) {
+    negative = token[0] == '-';
+    token.remove_prefix(1);
   }
   uint64_t magnitude = 0;
-  if (i < token.size() && token[i] == '$') {
-    ++i;
-    if (i == token.size()) return false;
-    for (; i < token.size(); ++i) {
-      char c = token[i];
-      int digit = (c >= '0' && c <= '9')   ? c - '0'
-                  : (c >= 'A' && c <= 'F') ? c - 'A' + 10
-                  : (c >= 'a' && c <= 'f') ? c - 'a' + 10
-                                           : -1;
-      if (digit < 0) return false;
-      magnitude = magnitude * 16 + static_cast<uint64_t>(digit);
-      if (magnitude > 0xFFFFFFFFull) return false;
-    }
-  } else {
-    if (i == token.size()) return false;
-    for (; i < token.size(); ++i) {
-      char c = token[i];
-      if (c < '0' || c > '9') return false;
-      magnitude = magnitude * 10 + static_cast<uint64_t>(c - '0');
-      if (magnitude >= 0x80000000ull) return false;
-    }
+  const bool hexadecimal = !token.empty() && token[0] == '$';
+  if (hexadecimal) token.remove_prefix(1);
+  if (!ReadDigits(token, hexadecimal ? 16 : 10, hexadecimal ? 0xFFFFFFFFu : 0x7FFFFFFFu,
+                  &magnitude)) {
+    return false;
   }
   auto bits = static_cast<uint32_t>(magnitude);
   // The sign negates the 32-bit value; unsigned arithmetic wraps as the 32-bit machine would.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "input/cp437.h"
+#include "input/digits.h"
 #include "input/member_file.h"
 #include "input/member_record.h"
 #include "lkusers/end_date.h"
@@ -17,6 +18,7 @@
 #include "lkusers/record_reader.h"
 #include "lkusers/shown_text.h"
 #include "lkusers/whole_number.h"
+#include "platform/board_lock.h"
 #include "platform/clock.h"
 #include "platform/dos_error.h"
 #include "platform/file.h"
@@ -31,14 +33,11 @@ struct Found {
   input::MemberRecord record;
 };
 
-// The record number `text` gives, or 0 (no record) for one too long to be any.
+// The record number the digits `text` give, or 0 (no record) for one beyond the records of any
+// file a change takes.
 uint64_t RecordNumber(std::string_view text) {
   uint64_t number = 0;
-  for (char c : text) {
-    number = number * 10 + static_cast<uint64_t>(c - '0');
-    if (number > (uint64_t{1} << 40)) return 0;
-  }
-  return number;
+  return input::ReadDigits(text, 10, input::kMaxRecords, &number) ? number : 0;
 }
 
 // The records `member` names, read under the lock; `*records` is the count of whole records.
@@ -85,12 +84,21 @@ int InUse(const std::string& shown_file, int64_t holder) {
   return kExitInUse;
 }
 
-// Takes the run's own lock, so that a change never meets a run, nor another change, half way:
-// shared for a dry run, as a preview takes it. Returns kExitSuccess or the status to end with.
-int TakeLock(platform::File& file, const std::string& shown_file, bool dry_run) {
+// Takes the run's own locks, the member file's and its board directory's (held in `*board`), so
+// that a change never meets a run, nor another change, half way, also once the member file was
+// replaced under the run: shared for a dry run, as a preview takes them. Returns kExitSuccess or
+// the status to end with.
+int TakeLock(platform::File& file, std::string_view file_name, const std::string& shown_file,
+             bool dry_run, platform::BoardLock* board) {
   int64_t holder = 0;
   const platform::Lock kind = dry_run ? platform::Lock::kShared : platform::Lock::kExclusive;
-  const uint16_t err = platform::LockWhole(file, kind, &holder);
+  uint16_t err = platform::LockWhole(file, kind, &holder);
+  if (err == 0) {
+    err = platform::LockDirectoryOf(file_name, kind, &holder, board);
+    if (err != 0 && !board->held_elsewhere) {
+      return FileError(shown_file, "cannot lock its directory", err);
+    }
+  }
   if (err == 0) return kExitSuccess;
   if (err != platform::kAccessDenied) return FileError(shown_file, "cannot lock", err);
   return InUse(shown_file, holder);
@@ -260,7 +268,10 @@ int ChangeMember(std::string_view file_name, std::string_view member, const Memb
     if (err == platform::kAccessDenied && file.in_use_elsewhere) return InUse(shown_file, 0);
     return FileError(shown_file, "cannot open", err);
   }
-  if (int status = TakeLock(file, shown_file, dry_run); status != kExitSuccess) return status;
+  platform::BoardLock board;
+  if (int status = TakeLock(file, file_name, shown_file, dry_run, &board); status != kExitSuccess) {
+    return status;
+  }
   const rules::Calendar calendar = rules::TakeToday(platform::ReadDate());
   Found target;
   if (int status = FindTarget(file, shown_file, member, folded_name, calendar, &target);

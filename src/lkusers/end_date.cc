@@ -1,22 +1,24 @@
 // SPDX-License-Identifier: MIT
 #include "lkusers/end_date.h"
 
-#include <charconv>
-
-#include "lkusers/civil_date.h"
-#include "lkusers/whole_number.h"
+#include "input/digits.h"
 #include "rules/calendar.h"
+#include "rules/civil_date.h"
 
 namespace lkusers {
 namespace {
 
+using rules::CivilDate;
+
 // Relative end dates are kept within reach of the packed dates' years.
 constexpr int32_t kMostDaysAway = 999999;
 
-int32_t Digits(std::string_view text) {
-  int32_t value = 0;
-  std::from_chars(text.data(), text.data() + text.size(), value);
-  return value;
+// The number the digits `text` make, at most `most`; false for anything else.
+bool DigitsUpTo(std::string_view text, int32_t most, int32_t* value) {
+  uint64_t number = 0;
+  if (!input::ReadDigits(text, 10, static_cast<uint64_t>(most), &number)) return false;
+  *value = static_cast<int32_t>(number);
+  return true;
 }
 
 bool InRange(const CivilDate& date) { return date.year >= kFirstYear && date.year <= kLastYear; }
@@ -48,18 +50,17 @@ std::optional<uint32_t> ParseEndDate(std::string_view text, const platform::Date
   CivilDate date;
   if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
     const std::string_view digits = text.substr(1);
-    if (!AllDigits(digits) || digits.size() > 6) return std::nullopt;
-    int32_t days = Digits(digits);
-    if (days > kMostDaysAway) return std::nullopt;
+    int32_t days = 0;
+    if (digits.size() > 6 || !DigitsUpTo(digits, kMostDaysAway, &days)) return std::nullopt;
     if (text[0] == '-') days = -days;
-    date = AddDays({today.year, today.month, today.day}, days);
+    date = rules::AddDays({today.year, today.month, today.day}, days);
   } else {
-    if (text.size() != 10 || text[4] != '-' || text[7] != '-' || !AllDigits(text.substr(0, 4)) ||
-        !AllDigits(text.substr(5, 2)) || !AllDigits(text.substr(8, 2))) {
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-' ||
+        !DigitsUpTo(text.substr(0, 4), 9999, &date.year) ||
+        !DigitsUpTo(text.substr(5, 2), 99, &date.month) ||
+        !DigitsUpTo(text.substr(8, 2), 99, &date.day) || !rules::IsRealDate(date)) {
       return std::nullopt;
     }
-    date = {Digits(text.substr(0, 4)), Digits(text.substr(5, 2)), Digits(text.substr(8, 2))};
-    if (!IsRealDate(date)) return std::nullopt;
   }
   if (!InRange(date)) return std::nullopt;
   return Packed(date);
@@ -73,7 +74,7 @@ std::optional<uint32_t> RenewedEndDate(uint32_t expiry, int32_t days,
   }
   const rules::DateRecord stored = rules::UnpackDateTime(expiry);
   const CivilDate end{stored.year, stored.month, stored.day};
-  if (!IsRealDate(end)) {
+  if (!rules::IsRealDate(end)) {
     *why = "ends on " + rules::DateText(expiry) + ", which is not a day of the calendar";
     return std::nullopt;
   }
@@ -84,7 +85,7 @@ std::optional<uint32_t> RenewedEndDate(uint32_t expiry, int32_t days,
     return a.day > b.day;
   };
   const CivilDate from = later(end, now) ? end : now;
-  const CivilDate renewed = AddDays(from, days);
+  const CivilDate renewed = rules::AddDays(from, days);
   if (!InRange(renewed)) {
     *why = "would end on " + DateOf(renewed) +
            ", outside the years 1980 to 2107 that a member record holds";

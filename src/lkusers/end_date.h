@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// End dates as an operator gives them to lkusers, on the true calendar (civil_date.h), packed for
-// the member record with a time word of 0: a day, a number of days from today, none, or a
+// End dates as an operator gives them to lkusers, on the true calendar (rules/civil_date.h), packed
+// for the member record with a time word of 0: a day, a number of days from today, none, or a
 // renewal from the later of today and the end a member has.
 #pragma once
 

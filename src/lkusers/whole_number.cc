@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "lkusers/whole_number.h"
 
+#include "input/digits.h"
+
 namespace lkusers {
 
 bool ParseWholeNumber(std::string_view text, int32_t lowest, int32_t highest, int32_t* value) {
@@ -9,26 +11,15 @@ bool ParseWholeNumber(std::string_view text, int32_t lowest, int32_t highest, in
     negative = text[0] == '-';
     text.remove_prefix(1);
   }
-  if (text.empty()) return false;
-  int64_t number = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    number = number * 10 + (c - '0');
-    // Far beyond any range asked for, and still far from overflowing.
-    if (number > (int64_t{1} << 40)) return false;
-  }
-  if (negative) number = -number;
+  // Any magnitude above 2^31 is outside every range of 32-bit numbers.
+  uint64_t magnitude = 0;
+  if (!input::ReadDigits(text, 10, uint64_t{1} << 31, &magnitude)) return false;
+  const auto number = static_cast<int64_t>(magnitude) * (negative ? -1 : 1);
   if (number < lowest || number > highest) return false;
   *value = static_cast<int32_t>(number);
   return true;
 }
 
-bool AllDigits(std::string_view text) {
-  if (text.empty()) return false;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
-}
+bool AllDigits(std::string_view text) { return input::IsDigits(text, 10); }
 
 }  // namespace lkusers

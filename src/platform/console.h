@@ -79,6 +79,15 @@ void MoveTo(Console& console, int column, int row);
 // the write that noticed it.
 void Put(Console& console, std::string_view text);
 
+// Blanks `blank_cells` cells from `blank_column` on `row` and writes `text` from `column` on that
+// row, each followed by a line end: what MoveTo and Put of the blanks and CR LF, then MoveTo and
+// Put of `text` and CR LF do, as two console writes, Ctrl-Break and signals noticed at the end of
+// each. For a counter, rewritten for every record: where both fit in a row above the last and
+// `text` takes a cell per byte, the grid is written straight, and a Ctrl-Break already waiting is
+// noticed at the end of the blanks as the two writes would.
+void PutField(Console& console, int blank_column, int blank_cells, int column, int row,
+              std::string_view text);
+
 // Ends an operation: sends the terminal a frame, in one write, that brings it to the grid as it
 // stands ("^C" included): the cells that changed since the last frame, each with its colour, the
 // bells rung, the cursor. Returns 0, the DOS error number of that write, or, before any error,

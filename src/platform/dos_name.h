@@ -18,6 +18,15 @@ std::string WithoutPadding(std::string_view name);
 // code page's own letters keep their case.
 inline char FoldCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
+// True when `a` and `b` are one name to DOS: equal but for the case of ASCII letters.
+inline bool SameDosName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+  }
+  return true;
+}
+
 // `text` with every letter folded (FoldCase).
 inline std::string Capitals(std::string_view text) {
   std::string folded(text);

@@ -28,7 +28,10 @@ uint64_t HashName(std::string_view name, bool fold);
 
 // A set of names, held as their hashes, that may answer "perhaps" for a name it does not hold (a
 // Bloom filter): a "perhaps" costs a look-up on disk, never a wrong answer, and the memory stays
-// the same however many names the directory holds.
+// the same however many names the directory holds. Not an exact set: with one (each folded name
+// and its spelling), make bench took the storm board's peak memory, 65,534 notices at 32,767
+// records, to 9,916 KiB against 3,480 KiB at one record, far over its budget of 256 KiB more;
+// with these filters it is 3,444 KiB, and the run is no slower (1.03 of the floor against 1.05).
 template <size_t kBits>
 struct NameSet {
   static constexpr int kProbes = 5;

@@ -21,16 +21,6 @@ std::string Join(const std::string& dir, std::string_view part) {
   return path;
 }
 
-// True when directory entries `a` and `b` are one name to DOS: equal but for the case of ASCII
-// letters.
-bool SameDosName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
-  }
-  return true;
-}
-
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // Fills `*info` for `path`, following a link at its end when `follow`; false when there is no

@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "platform/board_lock.h"
 #include "platform/dos_error.h"
 
 namespace platform {
@@ -37,6 +38,17 @@ void Name(Disk& disk, std::string_view name, File* file) {
 }  // namespace
 
 Disk::~Disk() = default;
+
+uint16_t Disk::LockBoard(std::string_view name, platform::Lock kind, int64_t* holder_pid,
+                         BoardLock* board) {
+  return LockDirectoryOf(name, kind, holder_pid, board);
+}
+
+uint16_t PreviewDisk::LockBoard(std::string_view name, platform::Lock, int64_t* holder_pid,
+                                BoardLock* board) {
+  // Nothing will be written: the board is shared with other readers, as the member file is.
+  return Disk::LockBoard(name, platform::Lock::kShared, holder_pid, board);
+}
 
 File::~File() {
   if (!open) return;

@@ -28,6 +28,7 @@ enum class FileRole : uint8_t {
 };
 
 class Disk;
+struct BoardLock;
 
 // An open file. A text output file keeps up to kTextBufferSize bytes in `buffer` before they go
 // to the disk; whatever it holds is written out when the file is closed, and also when the File
@@ -105,6 +106,10 @@ class Disk {
   virtual uint16_t CreateNew(std::string_view name, File* file) = 0;
   virtual void RememberInput(const File& file) = 0;
   virtual uint16_t Lock(File& file, Lock kind, int64_t* holder_pid) = 0;
+  // Locks the board directory that holds the file `name` reaches, as LockDirectoryOf does
+  // (board_lock.h), for as long as `*board` holds it.
+  virtual uint16_t LockBoard(std::string_view name, platform::Lock kind, int64_t* holder_pid,
+                             BoardLock* board);
   // Writes `size` bytes at the file's position and moves it on; 101 when fewer are stored.
   virtual uint16_t Write(File& file, const void* data, uint32_t size) = 0;
   // Closes the open `file`, whose text buffer is written out already; returns what failed.
@@ -150,10 +155,10 @@ class RealDisk : public Disk {
 // an input opened for writing is opened so (a read-only member file is refused), a create
 // resolves its name and opens whatever stands there as the run's create does, refusing what the
 // run's would refuse. But it creates, empties and writes no file and syncs nothing: a write
-// stores nothing, a lock asked for as exclusive is taken shared, as a reader's. What it would
-// have made and what it would hold open it keeps, by the identity of the file or, for a file not
-// there yet, of its directory and its name folded to one case, so that a create that reaches
-// one by any spelling is refused as the run's would be.
+// stores nothing, a lock asked for as exclusive is taken shared, as a reader's, the board's too.
+// What it would have made and what it would hold open it keeps, by the identity of the file or,
+// for a file not there yet, of its directory and its name folded to one case, so that a create
+// that reaches one by any spelling is refused as the run's would be.
 class PreviewDisk : public RealDisk {
  public:
   PreviewDisk();
@@ -162,6 +167,8 @@ class PreviewDisk : public RealDisk {
   uint16_t CreateText(std::string_view name, File* file) override;
   uint16_t CreateNew(std::string_view name, File* file) override;
   uint16_t Lock(File& file, platform::Lock kind, int64_t* holder_pid) override;
+  uint16_t LockBoard(std::string_view name, platform::Lock kind, int64_t* holder_pid,
+                     BoardLock* board) override;
   uint16_t Write(File& file, const void* data, uint32_t size) override;
   uint16_t Close(File& file) override;
   uint16_t Sync(ClosingFailure* failed) override;

@@ -24,8 +24,9 @@ bool PrepareProcess();
 uint16_t WriteStandardOutput(std::string_view text, bool* no_reader = nullptr);
 
 // Writes `text` to standard error as it stands; a failure cannot be reported anywhere, so it is
-// not. After a signal asked the run to end, a standard error that takes nothing within a second
-// (a stopped terminal, a pipe nobody reads) is given up.
+// not. After a signal asked the run to end, the writes to standard error together wait half a
+// second at most (a stopped terminal, a pipe nobody reads): what it has not taken by then is
+// given up.
 void WriteStandardError(std::string_view text);
 
 // Reads up to `size` bytes of standard input into `data`, setting `*got`; 0 bytes at its end.

@@ -27,10 +27,11 @@ std::string DirectoryOf(const std::string& path) {
 
 base::Status PrintBoardPaths() {
   platform::RealDisk disk;
+  platform::BoardLock board;
   platform::File members;
   platform::File config;
   input::RunSettings settings;
-  base::Status status = OpenInputsToRead(disk, &members, &config, &settings);
+  base::Status status = OpenInputsToRead(disk, &board, &members, &config, &settings);
   if (!status.ok()) return status;
 
   std::string member_file, settings_file, report;

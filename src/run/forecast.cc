@@ -7,6 +7,7 @@
 #include "input/member_file.h"
 #include "platform/process.h"
 #include "rules/calendar.h"
+#include "rules/civil_date.h"
 #include "rules/member_decisions.h"
 #include "run/input_stop.h"
 #include "run/lapse_guard.h"
@@ -28,13 +29,8 @@ std::string RightAligned(const std::string& text, size_t width) {
 }  // namespace
 
 platform::DateReading NextDay(const platform::DateReading& date) {
-  const int year = date.year;
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  constexpr uint16_t kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const uint16_t month_days =
-      static_cast<uint16_t>(kMonthDays[(date.month + 11) % 12] + (date.month == 2 && leap));
   platform::DateReading next = date;
-  if (++next.day <= month_days) return next;
+  if (++next.day <= rules::MonthLength(date.year, date.month)) return next;
   next.day = 1;
   if (++next.month <= 12) return next;
   next.month = 1;
@@ -111,10 +107,11 @@ std::string ForecastCsv(const std::vector<NightCounts>& nights) {
 
 base::Status Forecast(const Options& options) {
   platform::RealDisk disk;
+  platform::BoardLock board;
   platform::File members;
   platform::File config;
   input::RunSettings settings;
-  base::Status status = OpenInputsToRead(disk, &members, &config, &settings);
+  base::Status status = OpenInputsToRead(disk, &board, &members, &config, &settings);
   if (!status.ok()) return status;
   const platform::DateReading first = options.date_given ? options.date : platform::ReadDate();
 

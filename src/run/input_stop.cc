@@ -29,8 +29,9 @@ std::array<std::string, 2> StopLines(std::string_view name) {
 }
 
 base::Status OpenInputs(platform::Disk& disk, platform::Access access, StatusScreen* screen,
-                        platform::File* members, platform::File* config) {
-  if (uint16_t err = input::OpenMemberFile(disk, members, access); err != 0) {
+                        platform::BoardLock* board, platform::File* members,
+                        platform::File* config) {
+  if (uint16_t err = input::OpenMemberFile(disk, members, board, access); err != 0) {
     return Stop(*members, kMemberFileStop, err, screen);
   }
   if (uint16_t err = input::OpenSettingsFile(disk, config); err != 0) {
@@ -54,9 +55,10 @@ std::string ReadingPassLog(const base::Status& status, bool as_preview) {
   return as_preview ? PreviewLog(outcome) : OutcomeLog(outcome);
 }
 
-base::Status OpenInputsToRead(platform::Disk& disk, platform::File* members, platform::File* config,
+base::Status OpenInputsToRead(platform::Disk& disk, platform::BoardLock* board,
+                              platform::File* members, platform::File* config,
                               input::RunSettings* settings) {
-  base::Status status = OpenInputs(disk, platform::Access::kRead, nullptr, members, config);
+  base::Status status = OpenInputs(disk, platform::Access::kRead, nullptr, board, members, config);
   if (!status.ok()) return status;
   return input::LoadSettings(*config, settings);
 }

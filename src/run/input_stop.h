@@ -11,6 +11,7 @@
 
 #include "base/status.h"
 #include "input/settings.h"
+#include "platform/board_lock.h"
 #include "platform/file.h"
 #include "run/status_screen.h"
 
@@ -19,13 +20,14 @@ namespace run {
 // The stop's lines for the input `name`: "<name> not found!", "Halting!!!".
 std::array<std::string, 2> StopLines(std::string_view name);
 
-// Opens the member file with `access` under its lock (input::OpenMemberFile), then the settings
-// file. When one cannot be opened, shows the stop on `screen`, or on standard error when there
-// is none, and returns its Status (Status::InputMissing at the file's stop location, which says
-// why where the open knows more: in use by another run, a FIFO, a device), or the failure of the
-// screen's write.
+// Opens the member file with `access` under its lock and the board directory's, the latter held
+// in `*board` (input::OpenMemberFile), then the settings file. When one cannot be opened, shows
+// the stop on `screen`, or on standard error when there is none, and returns its Status
+// (Status::InputMissing at the file's stop location, which says why where the open knows more:
+// in use by another run, a FIFO, a device), or the failure of the screen's write.
 base::Status OpenInputs(platform::Disk& disk, platform::Access access, StatusScreen* screen,
-                        platform::File* members, platform::File* config);
+                        platform::BoardLock* board, platform::File* members,
+                        platform::File* config);
 
 // The stop for the input `file` of a pass that draws no screen, which could not be opened or
 // found with `open_error`: its lines on standard error. Returns the stop's Status.
@@ -37,8 +39,10 @@ base::Status StopForInput(const platform::File& file, base::Where where, uint16_
 std::string ReadingPassLog(const base::Status& status, bool as_preview);
 
 // For the passes that only read the board: opens both inputs to read, stopping as StopForInput
-// does, and loads the settings, which closes `config`. Returns the stop's Status or the loading's.
-base::Status OpenInputsToRead(platform::Disk& disk, platform::File* members, platform::File* config,
+// does, and loads the settings, which closes `config`; `*board` holds the board directory's
+// shared lock. Returns the stop's Status or the loading's.
+base::Status OpenInputsToRead(platform::Disk& disk, platform::BoardLock* board,
+                              platform::File* members, platform::File* config,
                               input::RunSettings* settings);
 
 }  // namespace run

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "input/digits.h"
 #include "input/member_file.h"
 #include "rules/member_decisions.h"
 #include "run/record_pieces.h"
@@ -12,14 +13,11 @@ namespace {
 
 // Digits only, at most `max`; false for an empty text, a sign or any other byte.
 bool ReadWhole(std::string_view text, int32_t max, int32_t* value) {
-  if (text.empty() || text.size() > 6) return false;
-  int32_t n = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    n = n * 10 + (c - '0');
+  uint64_t n = 0;
+  if (text.size() > 6 || !input::ReadDigits(text, 10, static_cast<uint64_t>(max), &n)) {
+    return false;
   }
-  if (n > max) return false;
-  *value = n;
+  *value = static_cast<int32_t>(n);
   return true;
 }
 

@@ -21,24 +21,29 @@ base::Status VisitMember(input::MemberRecord& record, Visit& visit) {
   RunState& state = visit.state;
   if (visit.preview != nullptr) PreviewEvents(*visit.preview, RecordNumber(state), record, decision);
 
+  // The name as the report shows it, made only for a record with a line there.
+  bulletins::DisplayNameText display_name;
+  if (decision.grant || decision.lapse) {
+    display_name = bulletins::MakeDisplayName(input::Name(record));
+  }
   if (decision.grant) {
     ++state.free_given;
     base::Status status = ShowFreeGiven(visit.screen, state.free_given);
     if (!status.ok()) return status;
-    status = bulletins::ReportFreeGrant(visit.report, visit.display_name, settings.free_days);
+    status = bulletins::ReportFreeGrant(visit.report, display_name.view(), settings.free_days);
     if (!status.ok()) return status;
   }
   if (decision.lapse) {
     ++state.expired_count;
     base::Status status = ShowExpiredCount(visit.screen, state.expired_count);
     if (!status.ok()) return status;
-    status = bulletins::ReportLapse(visit.report, visit.display_name, settings.expired_level);
+    status = bulletins::ReportLapse(visit.report, display_name.view(), settings.expired_level);
     if (!status.ok()) return status;
   }
   if (decision.grant || decision.lapse) {
     // A changed record's lines reach the report file before the record can be written back, so
     // that a run killed at any moment leaves no change in the member file that the report does
-    // not list. Quiet records cost no call.
+    // not list. A quiet record has no line, so no step of the report to fail at.
     base::Status status = base::ErrorTest(
         platform::Flush(visit.report),
         decision.lapse ? bulletins::kReportLapse : bulletins::kReportFreeGrant, visit.report);

@@ -4,8 +4,6 @@
 // notices.
 #pragma once
 
-#include <string_view>
-
 #include "base/status.h"
 #include "input/member_record.h"
 #include "input/settings.h"
@@ -25,7 +23,6 @@ struct Visit {
   const rules::Calendar& calendar;
   RunState& state;
   platform::File& report;
-  std::string_view display_name;
   PreviewLines* preview = nullptr;  // a preview's lines, which take the record's events
 };
 

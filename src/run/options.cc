@@ -3,6 +3,9 @@
 
 #include <string_view>
 
+#include "input/digits.h"
+#include "rules/civil_date.h"
+
 namespace run {
 namespace {
 
@@ -57,37 +60,25 @@ std::string ShortWord(char letter) {
   return word;
 }
 
-bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
 // YYYY-MM-DD, a date of the real calendar within the years a DOS date can hold.
 bool ReadDate(std::string_view text, platform::DateReading* date) {
   if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
-  int fields[3] = {0, 0, 0};
-  const size_t starts[3] = {0, 5, 8};
-  const size_t lengths[3] = {4, 2, 2};
-  for (int f = 0; f < 3; ++f) {
-    for (size_t at = starts[f]; at < starts[f] + lengths[f]; ++at) {
-      if (text[at] < '0' || text[at] > '9') return false;
-      fields[f] = fields[f] * 10 + (text[at] - '0');
-    }
+  uint64_t year = 0, month = 0, day = 0;
+  if (!input::ReadDigits(text.substr(0, 4), 10, 9999, &year) ||
+      !input::ReadDigits(text.substr(5, 2), 10, 99, &month) ||
+      !input::ReadDigits(text.substr(8, 2), 10, 99, &day)) {
+    return false;
   }
-  const int year = fields[0], month = fields[1], day = fields[2];
-  constexpr int kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (year < 1980 || year > 2107 || month < 1 || month > 12 || day < 1) return false;
-  const int month_days = kMonthDays[month - 1] + (month == 2 && IsLeapYear(year) ? 1 : 0);
-  if (day > month_days) return false;
+  const rules::CivilDate read{static_cast<int32_t>(year), static_cast<int32_t>(month),
+                              static_cast<int32_t>(day)};
+  if (year < 1980 || year > 2107 || !rules::IsRealDate(read)) return false;
   *date = {static_cast<uint16_t>(year), static_cast<uint16_t>(month), static_cast<uint16_t>(day)};
   return true;
 }
 
 bool ReadNights(std::string_view text, int16_t* nights) {
-  if (text.empty() || text.size() > 3) return false;
-  int n = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    n = n * 10 + (c - '0');
-  }
-  if (n < 1 || n > 366) return false;
+  uint64_t n = 0;
+  if (text.size() > 3 || !input::ReadDigits(text, 10, 366, &n) || n < 1) return false;
   *nights = static_cast<int16_t>(n);
   return true;
 }

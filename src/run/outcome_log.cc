@@ -97,6 +97,20 @@ std::string RuntimeCause(const base::Status& s) {
   return Cause(s);
 }
 
+// The member file's name no longer leads to the file the run wrote, or that could not be told.
+std::string ReplacedWords(const base::Status& s) {
+  const std::string file = FileWords(s.role, s.file);
+  if (s.error != 0) {
+    return "failed: " + ErrorText("error", s.error) + " asking whether " + file +
+           " is still the file this run wrote: its changes may not be in it; look before running "
+           "again";
+  }
+  return "failed: " + file +
+         " was replaced during the run (another file renamed over it, or it was moved or "
+         "removed), so this run's changes are not in it and the report and notices tell of "
+         "changes it does not hold; run again to make them on the file there now";
+}
+
 std::string Completed(const RunOutcome& o) {
   char when[64];
   std::snprintf(when, sizeof when, "%04u-%02u-%02u %02u:%02u:%02u", unsigned{o.today.year},
@@ -133,6 +147,8 @@ std::string Ending(const RunOutcome& o) {
       return WrongClockWords(o.today);
     case base::Ending::kOutputFailed:
       break;
+    case base::Ending::kMemberFileReplaced:
+      return ReplacedWords(s);
     case base::Ending::kRuntimeError:
       return ErrorText("runtime error", s.error) + " " +
              (s.closing ? "closing " + FileWords(s.role, s.file) : StepWords(o)) + RuntimeCause(s);
@@ -178,6 +194,15 @@ std::string PrintableDosText(std::string_view text) {
     }
   }
   return shown;
+}
+
+std::string RuntimeErrorReport(const base::Status& status) {
+  char text[64];
+  const auto where = static_cast<uint32_t>(status.where);
+  std::snprintf(text, sizeof text, "Runtime error %03u at %04X:%04X.\r\n",
+                static_cast<unsigned>(status.error), static_cast<unsigned>(where >> 16),
+                static_cast<unsigned>(where & 0xFFFF));
+  return text;
 }
 
 std::string WrongClockLog(const platform::DateReading& date) {

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The lines the program writes to standard error once the screen is finished, each beginning
-// with "lapsekeeper: " and ending with LF, so that a log or a cron mail tells what the night did,
-// or which step failed on which file, without the README.
+// What the program writes once the screen is finished: a run-time error's report on standard
+// output, then the lines on standard error, each beginning with "lapsekeeper: " and ending with
+// LF, so that a log or a cron mail tells what the night did, or which step failed on which file,
+// without the README.
 #pragma once
 
 #include <string>
@@ -28,6 +29,10 @@ std::string WrongClockLog(const platform::DateReading& date);
 // The line for a preview (or another pass named by `what`) that could not write its standard
 // output, with the DOS error.
 std::string PreviewOutputLog(uint16_t error, std::string_view what = "the preview");
+
+// "Runtime error NNN at SSSS:OOOO." and CR LF, the error number in three digits and the location
+// in hexadecimal: the report a run-time error shows on standard output, as DOS showed it.
+std::string RuntimeErrorReport(const base::Status& status);
 
 // `name`, a host's text (a directory, a command-line word), with every control character (C0,
 // DEL and C1) shown as "?", so that no name can send a control sequence to the terminal. Where

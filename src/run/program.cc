@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "run/program.h"
 
-#include <cstdio>
 #include <new>
 #include <string>
 
@@ -65,51 +64,34 @@ constexpr char kUsage[] =
     "by --max-lapses, a system clock outside 1980 to 2107, or a member file that is\n"
     "text (make one with lkusers --import); 66 the -C directory cannot be entered;\n"
     "71 out of memory; 74 a preview, forecast or paths that cannot write standard\n"
-    "output; 129 SIGHUP, 143 SIGTERM; 255 Ctrl-Break.\n";
+    "output, or a member file replaced while the run went (its changes are not in\n"
+    "it); 129 SIGHUP, 143 SIGTERM; 255 Ctrl-Break.\n";
 
 constexpr char kStreamsLog[] =
     "lapsekeeper: a standard stream is closed and /dev/null cannot be opened in its place; "
     "nothing was done\n";
 
-// "Runtime error NNN at SSSS:OOOO." with the error number as three digits.
-std::string RuntimeErrorReport(const base::Status& status) {
-  char text[64];
-  auto where = static_cast<uint32_t>(status.where);
-  std::snprintf(text, sizeof text, "Runtime error %03u at %04X:%04X.\r\n",
-                static_cast<unsigned>(status.error), static_cast<unsigned>(where >> 16),
-                static_cast<unsigned>(where & 0xFFFF));
-  return text;
-}
-
-// The exit status of an ending, after its run-time error report where it has one.
-int ExitStatus(const base::Status& status) {
-  switch (status.ending) {
-    case base::Ending::kNone:
-      return kExitSuccess;
-    case base::Ending::kInputMissing:
-      return status.error;
-    case base::Ending::kInterrupted:
-      return status.error == 0 ? kExitInterrupted : kExitSignalBase + status.error;
-    case base::Ending::kRefused:
-    case base::Ending::kWrongClock:
-      return kExitRefused;
-    case base::Ending::kOutputFailed:
-      return kExitIoError;
-    case base::Ending::kRuntimeError:
-      platform::WriteStandardOutput(RuntimeErrorReport(status));
-      return status.error;
+// Writes the run-time error report of an ending that has one on standard output, as DOS did.
+void ShowRuntimeError(const base::Status& status) {
+  if (status.ending == base::Ending::kRuntimeError) {
+    platform::WriteStandardOutput(RuntimeErrorReport(status));
   }
-  return kExitSuccess;
 }
 
-// The exit status of a pass that only reads the board, after the closing line of one that ended
-// early (ReadingPassLog).
+// The ending of a preview: its report where it has one, then its status.
+int EndOfPreview(const base::Status& status) {
+  ShowRuntimeError(status);
+  return ExitStatus(status);
+}
+
+// The exit status of a pass that only reads the board, after its report where it has one and the
+// closing line of one that ended early (ReadingPassLog).
 int EndOfReadingPass(const base::Status& status, bool as_preview) {
-  const int exit_status = ExitStatus(status);
+  ShowRuntimeError(status);
   if (const std::string log = ReadingPassLog(status, as_preview); !log.empty()) {
     platform::WriteStandardError(log);
   }
-  return exit_status;
+  return ExitStatus(status);
 }
 
 // The lines of a program that ran out of memory: the run's says what its records are left as.
@@ -171,7 +153,7 @@ int Program(int argc, char** argv) {
       // preview's would.
       return EndOfReadingPass(PrintBoardPaths(), true);
     case Action::kPreview:
-      return ExitStatus(Preview(options));
+      return EndOfPreview(Preview(options));
     case Action::kForecast:
       return EndOfReadingPass(Forecast(options), false);
     default:
@@ -190,9 +172,9 @@ int Program(int argc, char** argv) {
         err != 0 && outcome.status.ok()) {
       outcome.status = base::Guard({}, err, kElapsed, nullptr);
     }
-    const int exit_status = ExitStatus(outcome.status);
+    ShowRuntimeError(outcome.status);
     platform::WriteStandardError(OutcomeLog(outcome, options.quiet));
-    return exit_status;
+    return ExitStatus(outcome.status);
   } catch (const std::bad_alloc&) {
     // The terminal gets its modes and colours back, and the screen ends as after a failure.
     if (!finished) platform::console::Finish(console, false);

@@ -24,20 +24,21 @@ int32_t SecondsSinceMidnight(const platform::TimeReading& time) {
   return int32_t{time.hours} * 3600 + int32_t{time.minutes} * 60 + int32_t{time.seconds};
 }
 
-// One record: read it, show the countdown, visit the member and write the record back.
+// One record: read it into `record`, show the countdown, visit the member and write the record
+// back. The record is the caller's, read over for each record in turn.
 base::Status VisitRecord(StatusScreen& screen, platform::Disk& disk, platform::File& members, platform::File& report,
                          const input::RunSettings& settings, const rules::Calendar& calendar,
-                         RunState& state, PreviewLines* preview) {
+                         RunState& state, PreviewLines* preview, input::MemberRecord& record) {
   // Each step's Status is its own, not assigned over the last one's: a record is the run's
-  // common case, and a Status carries strings.
-  input::MemberRecord record;
+  // common case, and a Status carries strings. make bench on the quiet board of 32,767 records:
+  // 1.24 of the floor, against 1.27 with one Status assigned over (1.44 against 1.51 over last
+  // night's notices).
   if (base::Status status = input::ReadRecord(members, state.record_index, &record); !status.ok()) {
     return status;
   }
-  const bulletins::DisplayNameText display_name = bulletins::MakeDisplayName(input::Name(record));
   --state.users_to_go;
   if (base::Status status = ShowUsersToGo(screen, state.users_to_go); !status.ok()) return status;
-  Visit visit{screen, disk, settings, calendar, state, report, display_name.view(), preview};
+  Visit visit{screen, disk, settings, calendar, state, report, preview};
   if (base::Status status = VisitMember(record, visit); !status.ok()) return status;
   // Every visited record goes back, changed or not.
   return input::WriteBack(members, record);
@@ -91,11 +92,12 @@ base::Status Run(const RunPlan& plan, RunOutcome& outcome) {
   base::Status status = ClearScreen(screen);
   if (!status.ok()) return status;
 
+  platform::BoardLock board;  // held to the end of the run, as the member file's own lock
   platform::File members;
   platform::File config;
   // A preview's stop goes to standard error: it draws no screen.
   status = OpenInputs(disk, platform::Access::kReadWrite, preview != nullptr ? nullptr : &screen,
-                      &members, &config);
+                      &board, &members, &config);
   if (!status.ok()) return status;
   // No output file may replace the settings, by any name, once they are read and closed.
   platform::RememberInput(config);
@@ -138,10 +140,12 @@ base::Status Run(const RunPlan& plan, RunOutcome& outcome) {
   status = ShowLabels(screen);
   if (!status.ok()) return status;
 
-  // Within the loop, as in a record's steps, each Status is its own.
+  // Within the loop, as in a record's steps, each Status is its own. A read that fails ends the
+  // run, so no record is ever visited with another's bytes.
+  input::MemberRecord record;
   for (; state.record_index < state.record_count; ++state.record_index) {
     if (base::Status visited =
-            VisitRecord(screen, disk, members, report, settings, calendar, state, preview);
+            VisitRecord(screen, disk, members, report, settings, calendar, state, preview, record);
         !visited.ok()) {
       return visited;
     }
@@ -152,6 +156,8 @@ base::Status Run(const RunPlan& plan, RunOutcome& outcome) {
 
   status =
       bulletins::FinishRunReport(report, state.free_given, state.expired_count, state.record_count);
+  if (!status.ok()) return status;
+  status = input::CheckMemberFileStill(board, members);
   if (!status.ok()) return status;
   // Not tested here: a failure stays pending and ends the run at the elapsed-time line.
   platform::CloseTestedLater(members);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "run/status_screen.h"
 
+#include <charconv>
 #include <string>
 #include <string_view>
 
@@ -37,9 +38,16 @@ constexpr base::Step kSteps[] = {
 
 std::string Line(const std::string& text) { return text + "\r\n"; }
 
-// A counter's digits and the line end: at most "-32768" and CR LF, which a string holds in
-// itself.
-std::string CounterLine(int16_t value) { return Line(std::to_string(value)); }
+// A counter's digits: at most "-32768". Made in place, as the countdown is made for every
+// record.
+struct CounterDigits {
+  explicit CounterDigits(int16_t value)
+      : size(static_cast<size_t>(std::to_chars(chars, chars + sizeof chars, value).ptr - chars)) {}
+  std::string_view view() const { return {chars, size}; }
+
+  char chars[6];
+  size_t size;
+};
 
 // A console line, skipped while a closing failure is pending: DOS skips every text write then.
 void Put(StatusScreen& screen, std::string_view text) {
@@ -50,18 +58,21 @@ void Put(StatusScreen& screen, std::string_view text) {
 // and the column its value starts at, on one row.
 struct CounterCells {
   int blank_column;
+  int blank_cells;
   int column;
   int row;
-  std::string_view blanks;
 };
 
-// Blanks a counter's cells and shows its new value; sent at the terminal's frame rate.
+// Blanks a counter's cells and shows its new value, each with a line end; sent at the
+// terminal's frame rate. While a closing failure is pending, only the cursor moves.
 base::Status ShowCounter(StatusScreen& screen, const CounterCells& cells, int16_t value,
                          base::Where where) {
-  console::MoveTo(screen.console, cells.blank_column, cells.row);
-  Put(screen, cells.blanks);
-  console::MoveTo(screen.console, cells.column, cells.row);
-  Put(screen, CounterLine(value));
+  if (platform::ClosingFailurePending(screen.disk)) {
+    console::MoveTo(screen.console, cells.column, cells.row);
+  } else {
+    console::PutField(screen.console, cells.blank_column, cells.blank_cells, cells.column,
+                      cells.row, CounterDigits(value).view());
+  }
   return base::ErrorTest(screen.disk, console::FlushWhenDue(screen.console), where);
 }
 
@@ -94,17 +105,17 @@ base::Status ShowUsersToGo(StatusScreen& screen, int16_t users_to_go) {
   console::SetColour(screen.console, kCounterColour);
   // Six blanks, not four, and from column 14: the countdown falls, and a shorter number must not
   // leave the digits of a longer one behind (999 after 1000).
-  return ShowCounter(screen, {14, 15, 4, "      \r\n"}, users_to_go, kUsersToGo);
+  return ShowCounter(screen, {14, 6, 15, 4}, users_to_go, kUsersToGo);
 }
 
 base::Status ShowFreeGiven(StatusScreen& screen, int16_t free_given) {
   // No colour of its own: the record's countdown has just set light cyan.
-  return ShowCounter(screen, {28, 28, 5, "   \r\n"}, free_given, kFreeGiven);
+  return ShowCounter(screen, {28, 3, 28, 5}, free_given, kFreeGiven);
 }
 
 base::Status ShowExpiredCount(StatusScreen& screen, int16_t expired_count) {
   console::SetColour(screen.console, kLapseColour);
-  return ShowCounter(screen, {25, 25, 6, "   \r\n"}, expired_count, kExpiredCount);
+  return ShowCounter(screen, {25, 3, 25, 6}, expired_count, kExpiredCount);
 }
 
 base::Status ShowElapsed(StatusScreen& screen, int32_t seconds) {

@@ -144,8 +144,9 @@ INSTANTIATE_TEST_SUITE_P(
         NoticeFailure{"DirectoryOfTheNoticesNameIsAccessDenied",
                       [] { std::filesystem::create_directory("2.bbs"); }, "", "", 5,
                       "Runtime error 005 at 0006:0003.\r\n", Left::kWhole, Left::kUnchecked},
-        // The standard streams, the member file and the report take descriptors 0 to 4.
-        NoticeFailure{"TooFewFileHandlesForANoticeIsError4", [] {}, "ulimit -n 5 && exec ", "", 4,
+        // The standard streams, the member file, the board directory held for its lock and the
+        // report take descriptors 0 to 5.
+        NoticeFailure{"TooFewFileHandlesForANoticeIsError4", [] {}, "ulimit -n 6 && exec ", "", 4,
                       "Runtime error 004 at 0006:0001.\r\n", Left::kMissing, Left::kMissing},
         // The closing of 2.CLR fails; 2.BBS is still created, empty, and its creation reports it.
         NoticeFailure{"FullDiskClosingANoticeIsReportedAtTheNextNotice", [] {}, "",

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
-// One run at a time: a run locks the member file for as long as it has it open, and a run or a
-// preview that finds it locked by another process stops at the open with 5, naming the holder,
-// and writes nothing. Run as processes in a temporary board; the holder is the test itself or a
-// first run held at a chosen call by the fault switch.
+// One run at a time: a run locks the member file and its board directory for as long as it has
+// the file open, and a run or a preview that finds either locked by another process stops at the
+// open with 5, naming the holder, and writes nothing; a member file replaced by a rename under a
+// run keeps a second run out all the same, and the first run ends with 74 saying its changes are
+// not in the member file. Run as processes in a temporary board; the holder is the test itself or
+// a first run held at a chosen call by the fault switch.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,7 +21,6 @@
 
 #include "support/board.h"
 #include "support/outcome_check.h"
-#include "support/process.h"
 #include "support/process.h"
 
 namespace {
@@ -129,6 +131,46 @@ INSTANTIATE_TEST_SUITE_P(
                       HeldCase{"PreviewBesideAPreview", F_RDLCK, true, false}),
     [](const ::testing::TestParamInfo<HeldCase>& c) { return std::string(c.param.name); });
 
+// A lock on the board directory alone, as a run holds it once its member file was replaced: a
+// run and a preview stop as at the member file's lock, and a preview goes ahead beside a preview.
+TEST(BoardDirectoryHeld, ARunStopsAtTheOpenAndAPreviewOnlyBesideARun) {
+  if (testing_support::kUnderWine) GTEST_SKIP() << "Windows keeps the member file's name itself";
+  TempBoard board;
+  WriteFile("LKUSERS.DAT", testing_support::BusyBoard(40));
+  WriteFile("LKEEP.CFG", testing_support::StandardConfig());
+  const auto before = FilesUnder();
+  struct Case {
+    const char* name;
+    int held;  // LOCK_EX (a run) or LOCK_SH (a preview)
+    std::vector<std::string> args;
+    int status;
+    bool preview;  // the line is the preview's "a run would end so: ..."
+  };
+  const Case cases[] = {
+      {"run beside a run", LOCK_EX, {}, 5, false},
+      {"preview beside a run", LOCK_EX, {"--dry-run"}, 5, true},
+      {"paths beside a run", LOCK_EX, {"--dry-run", "--paths"}, 5, true},
+      {"forecast beside a run", LOCK_EX, {"--forecast=3"}, 5, false},
+      {"run beside a preview", LOCK_SH, {}, 5, false},
+      {"preview beside a preview", LOCK_SH, {"--dry-run"}, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int dir = open(".", O_RDONLY | O_DIRECTORY);
+    ASSERT_EQ(flock(dir, c.held | LOCK_NB), 0);
+    const ProcessResult result = RunProcess(LAPSEKEEPER_PROGRAM, c.args);
+    close(dir);
+    EXPECT_EQ(result.exit_status, c.status) << result.err;
+    if (c.status == 5) {
+      EXPECT_EQ(result.out, "");
+      EXPECT_EQ(testing_support::ScreenOf(result.err), "LKUSERS.DAT not found!\nHalting!!!\n");
+      const std::string line = InUseLine(getpid());
+      EXPECT_EQ(LogLinesOf(result.err), c.preview ? testing_support::AsPreviewLines(line) : line);
+    }
+    EXPECT_EQ(Differences(FilesUnder(), before), "") << "nothing is written";
+  }
+}
+
 // Every file of a board of `members` after one run, the inputs included.
 std::map<std::string, Bytes> OneRun(const Bytes& members) {
   TempBoard board;
@@ -170,6 +212,57 @@ TEST(TwoRuns, TheSecondStopsWhileTheFirstHoldsTheFileAndTheFirstEndsAsIfAlone) {
   EXPECT_EQ(testing_support::WaitProcess(first), 0) << ReadFile(err);
   EXPECT_EQ(Differences(FilesUnder(), alone), "")
       << "the member file, report and notices of one run";
+  std::remove(out.c_str());
+  std::remove(err.c_str());
+}
+
+// The line a run ends with when its member file was replaced under it.
+const char kReplacedLine[] =
+    "lapsekeeper: failed: the member file LKUSERS.DAT was replaced during the run (another file "
+    "renamed over it, or it was moved or removed), so this run's changes are not in it and the "
+    "report and notices tell of changes it does not hold; run again to make them on the file "
+    "there now\n";
+
+TEST(TwoRuns, AMemberFileRenamedIntoPlaceUnderARunKeepsOthersOutAndFailsTheRun) {
+  if (testing_support::kUnderWine) GTEST_SKIP() << "a Windows build has no fault switch";
+  TempBoard board;
+  WriteFile("LKUSERS.DAT", testing_support::BusyBoard(5000));
+  WriteFile("LKEEP.CFG", testing_support::StandardConfig());
+  const std::string pause = board.path + "/../" + std::to_string(getpid()) + "-renamed.paused";
+  std::vector<std::string> args = kClock;
+  args.push_back("--fault=write:member:100:pause:" + pause);
+  const std::string out = board.path + "-renamed.out";
+  const std::string err = board.path + "-renamed.err";
+  const int first = testing_support::StartProcess(kVariant, args, out, err);
+  for (int tries = 0; tries < 60000 && !FileExists(pause); ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(FileExists(pause)) << "the first run did not reach its hundredth record";
+
+  // A copy put in place as a restore would: written beside it, then renamed over it.
+  const Bytes replacement = testing_support::BusyBoard(300);
+  WriteFile("LKUSERS.NEW", replacement);
+  ASSERT_EQ(std::rename("LKUSERS.NEW", "LKUSERS.DAT"), 0);
+  const auto while_first = FilesUnder();
+  const ProcessResult second = RunProcess(kVariant, kClock);
+  EXPECT_EQ(second.exit_status, 5) << second.err;
+  EXPECT_EQ(second.out, "");
+  EXPECT_EQ(LogLinesOf(second.err), InUseLine(first));
+  const ProcessResult change = RunProcess(LKUSERS_VARIANT, {"--set", "3", "--level", "1"});
+  EXPECT_EQ(change.exit_status, 75) << change.err;
+  EXPECT_EQ(change.err,
+            "lkusers: LKUSERS.DAT: in use by a run or another member file change "
+            "(process " +
+                std::to_string(first) + "); nothing was written; try again when it has ended\n");
+  EXPECT_EQ(Differences(FilesUnder(), while_first), "") << "neither wrote anything";
+
+  std::remove(pause.c_str());
+  EXPECT_EQ(testing_support::WaitProcess(first), 74);
+  EXPECT_EQ(LogLinesOf(ReadFile(err)),
+            std::string(kReplacedLine) +
+                "lapsekeeper: LKUSERS.DAT ends with a part-record of 43 bytes, left as it is\n");
+  EXPECT_TRUE(ReadFile("LKUSERS.DAT") == replacement) << "the first run's writes went elsewhere";
+  EXPECT_EQ(RunProcess(kVariant, kClock).exit_status, 0) << "the next run takes the new file";
   std::remove(out.c_str());
   std::remove(err.c_str());
 }

@@ -370,6 +370,13 @@ TEST(LkusersChangeEndToEnd, RefusesWhatItCannotChangeAndWritesNothing) {
        "lkusers: LKUSERS.DAT: no member with the record number 9 (the file holds 8)\n"},
       {{"--set", "0", "--level", "1"},
        "lkusers: LKUSERS.DAT: no member with the record number 0 (the file holds 8)\n"},
+      // 2^64 + 1: a number that wrapped round would be record 1.
+      {{"--set", "18446744073709551617", "--level", "1"},
+       "lkusers: LKUSERS.DAT: no member with the record number 18446744073709551617 (the file "
+       "holds 8)\n"},
+      {{"--set", "00000000000000000000000000001000", "--level", "1"},
+       "lkusers: LKUSERS.DAT: no member with the record number 00000000000000000000000000001000 "
+       "(the file holds 8)\n"},
       {{"--set", "Anna", "--level", "1"}, "lkusers: LKUSERS.DAT: no member named \"Anna\"\n"},
       {{"--set", "\xE6\x9D\x8E", "--level", "1"},
        "lkusers: the member's name \"\xE6\x9D\x8E\" holds \"\xE6\x9D\x8E\", which no member file "

@@ -143,8 +143,8 @@ TEST_P(InputStopTest, ShowsTheStopAndLeavesEverythingAlone) {
 const char kMemberStop[] = "LKUSERS.DAT not found!\nHalting!!!\n";
 const char kSettingsStop[] = "LKEEP.CFG not found!\nHalting!!!\n";
 
-// Descriptors 0 to 2 are the standard streams and 3 the member file: a limit of 4 leaves no room
-// for the settings file.
+// Descriptors 0 to 2 are the standard streams, 3 the member file and 4 the board directory held
+// for its lock: a limit of 4 leaves no room for the lock, and 5 none for the settings file.
 INSTANTIATE_TEST_SUITE_P(
     Stops, InputStopTest,
     ::testing::Values(
@@ -154,7 +154,9 @@ INSTANTIATE_TEST_SUITE_P(
         StopCase{"SettingsFileMissing", true, false, SettingsFile::kMissing, 0, kSettingsStop, 2},
         StopCase{"SettingsFileIsADirectory", true, false, SettingsFile::kDirectory, 0,
                  kSettingsStop, 5},
-        StopCase{"TooFewFileHandlesForTheSettingsFile", true, false, SettingsFile::kPresent, 4,
+        StopCase{"TooFewFileHandlesForTheBoardLock", true, false, SettingsFile::kPresent, 4,
+                 kMemberStop, 4},
+        StopCase{"TooFewFileHandlesForTheSettingsFile", true, false, SettingsFile::kPresent, 5,
                  kSettingsStop, 4}),
     [](const ::testing::TestParamInfo<StopCase>& stop) { return std::string(stop.param.name); });
 

@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -89,11 +91,10 @@ std::string SignalCaseName(const testing::TestParamInfo<SignalCase>& info) {
 }
 void PrintTo(const SignalCase& c, std::ostream* out) { *out << c.name; }
 
-class SignalOnTerminal : public ::testing::TestWithParam<SignalCase> {
+// SIGQUIT's default action would leave a core file.
+class WithoutCoreFiles : public testing::Test {
  protected:
   void SetUp() override {
-    if (testing_support::kUnderWine) GTEST_SKIP() << "a Windows build has no fault switch";
-    // SIGQUIT's default action would leave a core file.
     getrlimit(RLIMIT_CORE, &core_limit_);
     rlimit none = core_limit_;
     none.rlim_cur = 0;
@@ -102,6 +103,14 @@ class SignalOnTerminal : public ::testing::TestWithParam<SignalCase> {
   void TearDown() override { setrlimit(RLIMIT_CORE, &core_limit_); }
 
   rlimit core_limit_{};
+};
+
+class SignalOnTerminal : public WithoutCoreFiles, public testing::WithParamInterface<SignalCase> {
+ protected:
+  void SetUp() override {
+    WithoutCoreFiles::SetUp();
+    if (testing_support::kUnderWine) GTEST_SKIP() << "a Windows build has no fault switch";
+  }
 };
 
 TEST_P(SignalOnTerminal, EndsTheRunAndPutsTheTerminalBack) {
@@ -152,10 +161,10 @@ bool HeldInAConsoleWrite(int pid) {
   return false;
 }
 
-// Waits for process `pid` to end by itself, up to a limit far beyond any run here, and leaves it
-// to be waited for; its exit status, or -1 if it has not ended.
-int EndedWithin(int pid, int seconds) {
-  for (int tries = 0; tries < seconds * 1000; ++tries) {
+// Waits up to `milliseconds` for process `pid` to end by itself, and leaves it to be waited for;
+// its exit status, or -1 if it has not ended.
+int EndedWithin(int pid, int milliseconds) {
+  for (int tries = 0; tries < milliseconds; ++tries) {
     siginfo_t info{};
     if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
         info.si_pid == pid) {
@@ -166,10 +175,36 @@ int EndedWithin(int pid, int seconds) {
   return -1;
 }
 
+struct StoppedCase {
+  const char* name;
+  bool typed;  // Ctrl-S typed at the terminal; else its output suspended with tcflow
+  int signal;
+  int exit_status;
+};
+
+const StoppedCase kStoppedCases[] = {
+    {"SigtermAfterCtrlS", true, SIGTERM, 143},
+    {"Sigterm", false, SIGTERM, 143},
+    {"Sighup", false, SIGHUP, 129},
+    {"Sigquit", false, SIGQUIT, 128 + SIGQUIT},
+    {"SigquitAfterCtrlS", true, SIGQUIT, 128 + SIGQUIT},
+};
+
+std::string StoppedCaseName(const testing::TestParamInfo<StoppedCase>& info) {
+  return info.param.name;
+}
+void PrintTo(const StoppedCase& c, std::ostream* out) { *out << c.name; }
+
+class SignalOnStoppedTerminal : public WithoutCoreFiles,
+                                public testing::WithParamInterface<StoppedCase> {};
+
 // An operator's Ctrl-S stops the terminal, and the run is held in its next console write; a
-// signal to end it then ends it there, terminal still stopped, with the terminal's modes put
-// back. The signal's interrupted write is not started again.
-TEST(SignalOnStoppedTerminal, SigtermEndsARunHeldByAStoppedTerminal) {
+// signal to end it then ends it within the second the operator is promised, terminal still
+// stopped, with the terminal's modes put back: neither the interrupted write nor the ending's own
+// writes wait for the terminal to go on. The deadline is far from what the run needs, and far
+// below a wait that holds out for Ctrl-Q.
+TEST_P(SignalOnStoppedTerminal, EndsTheRunWithoutWaitingForTheTerminal) {
+  const StoppedCase& c = GetParam();
   if (testing_support::kUnderEmulator) GTEST_SKIP() << "the system calls are the emulator's";
   if (!std::ifstream("/proc/self/syscall")) GTEST_SKIP() << "no /proc/PID/syscall to watch";
   TempBoard board;
@@ -179,22 +214,64 @@ TEST(SignalOnStoppedTerminal, SigtermEndsARunHeldByAStoppedTerminal) {
   WriteFile("LKUSERS.DAT", MemberFileBytes(records));
   WriteFile("LKEEP.CFG", StandardConfig());
   testing_support::TerminalRun run = testing_support::StartOnTerminal(kVariant, kClock);
-  // Ctrl-S, typed at the terminal.
-  ASSERT_EQ(write(run.master, "\x13", 1), 1);
+  const int terminal = open(ptsname(run.master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(terminal, 0);
+  if (c.typed) {
+    ASSERT_EQ(write(run.master, "\x13", 1), 1);
+  } else {
+    ASSERT_EQ(tcflow(terminal, TCOOFF), 0);
+  }
   const bool held = HeldInAConsoleWrite(run.pid);
-  kill(run.pid, SIGTERM);
-  const int ended = EndedWithin(run.pid, 20);
-  // Ctrl-Q lets whatever is still waiting go; a run that did not end is then ended.
-  ASSERT_EQ(write(run.master, "\x11", 1), 1);
+  kill(run.pid, c.signal);
+  const int ended = EndedWithin(run.pid, 1500);
+  // The terminal goes on; a run that did not end is then ended.
+  if (c.typed) {
+    ASSERT_EQ(write(run.master, "\x11", 1), 1);
+  } else {
+    ASSERT_EQ(tcflow(terminal, TCOON), 0);
+  }
+  close(terminal);
   if (ended == -1) kill(run.pid, SIGKILL);
   const testing_support::ProcessResult result = testing_support::FinishOnTerminal(run);
   const std::string modes_after = testing_support::TerminalModes(run);
   close(run.master);
 
   ASSERT_TRUE(held) << "the run was never held by the stopped terminal";
-  EXPECT_EQ(ended, 143) << "the run must end while the terminal is stopped";
+  EXPECT_EQ(ended, c.exit_status) << "the run must end while the terminal is stopped";
+  EXPECT_EQ(result.exit_status, c.exit_status);
   EXPECT_EQ(modes_after, run.modes_before);
   EXPECT_EQ(result.err.find("Took"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalOnStoppedTerminal, testing::ValuesIn(kStoppedCases),
+                         StoppedCaseName);
+
+// A write the terminal holds though it said it would take it (stopped with Ctrl-S just after, or
+// with room for a few bytes only) is cut short when the ending's time is up: held from the
+// banner's frame on, the run still ends within the second of SIGTERM.
+TEST(HeldConsoleWrite, IsCutShortWhenTheEndingsTimeIsUp) {
+  if (testing_support::kUnderWine) GTEST_SKIP() << "a Windows build has no fault switch";
+  TempBoard board;
+  WriteFile("LKUSERS.DAT", ThreeMembers());
+  WriteFile("LKEEP.CFG", StandardConfig());
+  const std::string held = board.path + "/held";
+  std::vector<std::string> args = kClock;
+  args.push_back("--fault=write:console:2:held:" + held);
+  testing_support::TerminalRun run = testing_support::StartOnTerminal(kVariant, args);
+  for (int tries = 0; tries < 20000 && !FileExists(held); ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(FileExists(held)) << "the run never came to its second console write";
+  kill(run.pid, SIGTERM);
+  const int ended = EndedWithin(run.pid, 1500);
+  if (ended == -1) kill(run.pid, SIGKILL);
+  const testing_support::ProcessResult result = testing_support::FinishOnTerminal(run);
+  const std::string modes_after = testing_support::TerminalModes(run);
+  close(run.master);
+
+  EXPECT_EQ(ended, 143) << "the run must end though every write is held";
+  EXPECT_EQ(modes_after, run.modes_before);
+  EXPECT_EQ(ReadFile("LKUSERS.DAT"), ThreeMembers()) << "no record reached";
 }
 
 }  // namespace

@@ -95,10 +95,11 @@ class MemberFileTest : public ::testing::Test {
   // Writes the member file and opens it as the run does.
   void OpenWith(const Bytes& bytes) {
     testing_support::WriteFile(kMemberFileName, bytes);
-    ASSERT_EQ(OpenMemberFile(disk, &file_), 0);
+    ASSERT_EQ(OpenMemberFile(disk, &file_, &board_lock_), 0);
   }
 
   testing_support::TempBoard board_;
+  platform::BoardLock board_lock_;
   platform::File file_;
 };
 
@@ -111,15 +112,72 @@ Bytes ThreeRecordsAndATail(std::vector<MemberRecord>* records) {
 
 TEST_F(MemberFileTest, OpenFindsTheFileWhateverItsCaseAndRefusesReadOnly) {
   platform::File file;
-  EXPECT_EQ(OpenMemberFile(disk, &file), platform::kFileNotFound);
+  EXPECT_EQ(OpenMemberFile(disk, &file, &board_lock_), platform::kFileNotFound);
 
   testing_support::WriteFile("lkusers.dat", Bytes(315, 'a'));
-  EXPECT_EQ(OpenMemberFile(disk, &file), 0);
+  EXPECT_EQ(OpenMemberFile(disk, &file, &board_lock_), 0);
   EXPECT_EQ(platform::Close(file), 0);
 
   ASSERT_EQ(chmod("lkusers.dat", 0444), 0);
   platform::File read_only;
-  EXPECT_EQ(OpenMemberFile(disk, &read_only), platform::kAccessDenied);
+  EXPECT_EQ(OpenMemberFile(disk, &read_only, &board_lock_), platform::kAccessDenied);
+}
+
+// The name that leads to the member file at the run's end, after what may happen to it meanwhile.
+TEST_F(MemberFileTest, TheCheckAtTheEndTellsAReplacedMemberFile) {
+  struct Case {
+    const char* name;
+    void (*meanwhile)();
+    bool still;
+  };
+  const Case cases[] = {
+      {"left alone", [] {}, true},
+      {"written to in place", [] { testing_support::WriteFile(kMemberFileName, "changed"); }, true},
+      {"renamed over",
+       [] {
+         testing_support::WriteFile("COPY.DAT", "another file");
+         std::filesystem::rename("COPY.DAT", kMemberFileName);
+       },
+       false},
+      {"removed", [] { std::filesystem::remove(kMemberFileName); }, false},
+      {"moved away and back by another spelling",
+       [] {
+         std::filesystem::rename(kMemberFileName, "lkusers.dat");
+         testing_support::WriteFile("LKUSERS.DAT", "another file");
+         std::filesystem::remove("lkusers.dat");
+       },
+       false},
+      {"found by a link to it",
+       [] {
+         std::filesystem::rename(kMemberFileName, "REAL.DAT");
+         std::filesystem::create_symlink("REAL.DAT", kMemberFileName);
+       },
+       true},
+      {"found in another case",
+       [] {
+         std::filesystem::create_hard_link(kMemberFileName, "lkusers.dat");
+         std::filesystem::remove(kMemberFileName);
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* left : {"LKUSERS.DAT", "lkusers.dat", "REAL.DAT"})
+      std::filesystem::remove(left);
+    platform::File file;
+    testing_support::WriteFile(kMemberFileName, Bytes(315, 'a'));
+    ASSERT_EQ(OpenMemberFile(disk, &file, &board_lock_), 0);
+    c.meanwhile();
+    const base::Status status = CheckMemberFileStill(board_lock_, file);
+    if (c.still) {
+      EXPECT_TRUE(status.ok());
+      continue;
+    }
+    EXPECT_EQ(status.ending, base::Ending::kMemberFileReplaced);
+    EXPECT_EQ(status.error, 0);
+    EXPECT_EQ(status.role, platform::FileRole::kMemberFile);
+    EXPECT_EQ(status.file, kMemberFileName);
+  }
 }
 
 // Text is told from records by bytes a record always has and text never does.
@@ -175,7 +233,7 @@ TEST_F(MemberFileTest, CountTakesWholeRecordsUpTo32767) {
     // Sparse: the large files cost no disk space.
     std::filesystem::resize_file(kMemberFileName, c.size);
     platform::File file;
-    ASSERT_EQ(OpenMemberFile(disk, &file), 0);
+    ASSERT_EQ(OpenMemberFile(disk, &file, &board_lock_), 0);
     const uint32_t position = c.size >= 315 ? 315 : 0;
     ASSERT_EQ(platform::Seek(file, position), 0);
     int16_t count = -7;
@@ -249,7 +307,7 @@ TEST_F(MemberFileTest, EveryCutOfTheFileCountsAndReadsItsWholeRecords) {
     const Bytes cut = whole.substr(0, length);
     platform::File file;
     testing_support::WriteFile(kMemberFileName, cut);
-    ASSERT_EQ(OpenMemberFile(disk, &file), 0);
+    ASSERT_EQ(OpenMemberFile(disk, &file, &board_lock_), 0);
     int16_t count = -1;
     ASSERT_TRUE(CountRecords(file, &count).ok());
     EXPECT_EQ(count, static_cast<int16_t>(length / 315));
@@ -327,7 +385,7 @@ TEST_F(MemberFileTest, SystemFailuresOfEachStepCarryTheirErrorAndPlace) {
     SCOPED_TRACE(c.name);
     platform::File file;
     testing_support::WriteFile(kMemberFileName, original);
-    ASSERT_EQ(OpenMemberFile(disk, &file), 0);
+    ASSERT_EQ(OpenMemberFile(disk, &file, &board_lock_), 0);
     MemberRecord record;
     if (c.step == Step::kWriteBack) {
       ASSERT_TRUE(ReadRecord(file, 1, &record).ok());

@@ -137,6 +137,74 @@ TEST_F(ConsoleGrid, WrapsAfterTheLastColumnAndScrollsPastTheLastRow) {
   ExpectCursor(con, 1, 25);
 }
 
+// A field (a counter's blanks, then its value, each with a line end) leaves the grid, the cursor
+// and what was noticed as the two writes it stands for would: straight where it can, and at the
+// last column, the last row, a byte that takes no cell, or a Ctrl-Break or signal waiting.
+TEST_F(ConsoleGrid, FieldIsWrittenAsItsTwoWritesWould) {
+  struct Case {
+    const char* name;
+    int blank_column, blank_cells, column, row;
+    const char* text;
+    int signal;  // raised before the field, or 0
+  };
+  const Case kCases[] = {
+      {"countdown", 14, 6, 15, 4, "32766", 0},
+      {"value wider than its blanks", 28, 3, 28, 5, "-32768", 0},
+      {"value before its blanks", 20, 4, 18, 3, "123", 0},
+      {"blanks to the last column", 75, 6, 74, 4, "9", 0},
+      {"value to the last column", 70, 6, 76, 4, "12345", 0},
+      {"last row", 14, 6, 15, 25, "7", 0},
+      {"a bell in the value", 14, 6, 15, 4, "1\a2", 0},
+      {"Ctrl-Break waiting", 14, 6, 15, 4, "32766", SIGINT},
+      {"SIGTERM waiting", 14, 6, 15, 4, "32766", SIGTERM},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    console::Console as_writes;
+    console::Console as_field;
+    uint16_t flushed[2];
+    for (console::Console* made : {&as_writes, &as_field}) {
+      console::Start(*made);
+      // Something on every row for the blanks to wipe, and the cursor away from the field.
+      console::SetColour(*made, 2);
+      for (int row = 1; row <= console::kRows; ++row) {
+        console::MoveTo(*made, 1, row);
+        console::Put(*made, std::string(80, static_cast<char>('a' + row % 26)));
+      }
+      console::MoveTo(*made, 40, 10);
+      console::SetColour(*made, 11);
+      if (c.signal != 0) {
+        ASSERT_EQ(raise(c.signal), 0);
+      }
+      if (made == &as_writes) {
+        console::MoveTo(*made, c.blank_column, c.row);
+        console::Put(*made, std::string(static_cast<size_t>(c.blank_cells), ' ') + "\r\n");
+        console::MoveTo(*made, c.column, c.row);
+        console::Put(*made, std::string(c.text) + "\r\n");
+      } else {
+        console::PutField(*made, c.blank_column, c.blank_cells, c.column, c.row, c.text);
+      }
+      flushed[made == &as_field] = console::Flush(*made);
+    }
+    const console::Screen& want = console::View(as_writes);
+    const console::Screen& got = console::View(as_field);
+    EXPECT_EQ(got.colour, want.colour);
+    for (int row = 1; row <= console::kRows; ++row) {
+      EXPECT_EQ(RowText(as_field, row), RowText(as_writes, row)) << "row " << row;
+      for (int column = 1; column <= console::kColumns; ++column) {
+        ASSERT_EQ(CellAt(as_field, column, row).colour, CellAt(as_writes, column, row).colour)
+            << "column " << column << ", row " << row;
+      }
+    }
+    EXPECT_EQ(got.column, want.column);
+    EXPECT_EQ(got.row, want.row);
+    EXPECT_EQ(flushed[1], flushed[0]);
+    if (c.signal != 0) {
+      EXPECT_NE(flushed[0], 0) << "the signal was noticed";
+    }
+  }
+}
+
 TEST_F(ConsoleGrid, NothingReachesStandardErrorBeforeTheEnd) {
   console::Clear(con);
   console::SetColour(con, 8);
@@ -620,6 +688,16 @@ TEST_F(ConsoleTerminal, WriteHeldUpEndsWhenASignalAsksTheRunToEnd) {
                              .signal = SIGTERM});
   EXPECT_EQ(console::Flush(con), platform::EndRequest(SIGTERM));
   EXPECT_EQ(terminal.Take(), "");
+
+  // A write the signal cuts short ends there too: the rest is not waited for.
+  testing_support::ArmFault({.call = testing_support::Call::kWrite,
+                             .nth = 1,
+                             .short_by = 1,
+                             .role = testing_support::Role::kConsole,
+                             .signal = SIGHUP});
+  console::Put(con, "56");
+  EXPECT_EQ(console::Flush(con), platform::EndRequest(SIGHUP));
+  EXPECT_EQ(terminal.Take(), "5");
 
   // Without a request to end, an interrupted write is written again.
   testing_support::ArmFault({.call = testing_support::Call::kWrite,

@@ -50,7 +50,7 @@ class VisitMemberTest : public testing::Test {
     const rules::Calendar calendar = rules::TakeToday(kToday);
     platform::File report;
     EXPECT_EQ(platform::CreateText(disk, "SUBSLOG.CLR", &report), 0);
-    Visit visit{screen, disk, settings, calendar, out.state, report, "MEMBER.........."};
+    Visit visit{screen, disk, settings, calendar, out.state, report};
     out.status = VisitMember(out.record, visit);
     EXPECT_EQ(platform::Close(report), 0);
     out.report = ReadFile("SUBSLOG.CLR");

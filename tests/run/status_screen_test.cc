@@ -114,7 +114,7 @@ TEST_F(ScreenTest, CountdownBlanksCellsFourteenToNineteenBeforeEachValue) {
     const char* first;    // shown by it
     const char* second;   // shown by the next
   };
-  const Case kCases[] = {{11, "10", "9"}, {1001, "1000", "999"}, {2, "1", "0"}};
+  const Case kCases[] = {{11, "10", "9"}, {1001, "1000", "999"}, {2, "1", "0"}, {-8, "-9", "-10"}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.users_to_go);
     console::Start(con);
@@ -206,6 +206,25 @@ TEST_F(ScreenTest, ElapsedLineIsNotShownWhileAClosingFailureIsPending) {
   EXPECT_EQ(status.where, run::kElapsed);
   EXPECT_EQ(RowText(con, 7), "") << "the line is a text write, skipped";
   ExpectCursor(con, 1, 10);  // the cursor moves all the same
+}
+
+// A counter's blanks and value are text writes too: skipped while a closing failure is pending,
+// the cursor moved all the same, to where the value would have started.
+TEST_F(ScreenTest, CounterIsNotShownWhileAClosingFailureIsPending) {
+  ASSERT_TRUE(run::ClearScreen(screen).ok());
+  console::MoveTo(con, 1, 4);
+  ASSERT_TRUE(run::ShowLabels(screen).ok());
+  ASSERT_TRUE(run::ShowUsersToGo(screen, 7).ok());
+  platform::File report;
+  ASSERT_EQ(platform::CreateText(disk, "SUBSLOG.CLR", &report), 0);
+  testing_support::ArmFault({testing_support::Call::kClose, 1, EIO});
+  platform::CloseTestedLater(report);
+
+  base::Status status = run::ShowUsersToGo(screen, 6);
+  EXPECT_EQ(status.ending, base::Ending::kRuntimeError);
+  EXPECT_EQ(status.where, run::kUsersToGo);
+  EXPECT_EQ(RowText(con, 4), "Users To Go:  7") << "neither blanked nor written";
+  ExpectCursor(con, 15, 4);
 }
 
 // The stop for a settings file that cannot be opened.

@@ -29,6 +29,8 @@ std::array<bool, kMostDescriptors> g_copies{};  // descriptors made by Duplicate
 // The descriptor whose file ended early or whose disk filled up, or -1.
 int g_ended_fd = -1;
 int g_full_fd = -1;
+// The descriptor whose writes are held, or -1.
+int g_held_fd = -1;
 
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -86,10 +88,10 @@ bool Strikes(Call call, Role role, bool standard_stream) {
   if (++g_seen != g_fault->nth) return false;
   g_struck = true;
   // A signal's handler runs before the call is made; the call then goes ahead as it would have,
-  // unless it is to fail as well.
+  // unless it is to fail or be cut short as well.
   if (g_fault->signal != 0) {
     raise(g_fault->signal);
-    return g_fault->error != 0;
+    return g_fault->error != 0 || g_fault->short_by != 0;
   }
   if (!g_fault->pause.empty()) {
     Pause(g_fault->pause);
@@ -99,6 +101,13 @@ bool Strikes(Call call, Role role, bool standard_stream) {
 }
 
 bool StrikesOn(Call call, int fd) { return Strikes(call, RoleOf(fd), fd >= 0 && fd < 3); }
+
+// A write held as on a stopped terminal: it waits until a signal's handler has run, and fails.
+ssize_t Held() {
+  ::pause();
+  errno = EINTR;
+  return -1;
+}
 
 size_t Shortened(size_t size) { return size > g_fault->short_by ? size - g_fault->short_by : 0; }
 
@@ -110,12 +119,14 @@ void ArmFault(const Fault& fault) {
   g_struck = false;
   g_ended_fd = -1;
   g_full_fd = -1;
+  g_held_fd = -1;
 }
 
 void DisarmFaults() {
   g_fault.reset();
   g_ended_fd = -1;
   g_full_fd = -1;
+  g_held_fd = -1;
 }
 
 bool FaultStruck() { return g_struck; }
@@ -185,6 +196,8 @@ bool ParseFault(const std::string& text, Fault* fault) {
     if (plus != std::string::npos && !find(how.substr(plus + 1), kErrors, &parsed.error)) {
       return false;
     }
+  } else if (how.rfind("held:", 0) == 0 && how.size() > 5 && parsed.call == Call::kWrite) {
+    parsed.held = how.substr(5);
   } else if (how.rfind("pause:", 0) == 0 && how.size() > 6) {
     parsed.pause = how.substr(6);
   } else if (how.rfind("link:", 0) == 0 && how.size() > 5 && parsed.call == Call::kCreate) {
@@ -204,6 +217,7 @@ using testing_support::Call;
 using testing_support::g_ended_fd;
 using testing_support::g_fault;
 using testing_support::g_full_fd;
+using testing_support::g_held_fd;
 using testing_support::g_roles;
 using testing_support::Role;
 
@@ -241,7 +255,14 @@ ssize_t Write(int fd, const void* data, size_t size) {
     errno = ENOSPC;
     return -1;
   }
+  if (fd == g_held_fd) return testing_support::Held();
   if (testing_support::StrikesOn(Call::kWrite, fd)) {
+    if (!g_fault->held.empty()) {
+      g_held_fd = fd;
+      int made = ::open(g_fault->held.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+      if (made >= 0) ::close(made);
+      return testing_support::Held();
+    }
     if (g_fault->error != 0) {
       errno = g_fault->error;
       return -1;

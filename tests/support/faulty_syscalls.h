@@ -32,12 +32,17 @@ struct Fault {
   // With `short_by`: the file ends there (later reads of it return nothing) or the disk is full
   // (later writes to it fail with ENOSPC), instead of the next call carrying on.
   bool lasting = false;
-  // A signal raised during the call, which then goes ahead, or fails with `error` when that is set.
+  // A signal raised during the call, which then goes ahead, or fails with `error` or moves
+  // `short_by` fewer bytes when that is set.
   int signal = 0;
   // Instead of failing, the call waits before it is made: it makes the file `pause` and goes
   // ahead once that file is gone (or after a minute), so that a test can act while the run
   // stands at a chosen call.
   std::string pause = {};
+  // For a write: instead of being made, this write and every later one to the file is held as
+  // on a terminal stopped with Ctrl-S, whatever the file says of itself: it makes the file
+  // `held`, waits until a signal's handler has run and fails with EINTR, nothing written.
+  std::string held = {};
   // For a create: instead of failing, the call first puts a symbolic link to `plant` in the
   // place of the file, as another process could between the look-up of a name and its open.
   std::string plant = {};
@@ -60,7 +65,8 @@ const std::string& CallTrace();
 // name, SIGINT (Ctrl-Break pressed during the call), SIGTERM, SIGHUP or SIGQUIT, or a signal's
 // name and an errno name joined by "+" ("SIGHUP+EIO": the terminal hung up during the write;
 // "SIGTERM+EINTR": a call held up until the signal came), "pause:PATH" (the call waits while
-// PATH, which it makes, is there) or, for a create, "link:TARGET" (a link to TARGET is planted in
+// PATH, which it makes, is there), for a write "held:PATH" (it and every later write to the file
+// held until a signal comes, PATH made when the first is) or, for a create, "link:TARGET" (a link to TARGET is planted in
 // the file's place just before it). False when malformed.
 bool ParseFault(const std::string& text, Fault* fault);
 

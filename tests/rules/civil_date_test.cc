@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-// The true calendar of the import's relative end dates: leap years and month ends.
-#include "lkusers/civil_date.h"
+// The true calendar of the operator's and the clock's dates: leap years and month ends.
+#include "rules/civil_date.h"
 
 #include <gtest/gtest.h>
 
-namespace lkusers {
+namespace rules {
 namespace {
 
 TEST(CivilDateTest, AddsRealDays) {
@@ -44,4 +44,4 @@ TEST(CivilDateTest, KnowsTheDaysOfEachMonth) {
 }
 
 }  // namespace
-}  // namespace lkusers
+}  // namespace rules

@@ -1,17 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "lkusers/civil_date.h"
+#include "rules/civil_date.h"
 
-namespace lkusers {
+namespace rules {
 namespace {
 
-bool IsLeapYear(int32_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-int32_t MonthLength(int32_t year, int32_t month) {
-  constexpr int32_t kLengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && IsLeapYear(year) ? 29 : kLengths[month - 1];
-}
-
-// Days since 1 March of year 0, counting years from March so that a leap day ends its year.
+// Days since 1 March of year 0, counting years from March so that a leap day ends its year:
+// year / 4 - year / 100 + year / 400 counts the leap days IsLeapYear gives up to `year`.
 int64_t DayNumber(const CivilDate& date) {
   const int64_t year = date.month <= 2 ? date.year - 1 : date.year;
   const int64_t month_from_march = (date.month + 9) % 12;
@@ -38,6 +32,13 @@ CivilDate FromDayNumber(int64_t number) {
 
 }  // namespace
 
+bool IsLeapYear(int32_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int32_t MonthLength(int32_t year, int32_t month) {
+  constexpr int32_t kLengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && IsLeapYear(year) ? 29 : kLengths[month - 1];
+}
+
 bool IsRealDate(const CivilDate& date) {
   return date.month >= 1 && date.month <= 12 && date.day >= 1 &&
          date.day <= MonthLength(date.year, date.month);
@@ -47,4 +48,4 @@ CivilDate AddDays(const CivilDate& date, int32_t days) {
   return FromDayNumber(DayNumber(date) + days);
 }
 
-}  // namespace lkusers
+}  // namespace rules
