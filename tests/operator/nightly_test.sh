@@ -295,7 +295,8 @@ EOF
       > "$work/out" 2> "$work/err" &
     job=$!
     tries=0
-    until [ -n "$(ls "$board/news")" ] || [ "$tries" -ge 200 ]; do
+    # Until the first record is written back: a notice or the report alone can come before it.
+    until ! cmp -s "$data" "$work/signals.dat" || [ "$tries" -ge 200 ]; do
       sleep 0.02
       tries=$((tries + 1))
     done
