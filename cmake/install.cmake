@@ -128,6 +128,34 @@ if(NOT WIN32)
          FILES \"\${made}/lapsekeeper-nightly.cron\" \"\${made}/lapsekeeper-nightly.logrotate\")")
 endif()
 
+# The samples a first night starts from: the settings, the members to import, and the README's
+# first night as a text of its own, cut from the README whenever the README changes so that the
+# two never differ.
+set(readme ${PROJECT_SOURCE_DIR}/README.md)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${readme})
+file(READ ${readme} readme_text)
+set(first_night_heading "\n## Your first night\n")
+string(FIND "${readme_text}" "${first_night_heading}" first_night_start)
+if(first_night_start EQUAL -1)
+  message(FATAL_ERROR "README.md has no section \"## Your first night\" for first-night.txt")
+endif()
+string(LENGTH "${first_night_heading}" heading_length)
+math(EXPR first_night_start "${first_night_start} + ${heading_length}")
+string(SUBSTRING "${readme_text}" ${first_night_start} -1 first_night)
+string(FIND "${first_night}" "\n## " first_night_end)
+string(SUBSTRING "${first_night}" 0 ${first_night_end} first_night)
+# Written through a copy that changes only when the text does, so that a configure alone does
+# not make the install's file new.
+file(WRITE ${PROJECT_BINARY_DIR}/first-night.txt.new
+     "# Lapsekeeper: your first night\n${first_night}\n"
+     "man lapsekeeper, man lkusers and man lapsekeeper-nightly hold the rest.\n")
+configure_file(${PROJECT_BINARY_DIR}/first-night.txt.new ${PROJECT_BINARY_DIR}/first-night.txt
+               COPYONLY)
+install(FILES ${PROJECT_SOURCE_DIR}/examples/board/LKEEP.CFG
+              ${PROJECT_SOURCE_DIR}/examples/board/members.csv
+              ${PROJECT_BINARY_DIR}/first-night.txt
+        DESTINATION ${examples_dir})
+
 # The licence in the machine-readable form Debian reads, and the changelog, compressed without a
 # name or a time in the gzip header so that two builds give the same bytes.
 find_program(GZIP_PROGRAM gzip REQUIRED)

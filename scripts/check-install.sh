@@ -1,9 +1,9 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
 # Installs the build directory $1 into a temporary prefix, runs the installed programs there on
-# a copy of the sample board, the nightly job among them, and uninstalls them again: what `make
-# install` gives an operator must work on its own, without the build tree, and an uninstall
-# must leave nothing behind, no directory it made either.
+# a board made from the installed examples, the nightly job among them, and uninstalls them
+# again: what `make install` gives an operator must work on its own, without the build tree, and
+# an uninstall must leave nothing behind, no directory it made either.
 set -eu
 build=$(cd "${1:-build}" && pwd)
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -50,10 +50,15 @@ else
   echo "systemd-analyze is missing: the units were not checked"
 fi
 
+# The board of the first night, made from the installed examples as first-night.txt says.
+examples=$prefix/share/doc/lapsekeeper/examples
+for file in LKEEP.CFG members.csv first-night.txt; do
+  [ -s "$examples/$file" ] || { echo "the install put no $file in $examples"; exit 1; }
+done
 board=$work/board
 mkdir -p "$board/NEWS"
-cp "$here/examples/board/LKEEP.CFG" "$board/"
-"$prefix/bin/lkusers" --import "$here/examples/board/members.csv" "$board/LKUSERS.DAT"
+cp "$examples/LKEEP.CFG" "$board/"
+"$prefix/bin/lkusers" --import "$examples/members.csv" "$board/LKUSERS.DAT"
 cp "$board/LKUSERS.DAT" "$work/before.dat"
 (cd "$board" && "$prefix/bin/lapsekeeper" 2>"$work/screen")
 cmp -s "$board/LKUSERS.DAT" "$work/before.dat" && { echo "the installed program changed no record"; exit 1; }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // A step a run can fail at, as a room's table of steps gives it: the location, what the step does
 // in words and the file it works on. Each room lists the steps it makes beside them; the run
-// gathers the tables into the one the closing log line, the README's table of locations and the
+// gathers the tables into the one the closing log line, lapsekeeper(1)'s list of locations and the
 // fault tests are made from, so a location is listed only where a step can fail.
 #pragma once
 
@@ -30,8 +30,8 @@ struct Step {
   std::string_view call;
   // The files whose closing, not tested when it is made, this step is the next error test of.
   Roles closings = 0;
-  // How the README names the file, where the role alone does not tell which it is.
-  std::string_view readme_name = "";
+  // How lapsekeeper(1) names the file, where the role alone does not tell which it is.
+  std::string_view page_name = "";
 };
 
 }  // namespace base

@@ -8,8 +8,24 @@ namespace nightly {
 using platform::job::Follow;
 using platform::job::Handle;
 
-Outcome LockMemberFile(const Night& night, const std::string& doing, Handle* file) {
+Outcome LockMemberFile(const Night& night, const std::string& doing, platform::BoardLock* board,
+                       Handle* file) {
   const std::string& name = night.paths.member_file;
+  const size_t slash = name.rfind('/');
+  const std::string dir = slash == std::string::npos ? "."
+                          : slash == 0               ? "/"
+                                                     : name.substr(0, slash);
+  int64_t board_holder = 0;
+  if (platform::LockBoardDirectory(dir, platform::Lock::kExclusive, &board_holder, board) != 0) {
+    if (!board->held_elsewhere) {
+      return Failed(kExitNoInput,
+                    "cannot open the board directory " + dir + " to lock it; " + doing);
+    }
+    return Failed(kExitTryLater,
+                  "the board directory " + dir + " is in use by a run or lkusers" +
+                      (board_holder != 0 ? " (process " + std::to_string(board_holder) + ")" : "") +
+                      "; " + doing + ", try again when it has ended");
+  }
   if (int error = platform::job::OpenFile(night.board, name, Follow::kYes, true, file);
       error != 0) {
     return Failed(kExitNoInput, "cannot open the member file " + name + ": " +

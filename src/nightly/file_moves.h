@@ -8,12 +8,16 @@
 
 #include "nightly/night.h"
 #include "nightly/run_fields.h"
+#include "platform/board_lock.h"
 
 namespace nightly {
 
-// The member file open for writing and locked as a run locks it. 75 while another program
-// holds it, with `doing` in the line ("nothing was put back").
-Outcome LockMemberFile(const Night& night, const std::string& doing, platform::job::Handle* file);
+// The member file open for writing and locked as a run locks it: the directory that holds it in
+// `*board`, then the file itself, so that a run is kept out also when the member file was
+// replaced by a rename. 75 while another program holds either, with `doing` in the line
+// ("nothing was put back").
+Outcome LockMemberFile(const Night& night, const std::string& doing, platform::BoardLock* board,
+                       platform::job::Handle* file);
 
 // Writes the plan's fields at their places and syncs the member file.
 int WriteFields(const platform::job::Handle& file, const FieldPlan& plan);

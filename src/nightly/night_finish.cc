@@ -125,8 +125,10 @@ Outcome FinishNight(Night& night) {
       !text.empty() && !run::ParseLapseLimit(text, &limit)) {
     return CannotFinish(night, "its limit of lapses, " + text + ", cannot be read");
   }
+  platform::BoardLock board;
   Handle members;
-  if (Outcome locked = LockMemberFile(night, "nothing was finished or run tonight", &members);
+  if (Outcome locked =
+          LockMemberFile(night, "nothing was finished or run tonight", &board, &members);
       !locked.ok()) {
     return locked;
   }

@@ -68,8 +68,10 @@ Outcome UndoNight(Night& night, bool dry_run) {
                                     "a run: that night did not run; nothing was put back");
   }
   const Paths& paths = night.paths;
+  platform::BoardLock board;
   Handle members;
-  if (Outcome locked = LockMemberFile(night, "nothing was put back", &members); !locked.ok()) {
+  if (Outcome locked = LockMemberFile(night, "nothing was put back", &board, &members);
+      !locked.ok()) {
     return locked;
   }
   std::string current;

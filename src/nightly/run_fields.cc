@@ -37,7 +37,7 @@ std::string ValueWords(RunField field, std::string_view bytes) {
     }
     case RunField::kEndDate: {
       // The date word is the high half; 0 means no end date.
-      const unsigned date = byte(2) | byte(3) << 8;
+      const auto date = static_cast<unsigned>(byte(2) | byte(3) << 8);
       if (date == 0 && byte(0) == 0 && byte(1) == 0) return "none";
       std::snprintf(text, sizeof text, "%04u-%02u-%02u", 1980 + (date >> 9), (date >> 5) & 15,
                     date & 31);
@@ -62,6 +62,26 @@ std::string NameOf(std::string_view file, size_t record) {
 }
 
 size_t Records(std::string_view file) { return file.size() / input::kRecordSize; }
+
+// A power cut keeps or loses the pages written since the last sync whole, each on its own, and a
+// field may lie across two of them: it then holds, page by page, parts of two values.
+constexpr size_t kPageSize = 4096;
+
+// True when the field of `record` in `now` is, in each 4 KiB page of the file it lies in, the
+// bytes of `was` or of `night` there: a cut's mixture of the two, not a value of its own.
+bool PageByPage(std::string_view now, std::string_view was, std::string_view night, size_t record,
+                const FieldSpan& span) {
+  const size_t start = record * input::kRecordSize + span.offset;
+  size_t at = 0;
+  while (at < span.size) {
+    const size_t page_end = ((start + at) / kPageSize + 1) * kPageSize - start;
+    const size_t size = std::min(span.size, page_end) - at;
+    const std::string_view part = now.substr(at, size);
+    if (part != was.substr(at, size) && part != night.substr(at, size)) return false;
+    at += size;
+  }
+  return true;
+}
 
 void Keep(FieldPlan& plan, std::string_view current, size_t record, const FieldSpan& span) {
   plan.kept.push_back({static_cast<int32_t>(record + 1), NameOf(current, record), span.field,
@@ -122,7 +142,7 @@ FieldPlan PlanFinish(std::string_view before, std::string_view whole, std::strin
       const std::string_view night = FieldOf(whole, record, span);
       const std::string_view now = FieldOf(current, record, span);
       if (now == night) continue;
-      if (now == FieldOf(before, record, span)) {
+      if (PageByPage(now, FieldOf(before, record, span), night, record, span)) {
         Write(plan, current, record, span, night);
       } else {
         Keep(plan, current, record, span);

@@ -49,8 +49,10 @@ const char* FieldWords(RunField field);
 FieldPlan PlanUndo(std::string_view before, std::string_view after, std::string_view current);
 
 // Finishing a night: `whole` is the member file the whole night makes of `before`. Each field that
-// holds its value from before or the whole night's is given the whole night's; any other was
-// changed by the board since the night, and is kept. Records past either are untouched.
+// holds its value from before or the whole night's is given the whole night's, and so is one that
+// a power cut tore: across a 4 KiB page boundary of the file, each page's part from before or
+// the whole night's. Any other was changed by the board since the night, and is kept. Records
+// past either are untouched.
 FieldPlan PlanFinish(std::string_view before, std::string_view whole, std::string_view current);
 
 }  // namespace nightly

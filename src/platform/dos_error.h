@@ -36,7 +36,7 @@ constexpr uint16_t EndRequest(int signal) {
 constexpr bool IsEndRequest(uint16_t error) { return (error & 0xFF00) == kEndRequestBase; }
 constexpr uint16_t EndRequestSignal(uint16_t error) { return static_cast<uint16_t>(error & 0xFF); }
 
-// The meaning of DOS error `error` in a few words, as the README's table gives it: "path not
+// The meaning of DOS error `error` in a few words, as lapsekeeper(1) gives it: "path not
 // found" for 3; "unknown error" for a number the run never meets.
 const char* DosErrorMeaning(uint16_t error);
 

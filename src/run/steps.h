@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The table of every step a run can fail at, gathered from the rooms that make them (the screen,
 // the settings, the member file, its pieces, the report, the notices): what the closing log line
-// says of a failed step, and what the README's table of locations lists.
+// says of a failed step, and what lapsekeeper(1)'s list of locations holds.
 #pragma once
 
 #include <span>

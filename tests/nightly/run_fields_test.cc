@@ -92,4 +92,32 @@ TEST(RunFields, FinishGivesTheWholeNightWhereverTheBoardLeftTheField) {
   EXPECT_EQ(plan.kept[0].value, "2027-02-01");
 }
 
+TEST(RunFields, FinishGivesTheWholeNightToAFieldAPowerCutToreAcrossPages) {
+  // Record 1495's level lies across the file's 4 KiB boundary at 115 * 4096: its first byte on one
+  // page, its second on the next, which a cut keeps or loses each on its own.
+  constexpr size_t kRecord = 1495;
+  static_assert((kRecord * input::kRecordSize + kLevel) / 4096 !=
+                (kRecord * input::kRecordSize + kLevel + 1) / 4096);
+  const std::string before = Members(kRecord + 1);
+  std::string whole = before;
+  Set(whole, kRecord, kLevel, std::string("\x0A\x00", 2));
+  const std::string was = before.substr(kRecord * input::kRecordSize + kLevel, 2);
+  const struct {
+    std::string now;  // the level's two bytes
+    bool finished;
+  } cases[] = {
+      {std::string("\x0A") + was[1], true},               // the first page kept, not the second
+      {was.substr(0, 1) + std::string("\x00", 1), true},  // the second kept, not the first
+      {std::string("\x0A\x01", 2), false},  // a value of the board's, in part the night's
+      {std::string("\x63\x00", 2), false},
+  };
+  for (const auto& c : cases) {
+    std::string now = before;
+    Set(now, kRecord, kLevel, c.now);
+    const FieldPlan plan = nightly::PlanFinish(before, whole, now);
+    EXPECT_EQ(Applied(now, plan), c.finished ? whole : now) << c.finished;
+    EXPECT_EQ(plan.kept.size(), c.finished ? 0u : 1u);
+  }
+}
+
 }  // namespace

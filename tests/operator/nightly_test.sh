@@ -295,7 +295,8 @@ EOF
       > "$work/out" 2> "$work/err" &
     job=$!
     tries=0
-    until [ -n "$(ls "$board/news")" ] || [ "$tries" -ge 200 ]; do
+    # Until the first record is written back: a notice or the report alone can come before it.
+    until ! cmp -s "$data" "$work/signals.dat" || [ "$tries" -ge 200 ]; do
       sleep 0.02
       tries=$((tries + 1))
     done
@@ -386,6 +387,21 @@ EOF2
   wait "$run"
   rm -f "$board/lkusers.dat"
   ln -s ../data/members.dat "$board/lkusers.dat"
+
+  # While another holds the board directory, as a run does whose member file was replaced by a
+  # rename (its lock on the old file no more keeps anyone out): 75, nothing changed.
+  cp "$data" "$work/undo-now.dat"
+  (exec 8< "$board" && flock 8 && exec sleep 60) &
+  holder=$!
+  tries=0
+  while flock -n "$board" true && [ "$tries" -lt 200 ]; do sleep 0.01; tries=$((tries + 1)); done
+  nightly --undo "$night"
+  [ "$status" -eq 75 ] || fail "undo while the board directory is locked: status $status: $(cat "$work/err")"
+  grep -q 'board directory .* is in use' "$work/err" || fail "undo while the board is locked: not explained: $(cat "$work/err")"
+  cmp -s "$data" "$work/undo-now.dat" || fail "undo while the board is locked changed the member file"
+  [ -f "$board/news/3.CLR" ] || fail "undo while the board is locked removed a notice"
+  kill "$holder"
+  wait "$holder" 2>/dev/null
 
   # Put back field by field: the board's changes and the added member kept, Dee's raised
   # level named; the report and the overwritten notice back as they were, the notices the

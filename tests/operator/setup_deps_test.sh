@@ -120,7 +120,7 @@ has build cmake ninja-build g++ scdoc !clang !libgtest-dev !libbenchmark-dev !fi
 list test
 has test cmake libgtest-dev tmux faketime fiu-utils !clang !libbenchmark-dev
 list package check
-has "package check" dpkg-dev lintian shellcheck systemd !libgtest-dev
+has "package check" dpkg-dev lintian shellcheck systemd clang-format !libgtest-dev
 
 # The fuzzing runtime: the one installed, else the first name the release has.
 list fuzz

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <fstream>
+#include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -77,6 +80,36 @@ TEST(DosErrorTest, EveryNumberARunCanEndWithHasItsWords) {
   }
   EXPECT_STREQ(DosErrorMeaning(154), "CRC error in data");
   EXPECT_STREQ(DosErrorMeaning(7), "unknown error") << "a number no run meets";
+}
+
+// lapsekeeper(1) gives each number its words as a line "*3*, path not found" (two to a line
+// joined by "; "): those of every number it lists are the program's own.
+TEST(DosErrorTest, TheManualPageGivesEachNumberTheProgramsWords) {
+  const std::string path = std::string(LAPSEKEEPER_SOURCE_DIR) + "/doc/lapsekeeper.1.scd";
+  std::ifstream page(path);
+  ASSERT_TRUE(page) << path;
+  std::string line;
+  while (std::getline(page, line) && line != "# RUN-TIME ERRORS") {
+  }
+  ASSERT_TRUE(page) << path << " has no RUN-TIME ERRORS section";
+  const std::regex entry(R"(\*([0-9]+)\*, ([^;]+))");
+  std::map<int, std::string> listed;
+  while (std::getline(page, line) && line.rfind("# ", 0) != 0) {
+    if (line.empty() || line.front() != '*') continue;
+    for (std::sregex_iterator it(line.begin(), line.end(), entry), end; it != end; ++it) {
+      listed[std::stoi((*it)[1])] = (*it)[2];
+    }
+  }
+  const std::vector<uint16_t> numbers = {2,   3,   4,   5,   15,  80,  100,
+                                         101, 106, 150, 160, 161, 162, 201};
+  for (uint16_t number : numbers) {
+    const auto found = listed.find(number);
+    if (found == listed.end()) {
+      ADD_FAILURE() << path << " gives no words for " << number;
+    } else {
+      EXPECT_EQ(found->second, DosErrorMeaning(number)) << path << ": " << number;
+    }
+  }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The table of the steps a run can fail at: every location once, and the README's table of
+// The table of the steps a run can fail at: every location once, and the manual page's list of
 // locations the one the program uses.
 #include "run/steps.h"
 
@@ -22,17 +22,17 @@ std::string Location(base::Where where) {
   return text;
 }
 
-// A step as the README's table gives it: its file by role, its record as N.
-std::string ReadmeRow(const base::Step& step) {
+// A step as the manual page lists it: its file by role, its record as N.
+std::string PageEntry(const base::Step& step) {
   std::string words(step.words);
   if (size_t at = words.find("{record}"); at != std::string::npos) {
     words.replace(at, 8, "record N of {file}");
   }
   if (size_t at = words.find("{file}"); at != std::string::npos) {
     std::string file(run::RoleWords(step.role));
-    if (!step.readme_name.empty()) {
+    if (!step.page_name.empty()) {
       file += ' ';
-      file += step.readme_name;
+      file += step.page_name;
     }
     words.replace(at, 6, file);
   }
@@ -48,12 +48,7 @@ std::string ReadmeRow(const base::Step& step) {
     words += closings;
     words += " is reported";
   }
-  std::string row = "| ";
-  row += Location(step.where);
-  row += " | ";
-  row += words;
-  row += " |";
-  return row;
+  return Location(step.where) + " " + words;
 }
 
 TEST(StepsTest, EveryLocationHasOneStepAndEveryStepIsFound) {
@@ -68,18 +63,35 @@ TEST(StepsTest, EveryLocationHasOneStepAndEveryStepIsFound) {
       << "the report's header has no write of its own";
 }
 
-TEST(StepsTest, TheReadmeListsTheLocationsOfTheTable) {
-  std::ifstream readme(std::string(LAPSEKEEPER_SOURCE_DIR) + "/README.md");
-  ASSERT_TRUE(readme) << "README.md";
+// The page lists each location as a line "*SSSS:OOOO*" and its words indented below it, wrapped
+// over as many lines as they need.
+TEST(StepsTest, TheManualPageListsTheLocationsOfTheTable) {
+  const std::string path = std::string(LAPSEKEEPER_SOURCE_DIR) + "/doc/lapsekeeper.1.scd";
+  std::ifstream page(path);
+  ASSERT_TRUE(page) << path;
   std::string line;
-  while (std::getline(readme, line) && line != "| Location | Step |") {
+  while (std::getline(page, line) && line != "# RUN-TIME ERRORS") {
   }
-  ASSERT_TRUE(std::getline(readme, line)) << "the README has no table of locations";
+  ASSERT_TRUE(page) << path << " has no RUN-TIME ERRORS section";
   std::string listed;
-  while (std::getline(readme, line) && line.rfind("| ", 0) == 0) listed += line + "\n";
+  bool in_entry = false;
+  while (std::getline(page, line) && line.rfind("# ", 0) != 0) {
+    if (line.size() == 11 && line.front() == '*' && line.back() == '*' && line[5] == ':') {
+      if (in_entry) listed += "\n";
+      listed += line.substr(1, 9);
+      in_entry = true;
+    } else if (in_entry && !line.empty() && line.front() == '\t') {
+      listed += ' ';
+      listed.append(line, 1);
+    } else if (in_entry) {
+      listed += "\n";
+      in_entry = false;
+    }
+  }
+  if (in_entry) listed += "\n";
   std::string expected;
-  for (const base::Step& step : run::Steps()) expected += ReadmeRow(step) + "\n";
-  EXPECT_EQ(listed, expected) << "the README's table of locations should read:\n" << expected;
+  for (const base::Step& step : run::Steps()) expected += PageEntry(step) + "\n";
+  EXPECT_EQ(listed, expected) << path << ": the list of locations should read:\n" << expected;
 }
 
 }  // namespace
