@@ -5,7 +5,11 @@
 // record changes) puts the report out up to that line before its notices and its write-back, as
 // the program does, the rest of the report goes out at the end, and each notice is created with
 // the size the program gave it. No rules, no formatting, no console, no lock and no name
-// matching, and per record nothing but those calls. Run in the board directory.
+// matching, and per record nothing but those calls. Then, before it ends, one syncfs over the
+// file system it wrote, as the program makes before it says a night is completed: a run must put
+// what it wrote on disk, so the least a run can do includes that sync, and a floor without it
+// would charge the sync to the program. (The sync's own cost is measured apart, against the
+// program with its syncs made no-ops.) Run in the board directory.
 // Usage: floor PLAN
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -105,6 +109,8 @@ int main(int argc, char** argv) {
   }
   report.Add(plan.footer_bytes);
   report.Flush();
+  // The member file, the report and the notices share the board's file system: one sync for all.
+  if (syncfs(members) != 0) Fail("syncfs");
   close(members);
   close(report.fd);
   return 0;
