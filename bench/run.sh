@@ -95,7 +95,7 @@ for mix in $mixes; do
             guarded) timed "$key.guarded$suffix" "$work/run" $guarded ;;
             unsynced) timed "$key.unsynced$suffix" "$work/run" $unsynced ;;
             dd) timed "$key.dd$suffix" "$work/run" dd if=LKUSERS.DAT of=LKUSERS.DAT bs=315 \
-              conv=notrunc ;;
+              conv=notrunc,fsync ;;
           esac
         done
       done
@@ -122,7 +122,7 @@ for mix in $mixes; do
 done
 
 echo
-echo "second floor: dd bs=315 conv=notrunc over the quiet member file"
+echo "second floor: dd bs=315 conv=notrunc,fsync over the quiet member file (a run syncs what it wrote)"
 for size in $sizes; do
   key=quiet-$size-fresh
   [ -f "$work/$key.dd.time" ] || continue
