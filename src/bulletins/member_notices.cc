@@ -130,8 +130,8 @@ void MessageAndClosing(Notice& notice, std::string_view message,
 
 // A notice is far smaller than the text buffer: the whole file is held there and goes to the disk
 // in the one write that closing it makes, so only its creation and its closing can fail.
-base::Status WriteNoticeFile(platform::Disk& disk, const std::string& name, std::string_view text, platform::FileRole role,
-                             base::Where create) {
+base::Status WriteNoticeFile(platform::Disk& disk, const std::string& name, std::string_view text,
+                             platform::FileRole role, base::Where create) {
   platform::File file(role);
   base::Status s = base::ErrorTest(platform::CreateText(disk, name, &file), create, file);
   if (!s.ok()) return s;

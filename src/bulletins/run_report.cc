@@ -47,8 +47,8 @@ std::string RunReportName(std::string_view output_dir, std::string_view report_n
   return name;
 }
 
-base::Status BeginRunReport(platform::Disk& disk, std::string_view output_dir, std::string_view report_name,
-                            platform::File* report) {
+base::Status BeginRunReport(platform::Disk& disk, std::string_view output_dir,
+                            std::string_view report_name, platform::File* report) {
   report->role = platform::FileRole::kReport;
   base::Status s =
       base::ErrorTest(platform::CreateText(disk, RunReportName(output_dir, report_name), report),
@@ -66,8 +66,7 @@ base::Status BeginRunReport(platform::Disk& disk, std::string_view output_dir, s
   };
   // Far smaller than the buffer, the header goes to the disk with the lines after it.
   for (const std::string& line : header) {
-    s = base::ErrorTest(platform::Append(*report, {line, kLineEnd}), kReportCreate,
-                        *report);
+    s = base::ErrorTest(platform::Append(*report, {line, kLineEnd}), kReportCreate, *report);
     if (!s.ok()) return s;
   }
   return base::Ok();

@@ -46,8 +46,8 @@ DisplayNameText MakeDisplayName(std::string_view name);
 std::string RunReportName(std::string_view output_dir, std::string_view report_name);
 
 // Creates the report, replacing any file of its name, and puts its header in its buffer.
-base::Status BeginRunReport(platform::Disk& disk, std::string_view output_dir, std::string_view report_name,
-                            platform::File* report);
+base::Status BeginRunReport(platform::Disk& disk, std::string_view output_dir,
+                            std::string_view report_name, platform::File* report);
 
 base::Status ReportFreeGrant(platform::File& report, std::string_view display_name,
                              int16_t free_days);

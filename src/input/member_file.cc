@@ -52,9 +52,10 @@ uint16_t OpenMemberFile(platform::Disk& disk, platform::File* file, platform::Bo
   if (in_use == nullptr) in_use = &unasked;
   *in_use = {};
   file->role = platform::FileRole::kMemberFile;
-  if (uint16_t err = platform::OpenRegular(disk, kMemberFileName, access, file); err != 0) return err;
-  const platform::Lock kind = access == platform::Access::kReadWrite ? platform::Lock::kExclusive
-                                                                      : platform::Lock::kShared;
+  if (uint16_t err = platform::OpenRegular(disk, kMemberFileName, access, file); err != 0)
+    return err;
+  const platform::Lock kind =
+      access == platform::Access::kReadWrite ? platform::Lock::kExclusive : platform::Lock::kShared;
   uint16_t err = platform::LockWhole(*file, kind, &in_use->holder_pid);
   in_use->held = err == platform::kAccessDenied;
   if (err == 0) {

@@ -30,10 +30,10 @@ struct Reader {
   uint32_t size = 0;
   uint32_t next = 0;
   bool at_eof = false;
-  uint16_t error = 0;  // a failed read of the file; the data then ends there
-  bool filled = false;      // the buffer has been filled once
-  bool starts_bom = false;  // the file starts with a UTF-8 byte-order mark, as some editors save
-  std::string token = {};   // the last number read, as it stood (its first 32 bytes)
+  uint16_t error = 0;         // a failed read of the file; the data then ends there
+  bool filled = false;        // the buffer has been filled once
+  bool starts_bom = false;    // the file starts with a UTF-8 byte-order mark, as some editors save
+  std::string token = {};     // the last number read, as it stood (its first 32 bytes)
   bool crossed_line = false;  // the last number read passed over a line end to reach its token
 };
 

@@ -31,7 +31,8 @@ uint16_t ReadToEnd(std::string_view name, std::string* text) {
   platform::File file;
   const bool standard_input = name == kStandardInput;
   if (!standard_input) {
-    if (uint16_t err = platform::OpenExisting(disk, name, platform::Access::kRead, &file); err != 0) {
+    if (uint16_t err = platform::OpenExisting(disk, name, platform::Access::kRead, &file);
+        err != 0) {
       return err;
     }
   }

@@ -34,9 +34,9 @@ struct Terminal {
   int column = 0;  // its cursor; 0 when not known
   int row = 0;
   uint8_t colour = kColourNotKnown;  // the colour it writes the next character in
-  bool cleared = false;               // the grid was cleared since the last frame
+  bool cleared = false;              // the grid was cleared since the last frame
   uint8_t cleared_colour = kDefaultColour;
-  int bells = 0;  // bells rung since the last frame
+  int bells = 0;        // bells rung since the last frame
   bool framed = false;  // a frame was made since Start, at `last_frame`
   int64_t last_frame = 0;
   std::string frame;  // the frame being made; its storage is kept for the next one
@@ -83,7 +83,8 @@ int NextRow(Console& c, int row) {
       CellAt(c, column, at) = CellAt(c, column, at + 1);
     }
   }
-  for (int column = 1; column <= kColumns; ++column) CellAt(c, column, kRows) = {' ', c.screen.colour};
+  for (int column = 1; column <= kColumns; ++column)
+    CellAt(c, column, kRows) = {' ', c.screen.colour};
   return kRows;
 }
 
@@ -169,8 +170,8 @@ void AppendMoveFromCursor(const Terminal& t, std::string& out, int column, int r
 void ReachCell(Console& c, std::string& out, size_t first, int column, int row) {
   constexpr int kShortGap = 6;
   Terminal& t = *c.terminal;
-  bool write_over = t.row == row && t.column != 0 && column > t.column &&
-                    column - t.column <= kShortGap;
+  bool write_over =
+      t.row == row && t.column != 0 && column > t.column && column - t.column <= kShortGap;
   for (int at = t.column; write_over && at < column; ++at) {
     write_over = !c.colours || t.cells[first + static_cast<size_t>(at - 1)].colour == t.colour;
   }
@@ -201,7 +202,8 @@ const std::string& MakeFrame(Console& c) {
   }
   for (int row = 1; row <= kRows; ++row) {
     const size_t first = static_cast<size_t>((row - 1) * kColumns);
-    if (std::memcmp(&c.screen.cells[first], &t.cells[first], kColumns * sizeof(Cell)) == 0) continue;
+    if (std::memcmp(&c.screen.cells[first], &t.cells[first], kColumns * sizeof(Cell)) == 0)
+      continue;
     for (int column = 1; column <= kColumns; ++column) {
       const Cell& want = c.screen.cells[first + static_cast<size_t>(column - 1)];
       Cell& shown = t.cells[first + static_cast<size_t>(column - 1)];
@@ -349,7 +351,8 @@ void PutField(Console& c, int blank_column, int blank_cells, int column, int row
   const uint8_t colour = c.screen.colour;
   const int blank_end = blank_column + blank_cells;
   const int text_end = column + text_cells;
-  for (int at = blank_column; at < blank_end && at < column; ++at) CellAt(c, at, row) = {' ', colour};
+  for (int at = blank_column; at < blank_end && at < column; ++at)
+    CellAt(c, at, row) = {' ', colour};
   for (int at = std::max(blank_column, text_end); at < blank_end; ++at) {
     CellAt(c, at, row) = {' ', colour};
   }
@@ -360,7 +363,9 @@ void PutField(Console& c, int blank_column, int blank_cells, int column, int row
   NoticeBreak(c);
 }
 
-uint16_t Flush(Console& c) { return EndOperation(c, c.live ? SendFrame(c, SteadyMicroseconds()) : 0); }
+uint16_t Flush(Console& c) {
+  return EndOperation(c, c.live ? SendFrame(c, SteadyMicroseconds()) : 0);
+}
 
 uint16_t FlushWhenDue(Console& c) {
   if (!c.live || c.noticed != 0) return Flush(c);

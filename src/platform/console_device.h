@@ -10,10 +10,10 @@
 namespace platform::console::device {
 
 // Sets the device up at program start: true when standard error is a terminal (a console that
-// takes ANSI sequences and can place the cursor) the grid is drawn on live. Ctrl-Break, and on POSIX SIGTERM and SIGHUP,
-// are noticed from here on; SIGQUIT puts the terminal back before it ends the process. On POSIX
-// SIGALRM is the console's from here on too: its alarm cuts short a write held past the ending's
-// time.
+// takes ANSI sequences and can place the cursor) the grid is drawn on live. Ctrl-Break, and on
+// POSIX SIGTERM and SIGHUP, are noticed from here on; SIGQUIT puts the terminal back before it ends
+// the process. On POSIX SIGALRM is the console's from here on too: its alarm cuts short a write
+// held past the ending's time.
 bool Open();
 
 // What arrived since the last call: 0 for nothing, kInterrupted for Ctrl-Break, or EndRequest of

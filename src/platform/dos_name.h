@@ -16,7 +16,9 @@ std::string WithoutPadding(std::string_view name);
 
 // The letter `c` as DOS compares names: a to z become A to Z; every other byte stays, so the
 // code page's own letters keep their case.
-inline char FoldCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+inline char FoldCase(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // True when `a` and `b` are one name to DOS: equal but for the case of ASCII letters.
 inline bool SameDosName(std::string_view a, std::string_view b) {

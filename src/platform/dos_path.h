@@ -48,7 +48,8 @@ struct NameSet {
   }
   bool MayHold(uint64_t hash) const {
     bool all = true;
-    Probe(hash, [&](uint64_t bit) { all = all && (words[bit / 64] & (uint64_t{1} << (bit % 64))); });
+    Probe(hash,
+          [&](uint64_t bit) { all = all && (words[bit / 64] & (uint64_t{1} << (bit % 64))); });
     return all;
   }
   // Whether the set may have held `hash` before; it holds it afterwards.

@@ -63,8 +63,7 @@ uint16_t FindEntry(const std::string& dir, std::string_view part, std::string* f
         spelling[letters[k]] = (mask >> k) & 1u ? static_cast<char>(c - 'A' + 'a') : c;
       }
       struct stat candidate {};
-      if ((best.empty() || spelling < best) &&
-          StatEntry(Join(dir, spelling), &candidate, follow)) {
+      if ((best.empty() || spelling < best) && StatEntry(Join(dir, spelling), &candidate, follow)) {
         best = spelling;
         *info = candidate;
       }
@@ -142,8 +141,8 @@ const DirectoryName* KnowDirectory(RememberedNames& remembered, std::string_view
   struct stat info {};
   if (!StatEntry(host_dir, &info)) return nullptr;
   size_t index = 0;
-  while (index < directories.size() && (directories[index].device != info.st_dev ||
-                                          directories[index].inode != info.st_ino)) {
+  while (index < directories.size() &&
+         (directories[index].device != info.st_dev || directories[index].inode != info.st_ino)) {
     ++index;
   }
   if (index == directories.size()) {
@@ -167,7 +166,8 @@ const DirectoryName* KnowDirectory(RememberedNames& remembered, std::string_view
 // A name's hash, its ASCII letters folded to one case or as spelled.
 uint64_t HashName(std::string_view name, bool fold) {
   uint64_t hash = 0xCBF29CE484222325ull;
-  for (char c : name) hash = (hash ^ static_cast<uint8_t>(fold ? FoldCase(c) : c)) * 0x100000001B3ull;
+  for (char c : name)
+    hash = (hash ^ static_cast<uint8_t>(fold ? FoldCase(c) : c)) * 0x100000001B3ull;
   return hash;
 }
 
@@ -273,6 +273,5 @@ void OtherSpellings(std::string_view name, std::string* used, std::vector<std::s
   sys::CloseDir(listing);
   std::sort(others->begin(), others->end());
 }
-
 
 }  // namespace platform

@@ -19,7 +19,8 @@ bool Skipped(const File& file) {
 // a failure ends the run. Returns 0 or the error of the write.
 uint16_t WriteOut(File& file) {
   if (file.buffer.empty()) return 0;
-  uint16_t err = file.disk->Write(file, file.buffer.data(), static_cast<uint32_t>(file.buffer.size()));
+  uint16_t err =
+      file.disk->Write(file, file.buffer.data(), static_cast<uint32_t>(file.buffer.size()));
   file.buffer.clear();
   return err;
 }

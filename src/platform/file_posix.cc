@@ -59,8 +59,7 @@ namespace {
 // Closes `file`'s descriptor and forgets the file; a locked file's parked descriptors go with it.
 int CloseDescriptor(DiskState& state, File& file) {
   file.open = false;
-  const int result =
-      Release(state, file.fd, file.identity_known, file.device, file.inode, &file);
+  const int result = Release(state, file.fd, file.identity_known, file.device, file.inode, &file);
   file.fd = -1;
   ForgetOpenFile(state, file);
   if (file.locked) {
@@ -364,8 +363,8 @@ uint16_t RealDisk::CreateText(std::string_view name, File* file) {
   // Opened without following a link at the end, without waiting for a FIFO's reader and without
   // emptying it; whatever the name reached is then asked on this descriptor, and only a regular
   // file of no other use is emptied.
-  int fd = sys::Open(host_path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                     0666);
+  int fd =
+      sys::Open(host_path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd < 0) return RefusedCreate(errno, host_path, file);
   if (uint16_t err = CheckOutput(state, fd, &info, file); err != 0) {
     ReleaseRefused(state, fd, info);

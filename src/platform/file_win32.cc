@@ -337,7 +337,8 @@ uint16_t PreviewDisk::CreateNew(std::string_view name, File* file) {
 // capitals, so that any spelling of either finds it.
 uint16_t PreviewDisk::WouldMake(const std::string& name, File* file, uint16_t taken) {
   const size_t separator = name.find_last_of("\\/:");
-  const std::string directory = separator == std::string::npos ? "." : name.substr(0, separator + 1);
+  const std::string directory =
+      separator == std::string::npos ? "." : name.substr(0, separator + 1);
   const std::string part = separator == std::string::npos ? name : name.substr(separator + 1);
   HANDLE handle = CreateFileW(WideName(directory).c_str(), 0,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,

@@ -19,7 +19,8 @@ base::Status VisitMember(input::MemberRecord& record, Visit& visit) {
   const input::RunSettings& settings = visit.settings;
   const rules::MemberDecision decision = rules::DecideMember(record, settings, visit.calendar);
   RunState& state = visit.state;
-  if (visit.preview != nullptr) PreviewEvents(*visit.preview, RecordNumber(state), record, decision);
+  if (visit.preview != nullptr)
+    PreviewEvents(*visit.preview, RecordNumber(state), record, decision);
 
   // The name as the report shows it, made only for a record with a line there.
   bulletins::DisplayNameText display_name;
@@ -51,7 +52,8 @@ base::Status VisitMember(input::MemberRecord& record, Visit& visit) {
   }
   rules::ApplyToRecord(decision, record);
   if (decision.lapse) {
-    return bulletins::WriteExpiredNotice(visit.disk, RecordNumber(state), input::Name(record), settings);
+    return bulletins::WriteExpiredNotice(visit.disk, RecordNumber(state), input::Name(record),
+                                         settings);
   }
   if (decision.warn) {
     ++state.warned_count;

@@ -26,9 +26,10 @@ int32_t SecondsSinceMidnight(const platform::TimeReading& time) {
 
 // One record: read it into `record`, show the countdown, visit the member and write the record
 // back. The record is the caller's, read over for each record in turn.
-base::Status VisitRecord(StatusScreen& screen, platform::Disk& disk, platform::File& members, platform::File& report,
-                         const input::RunSettings& settings, const rules::Calendar& calendar,
-                         RunState& state, PreviewLines* preview, input::MemberRecord& record) {
+base::Status VisitRecord(StatusScreen& screen, platform::Disk& disk, platform::File& members,
+                         platform::File& report, const input::RunSettings& settings,
+                         const rules::Calendar& calendar, RunState& state, PreviewLines* preview,
+                         input::MemberRecord& record) {
   // Each step's Status is its own, not assigned over the last one's: a record is the run's
   // common case, and a Status carries strings. make bench on the quiet board of 32,767 records:
   // 1.24 of the floor, against 1.27 with one Status assigned over (1.44 against 1.51 over last

@@ -18,8 +18,8 @@ std::span<const base::Step> Steps() {
   static const std::vector<base::Step> steps = [] {
     std::vector<base::Step> all;
     for (std::span<const base::Step> room :
-         {ScreenSteps(), SequenceSteps(), input::SettingsSteps(), input::MemberFileSteps(), PieceSteps(),
-          bulletins::RunReportSteps(), bulletins::NoticeSteps()}) {
+         {ScreenSteps(), SequenceSteps(), input::SettingsSteps(), input::MemberFileSteps(),
+          PieceSteps(), bulletins::RunReportSteps(), bulletins::NoticeSteps()}) {
       all.insert(all.end(), room.begin(), room.end());
     }
     std::sort(all.begin(), all.end(),

@@ -286,8 +286,8 @@ TEST(RunReportTest, AFailedWriteIsReportedAtTheLocationOfItsLine) {
     platform::File report;
     ASSERT_TRUE(BeginRunReport(disk, ".\\", "SUBSLOG", &report).ok());
     // Filled to a byte short of full: the line's own text is what sends it out.
-    platform::Append(
-        report, std::string(platform::File::kTextBufferSize - report.buffer.size() - 1, ' '));
+    platform::Append(report,
+                     std::string(platform::File::kTextBufferSize - report.buffer.size() - 1, ' '));
     testing_support::ArmFault({.call = testing_support::Call::kWrite, .nth = 1, .error = EIO});
     const base::Status s = c.write(report);
     testing_support::DisarmFaults();

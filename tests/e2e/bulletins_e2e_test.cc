@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: MIT
 // Failures while the run writes its report and notices, made with real faults: what the operator
 // sees, the exit status, and what the member file and the output directory are left holding.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "support/board.h"
 #include "support/process.h"
@@ -19,8 +18,8 @@ using testing_support::Bytes;
 using testing_support::ConfigText;
 using testing_support::FileExists;
 using testing_support::MakeMember;
-using testing_support::PackedDate;
 using testing_support::MemberFileBytes;
+using testing_support::PackedDate;
 using testing_support::ProcessResult;
 using testing_support::ReadFile;
 using testing_support::RunProcess;
@@ -33,7 +32,8 @@ const std::string kVariant = LAPSEKEEPER_VARIANT;
 // Record 1 is granted, record 2 lapses (its notices are 2.CLR and 2.BBS), record 3 is untouched.
 struct NoticeBoard {
   NoticeBoard() {
-    before = {MakeMember("Alice Archer", 20, 0), MakeMember("Bob Baker", 50, PackedDate(2026, 12, 1)),
+    before = {MakeMember("Alice Archer", 20, 0),
+              MakeMember("Bob Baker", 50, PackedDate(2026, 12, 1)),
               MakeMember("Carol Carter", 60, PackedDate(2030, 1, 1))};
     WriteFile("LKUSERS.DAT", MemberFileBytes(before));
     WriteFile("LKEEP.CFG", StandardConfig());
@@ -175,8 +175,8 @@ TEST(BulletinNames, BlanksAtTheEndOfTheNamesPartsArePadding) {
   EXPECT_NE(preview.out.find("  report name       \"SUBSLOG\"\n"), std::string::npos);
 
   EXPECT_EQ(RunBoard().exit_status, 0);
-  EXPECT_EQ(testing_support::ListDir(), (std::vector<std::string>{"LKEEP.CFG", "LKUSERS.DAT",
-                                                                   "my news"}));
+  EXPECT_EQ(testing_support::ListDir(),
+            (std::vector<std::string>{"LKEEP.CFG", "LKUSERS.DAT", "my news"}));
   EXPECT_EQ(testing_support::ListDir("my news"),
             (std::vector<std::string>{"2.BBS", "2.CLR", "SUBSLOG.CLR"}));
   EXPECT_EQ(ReadFile("my news/2.CLR"), testing_support::GoldenFile("2.CLR"));
@@ -186,8 +186,8 @@ TEST(BulletinFailures, NoticeNeverReplacesTheReport) {
   TempBoard board;
   NoticeBoard notice_board;
   // ReportName "2" makes the report 2.CLR, the name of record 2's expired notice.
-  WriteFile("LKEEP.CFG", ConfigText({"10", "20 30", "7", "33 36 37", "255 250 100 99 90", ".",
-                                     "2", "TRUE", "Renew now.", "Lowered."}));
+  WriteFile("LKEEP.CFG", ConfigText({"10", "20 30", "7", "33 36 37", "255 250 100 99 90", ".", "2",
+                                     "TRUE", "Renew now.", "Lowered."}));
   ProcessResult result = RunBoard();
   EXPECT_EQ(result.exit_status, 5);
   EXPECT_EQ(result.out, "Runtime error 005 at 0006:0001.\r\n");

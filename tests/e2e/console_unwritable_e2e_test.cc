@@ -4,8 +4,8 @@
 // keeps that ending, and every file is as the same run with a writable screen leaves it.
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 

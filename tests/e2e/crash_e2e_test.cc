@@ -4,12 +4,12 @@
 // as a finished run leaves it, the processed ones first; the length and the trailing bytes are
 // unchanged; every notice is absent, whole, or the last one written, cut short; and the report is
 // a prefix of the finished run's that lists every change written back to the member file.
-#include <algorithm>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>

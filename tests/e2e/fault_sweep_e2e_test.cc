@@ -177,7 +177,8 @@ const Place kPlaces[] = {
      "writing a free grant line of the run report .\\SUBSLOG.CLR"},
     {"write report for a lapse", "0005:0004",
      "writing a lapse line of the run report .\\SUBSLOG.CLR"},
-    {"write report after the records", "0005:0005", "writing the totals of the run report .\\SUBSLOG.CLR"},
+    {"write report after the records", "0005:0005",
+     "writing the totals of the run report .\\SUBSLOG.CLR"},
     {"create expired .CLR", "0006:0001", "creating the expired notice .\\{R}.CLR"},
     {"close expired .CLR", "0006:0003", "closing the expired notice .\\{R}.CLR"},
     {"create expired .BBS", "0006:0003", "creating the expired notice .\\{R}.BBS"},
@@ -397,8 +398,8 @@ void ExpectErrorReport(const CleanRun& clean, const SweepKind& kind, const Fault
                        const Outcome& got, std::string* place) {
   char where[10] = "";
   unsigned error = 0;
-  ASSERT_EQ(
-      std::sscanf(got.result.out.c_str(), "Runtime error %3u at %9[0-9A-F:].", &error, where), 2)
+  ASSERT_EQ(std::sscanf(got.result.out.c_str(), "Runtime error %3u at %9[0-9A-F:].", &error, where),
+            2)
       << got.result.out;
   EXPECT_EQ(static_cast<int>(error), kind.error);
   char report[64];

@@ -26,8 +26,8 @@
 namespace {
 
 using testing_support::Bytes;
-using testing_support::FilesUnder;
 using testing_support::FileExists;
+using testing_support::FilesUnder;
 using testing_support::LogLinesOf;
 using testing_support::ProcessResult;
 using testing_support::ReadFile;
@@ -105,8 +105,8 @@ TEST_P(MemberFileHeldTest, ARunStopsAtTheOpenAndAPreviewOnlyBesideARun) {
   ASSERT_TRUE(lock.ok);
 
   const ProcessResult result =
-      RunProcess(LAPSEKEEPER_PROGRAM, c.preview ? std::vector<std::string>{"--dry-run"}
-                                                : std::vector<std::string>{});
+      RunProcess(LAPSEKEEPER_PROGRAM,
+                 c.preview ? std::vector<std::string>{"--dry-run"} : std::vector<std::string>{});
   if (!c.stops) {
     EXPECT_EQ(result.exit_status, 0) << result.err;
     EXPECT_NE(result.out.find("nothing was written"), std::string::npos) << result.out;
@@ -117,19 +117,20 @@ TEST_P(MemberFileHeldTest, ARunStopsAtTheOpenAndAPreviewOnlyBesideARun) {
   EXPECT_EQ(result.exit_status, 5) << result.err;
   EXPECT_EQ(result.out, "") << "no run-time error report";
   EXPECT_EQ(testing_support::ScreenOf(result.err), "LKUSERS.DAT not found!\nHalting!!!\n");
-  EXPECT_EQ(LogLinesOf(result.err), c.preview ? testing_support::AsPreviewLines(InUseLine(getpid()))
-                                              : InUseLine(getpid()));
+  EXPECT_EQ(LogLinesOf(result.err),
+            c.preview ? testing_support::AsPreviewLines(InUseLine(getpid())) : InUseLine(getpid()));
   lock.Release();
   EXPECT_EQ(Differences(FilesUnder(), before), "") << "nothing is written";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Holders, MemberFileHeldTest,
-    ::testing::Values(HeldCase{"RunBesideARun", F_WRLCK, false, true},
-                      HeldCase{"PreviewBesideARun", F_WRLCK, true, true},
-                      HeldCase{"RunBesideAPreview", F_RDLCK, false, true},
-                      HeldCase{"PreviewBesideAPreview", F_RDLCK, true, false}),
-    [](const ::testing::TestParamInfo<HeldCase>& c) { return std::string(c.param.name); });
+INSTANTIATE_TEST_SUITE_P(Holders, MemberFileHeldTest,
+                         ::testing::Values(HeldCase{"RunBesideARun", F_WRLCK, false, true},
+                                           HeldCase{"PreviewBesideARun", F_WRLCK, true, true},
+                                           HeldCase{"RunBesideAPreview", F_RDLCK, false, true},
+                                           HeldCase{"PreviewBesideAPreview", F_RDLCK, true, false}),
+                         [](const ::testing::TestParamInfo<HeldCase>& c) {
+                           return std::string(c.param.name);
+                         });
 
 // A lock on the board directory alone, as a run holds it once its member file was replaced: a
 // run and a preview stop as at the member file's lock, and a preview goes ahead beside a preview.

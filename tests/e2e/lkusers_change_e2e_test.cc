@@ -416,7 +416,9 @@ TEST(LkusersChangeEndToEnd, RefusesWhatItCannotChangeAndWritesNothing) {
   ASSERT_EQ(chmod("LKUSERS.DAT", 0444), 0);
   ProcessResult result = RunToday({"--set", "1", "--level", "1"});
   EXPECT_EQ(result.exit_status, 1);
-  EXPECT_EQ(result.err, "lkusers: LKUSERS.DAT: cannot open: access denied (read-only, a directory, or not a regular file) (DOS error 5)\n");
+  EXPECT_EQ(result.err,
+            "lkusers: LKUSERS.DAT: cannot open: access denied (read-only, a directory, or not a "
+            "regular file) (DOS error 5)\n");
   EXPECT_EQ(RunToday({"--set", "1", "--level", "1", "--dry-run"}).exit_status, 0);
   EXPECT_TRUE(ReadFile("LKUSERS.DAT") == original);
 

@@ -103,7 +103,8 @@ TEST(PreviewEndToEnd, NamesWhatARunDoesAndWritesNothing) {
 
   const ProcessResult preview = Preview();
   ASSERT_EQ(preview.exit_status, 0) << preview.out << preview.err;
-  EXPECT_EQ(preview.err, "lapsekeeper: LKUSERS.DAT ends with a part-record of 4 bytes, left as it is\n")
+  EXPECT_EQ(preview.err,
+            "lapsekeeper: LKUSERS.DAT ends with a part-record of 4 bytes, left as it is\n")
       << "no screen is drawn; the part-record is told as a run tells it";
   EXPECT_EQ(FilesUnder(), before);
   EXPECT_EQ(Events(preview.out), (std::vector<std::string>{
@@ -279,7 +280,12 @@ INSTANTIATE_TEST_SUITE_P(
         EarlyEnd{"ReportReachedByAnotherSpelling", true, ConfigWithReport("NEWS\\", "..\\NEWS\\2"),
                  "NEWS/", 0, 5},
         // The guard refuses before anything is created, also in the preview.
-        EarlyEnd{"GuardRefusesBeforeAReadOnlyNotice", true, StandardConfig(), "2.CLR", 0, 65,
+        EarlyEnd{"GuardRefusesBeforeAReadOnlyNotice",
+                 true,
+                 StandardConfig(),
+                 "2.CLR",
+                 0,
+                 65,
                  {"--max-lapses", "1"}}),
     [](const ::testing::TestParamInfo<EarlyEnd>& p) { return std::string(p.param.name); });
 
@@ -312,9 +318,9 @@ ProcessResult PreviewInto(int out) {
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
-    testing_support::ExecWithStreams(
-        kVariant, {"--date=2026-12-22", "--times=02:00:00", "--dry-run"},
-        open("/dev/null", O_RDONLY), out, err_pipe[1]);
+    testing_support::ExecWithStreams(kVariant,
+                                     {"--date=2026-12-22", "--times=02:00:00", "--dry-run"},
+                                     open("/dev/null", O_RDONLY), out, err_pipe[1]);
   }
   close(err_pipe[1]);
   ProcessResult result;

@@ -65,7 +65,7 @@ std::map<std::string, std::string> Entries() {
     } else if (S_ISREG(info.st_mode)) {
       entries[name] = ReadFile(name);
     } else {
-      entries[name] = S_ISFIFO(info.st_mode)  ? "fifo"
+      entries[name] = S_ISFIFO(info.st_mode)   ? "fifo"
                       : S_ISSOCK(info.st_mode) ? "socket"
                       : S_ISDIR(info.st_mode)  ? "directory"
                                                : "device";
@@ -271,10 +271,9 @@ TEST_P(PlantedLinkTest, ALinkPlantedJustBeforeTheOpenIsRefused) {
   const Bytes members = ReadFile("LKUSERS.DAT");
   const Bytes settings = ReadFile("LKEEP.CFG");
 
-  const Ending end = RunToEnd(LAPSEKEEPER_VARIANT,
-                              {"--date=2026-12-22", "--times=10:00:00", std::string("--fault=") +
-                                                                            c.fault},
-                              kGuardSeconds);
+  const Ending end = RunToEnd(
+      LAPSEKEEPER_VARIANT,
+      {"--date=2026-12-22", "--times=10:00:00", std::string("--fault=") + c.fault}, kGuardSeconds);
   ASSERT_FALSE(end.hung);
   EXPECT_EQ(end.status, 5) << end.err;
   EXPECT_EQ(end.out, std::string("Runtime error 005 at ") + c.place + ".\r\n");
@@ -288,15 +287,15 @@ TEST_P(PlantedLinkTest, ALinkPlantedJustBeforeTheOpenIsRefused) {
 
 INSTANTIATE_TEST_SUITE_P(
     Races, PlantedLinkTest,
-    ::testing::Values(
-        RaceCase{"OverLastNightsNotice", "2.CLR", "create:notice:1:link:LKUSERS.DAT", "0006:0001",
-                 "the expired notice .\\2.CLR", ".\\2.CLR"},
-        RaceCase{"WhereNoNoticeWas", nullptr, "create:notice:1:link:LKUSERS.DAT", "0006:0001",
-                 "the expired notice .\\2.CLR", ".\\2.CLR"},
-        RaceCase{"OverLastNightsReport", "SUBSLOG.CLR", "create:report:1:link:LKEEP.CFG",
-                 "0005:0001", "the run report .\\SUBSLOG.CLR", ".\\SUBSLOG.CLR"},
-        RaceCase{"WhereNoReportWas", nullptr, "create:report:1:link:victim.txt", "0005:0001",
-                 "the run report .\\SUBSLOG.CLR", ".\\SUBSLOG.CLR"}),
+    ::testing::Values(RaceCase{"OverLastNightsNotice", "2.CLR", "create:notice:1:link:LKUSERS.DAT",
+                               "0006:0001", "the expired notice .\\2.CLR", ".\\2.CLR"},
+                      RaceCase{"WhereNoNoticeWas", nullptr, "create:notice:1:link:LKUSERS.DAT",
+                               "0006:0001", "the expired notice .\\2.CLR", ".\\2.CLR"},
+                      RaceCase{"OverLastNightsReport", "SUBSLOG.CLR",
+                               "create:report:1:link:LKEEP.CFG", "0005:0001",
+                               "the run report .\\SUBSLOG.CLR", ".\\SUBSLOG.CLR"},
+                      RaceCase{"WhereNoReportWas", nullptr, "create:report:1:link:victim.txt",
+                               "0005:0001", "the run report .\\SUBSLOG.CLR", ".\\SUBSLOG.CLR"}),
     [](const ::testing::TestParamInfo<RaceCase>& c) { return std::string(c.param.name); });
 
 struct InputCase {
@@ -342,16 +341,15 @@ TEST_P(InputNotRegularTest, IsRefusedAtItsOpenWith5) {
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, InputNotRegularTest,
-    ::testing::Values(InputCase{"MemberFileFifo", false, Put::kFifo, "is a FIFO"},
-                      InputCase{"MemberFileLinkToADevice", false, Put::kLinkToADevice,
-                                "is a device"},
-                      InputCase{"MemberFileDevice", false, Put::kDevice, "is a device"},
-                      InputCase{"MemberFileSocket", false, Put::kSocket, "is a socket"},
-                      InputCase{"SettingsFileFifo", true, Put::kFifo, "is a FIFO"},
-                      InputCase{"SettingsFileLinkToADevice", true, Put::kLinkToADevice,
-                                "is a device"},
-                      InputCase{"SettingsFileDevice", true, Put::kDevice, "is a device"},
-                      InputCase{"SettingsFileSocket", true, Put::kSocket, "is a socket"}),
+    ::testing::Values(
+        InputCase{"MemberFileFifo", false, Put::kFifo, "is a FIFO"},
+        InputCase{"MemberFileLinkToADevice", false, Put::kLinkToADevice, "is a device"},
+        InputCase{"MemberFileDevice", false, Put::kDevice, "is a device"},
+        InputCase{"MemberFileSocket", false, Put::kSocket, "is a socket"},
+        InputCase{"SettingsFileFifo", true, Put::kFifo, "is a FIFO"},
+        InputCase{"SettingsFileLinkToADevice", true, Put::kLinkToADevice, "is a device"},
+        InputCase{"SettingsFileDevice", true, Put::kDevice, "is a device"},
+        InputCase{"SettingsFileSocket", true, Put::kSocket, "is a socket"}),
     [](const ::testing::TestParamInfo<InputCase>& c) { return std::string(c.param.name); });
 
 }  // namespace

@@ -2,10 +2,10 @@
 // A small board run at a fixed date in which every rule fires: the member file afterwards differs
 // from the one before only in the fields the rules change, and each lapsed or warned member has
 // its notices.
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "support/board.h"
 #include "support/process.h"
@@ -15,8 +15,8 @@ namespace {
 using testing_support::Bytes;
 using testing_support::FileExists;
 using testing_support::MakeMember;
-using testing_support::PackedDate;
 using testing_support::MemberFileBytes;
+using testing_support::PackedDate;
 using testing_support::ReadFile;
 using testing_support::RunProcess;
 using testing_support::StandardConfig;
@@ -28,14 +28,14 @@ TEST(RulesEndToEnd, EveryRuleFiresAndOnlyItsFieldsChange) {
   // Today is 22 December 2026; levels: 10 lapsed, 20 free for 30 days, warn within 7 days,
   // 255 exempt; the lapse block is cleared.
   std::vector<input::MemberRecord> before = {
-      MakeMember("Alice Archer", 20, 0),                       // granted
-      MakeMember("Bob Baker", 50, PackedDate(2026, 12, 19)),       // lapsed
-      MakeMember("Carol Carter", 50, PackedDate(2026, 12, 25)),    // warned, 3 days left
-      MakeMember("The Sysop", 255, PackedDate(2026, 12, 1)),       // exempt
-      MakeMember("Frank Fisher", 5, PackedDate(2026, 12, 22)),     // below the lapsed level: raised
-      MakeMember("Dave Dawson", 50, PackedDate(2027, 6, 1)),       // far ahead
-      MakeMember("Eve Evans", 10, PackedDate(2026, 1, 1)),         // lapsed already
-      MakeMember("Heidi Hall", 50, PackedDate(2026, 12, 22, 1)),   // ends later today: warned
+      MakeMember("Alice Archer", 20, 0),                          // granted
+      MakeMember("Bob Baker", 50, PackedDate(2026, 12, 19)),      // lapsed
+      MakeMember("Carol Carter", 50, PackedDate(2026, 12, 25)),   // warned, 3 days left
+      MakeMember("The Sysop", 255, PackedDate(2026, 12, 1)),      // exempt
+      MakeMember("Frank Fisher", 5, PackedDate(2026, 12, 22)),    // below the lapsed level: raised
+      MakeMember("Dave Dawson", 50, PackedDate(2027, 6, 1)),      // far ahead
+      MakeMember("Eve Evans", 10, PackedDate(2026, 1, 1)),        // lapsed already
+      MakeMember("Heidi Hall", 50, PackedDate(2026, 12, 22, 1)),  // ends later today: warned
   };
   WriteFile("LKUSERS.DAT", MemberFileBytes(before) + "tail");
   WriteFile("LKEEP.CFG", StandardConfig());
@@ -55,12 +55,10 @@ TEST(RulesEndToEnd, EveryRuleFiresAndOnlyItsFieldsChange) {
   const char* const expired[] = {"2", "5"};
   const char* const warned[] = {"3", "8"};
   for (const char* number : expired) {
-    EXPECT_NE(ReadFile(std::string(number) + ".BBS").find("EXPIRED!"), std::string::npos)
-        << number;
+    EXPECT_NE(ReadFile(std::string(number) + ".BBS").find("EXPIRED!"), std::string::npos) << number;
   }
   for (const char* number : warned) {
-    EXPECT_NE(ReadFile(std::string(number) + ".BBS").find("ends on:"), std::string::npos)
-        << number;
+    EXPECT_NE(ReadFile(std::string(number) + ".BBS").find("ends on:"), std::string::npos) << number;
   }
   for (const char* number : {"1", "4", "6", "7"}) {
     EXPECT_FALSE(FileExists(std::string(number) + ".CLR")) << number;

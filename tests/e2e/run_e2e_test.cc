@@ -228,8 +228,8 @@ TEST(RunEndToEnd, TooManyRecordsIsRefusedBeforeAnythingIsWritten) {
     WriteFile("LKEEP.CFG", StandardConfig());
     WriteFile("SUBSLOG.CLR", "last night's report");
     WriteFile("12.CLR", "last night's notice");
-    ProcessResult result = RunAt(preview ? std::vector<std::string>{"--dry-run"}
-                                         : std::vector<std::string>{});
+    ProcessResult result =
+        RunAt(preview ? std::vector<std::string>{"--dry-run"} : std::vector<std::string>{});
     EXPECT_EQ(result.exit_status, 201);
     EXPECT_EQ(result.out.substr(result.out.size() - 33), "Runtime error 201 at 0003:0002.\r\n");
     if (!preview) {
@@ -238,8 +238,8 @@ TEST(RunEndToEnd, TooManyRecordsIsRefusedBeforeAnythingIsWritten) {
     EXPECT_EQ(ReadFile("SUBSLOG.CLR"), "last night's report");
     EXPECT_EQ(ReadFile("12.CLR"), "last night's notice");
     EXPECT_EQ(ReadFile("LKUSERS.DAT"), members);
-    EXPECT_EQ(ListDir(), (std::vector<std::string>{"12.CLR", "LKEEP.CFG", "LKUSERS.DAT",
-                                                   "SUBSLOG.CLR"}));
+    EXPECT_EQ(ListDir(),
+              (std::vector<std::string>{"12.CLR", "LKEEP.CFG", "LKUSERS.DAT", "SUBSLOG.CLR"}));
   }
 }
 
@@ -251,9 +251,9 @@ TEST(RunEndToEnd, ClosedStandardStreamThatCannotBeFilledEndsTheRunBeforeAnyOpen)
   const Bytes members = UntouchedMembers(2);
   WriteFile("LKUSERS.DAT", members);
   WriteFile("LKEEP.CFG", StandardConfig());
-  const ProcessResult result = RunShell(
-      "exec '" + kVariant +
-      "' --date=2026-12-22 --fault=open:any:1:ENOENT --fault-note=note.txt >&- 2>err.txt");
+  const ProcessResult result =
+      RunShell("exec '" + kVariant +
+               "' --date=2026-12-22 --fault=open:any:1:ENOENT --fault-note=note.txt >&- 2>err.txt");
   EXPECT_EQ(result.exit_status, 71);
   EXPECT_EQ(ReadFile("err.txt"),
             "lapsekeeper: a standard stream is closed and /dev/null cannot be opened in its "
@@ -357,13 +357,18 @@ TEST_P(TwoSpellingsTest, TheRunUsesOneAndNamesBoth) {
 INSTANTIATE_TEST_SUITE_P(
     Boards, TwoSpellingsTest,
     ::testing::Values(
-        SpellingCase{"MemberFile", {"LKUSERS.DAT", "lkusers.dat"}, {"LKEEP.CFG"},
+        SpellingCase{"MemberFile",
+                     {"LKUSERS.DAT", "lkusers.dat"},
+                     {"LKEEP.CFG"},
                      "lapsekeeper: LKUSERS.DAT and lkusers.dat are both in the board directory, "
                      "one name to DOS; the run used LKUSERS.DAT: keep one of them\n"},
-        SpellingCase{"SettingsFile", {"LKUSERS.DAT"}, {"LKEEP.CFG", "Lkeep.cfg"},
+        SpellingCase{"SettingsFile",
+                     {"LKUSERS.DAT"},
+                     {"LKEEP.CFG", "Lkeep.cfg"},
                      "lapsekeeper: LKEEP.CFG and Lkeep.cfg are both in the board directory, one "
                      "name to DOS; the run used LKEEP.CFG: keep one of them\n"},
-        SpellingCase{"NoExactSpelling", {"LkUsers.Dat", "lkusers.DAT", "lkusers.dat"},
+        SpellingCase{"NoExactSpelling",
+                     {"LkUsers.Dat", "lkusers.DAT", "lkusers.dat"},
                      {"lkeep.cfg"},
                      "lapsekeeper: LkUsers.Dat, lkusers.DAT and lkusers.dat are all in the board "
                      "directory, one name to DOS; the run used LkUsers.Dat: keep one of them\n"},

@@ -126,7 +126,8 @@ TEST_P(SettingsEndTooSoon, EndsWithError100AtThatLineAndWritesNothing) {
   EXPECT_EQ(ReadFile("LKUSERS.DAT"), members);
   EXPECT_EQ(LogLinesOf(result.err),
             "lapsekeeper: runtime error 100 (disk read error) reading line " +
-                std::to_string(line) + " of the settings file LKEEP.CFG: the settings end before line " +
+                std::to_string(line) +
+                " of the settings file LKEEP.CFG: the settings end before line " +
                 std::to_string(line) + "\n");
 }
 
@@ -206,7 +207,7 @@ struct EndingCase {
                              // the run; or ""
   const char* fault;         // for --fault=, or ""
   int exit_status;
-  const char* log;  // the closing lines; "{cwd}" stands for the board directory
+  const char* log;     // the closing lines; "{cwd}" stands for the board directory
   size_t records = 0;  // the member file's length in records, when more than Members() holds
 };
 void PrintTo(const EndingCase& c, std::ostream* out) { *out << c.name; }
@@ -273,15 +274,12 @@ TEST(EndingLog, LettersAreShownAsTheLocaleHasThem) {
   struct Case {
     const char* lc_all;  // nullptr for unset
     const char* lang;
-    const char* shown;   // how "NEWS", A with diaeresis and ESC are shown
+    const char* shown;  // how "NEWS", A with diaeresis and ESC are shown
   };
   const Case cases[] = {
-      {"C.UTF-8", nullptr, "NEWS\xC3\x84?"},
-      {"", "de_DE.utf8", "NEWS\xC3\x84?"},
-      {nullptr, "en_GB.UTF-8@euro", "NEWS\xC3\x84?"},
-      {"C", "C.UTF-8", "NEWS??"},
-      {nullptr, "de_DE.ISO-8859-1", "NEWS??"},
-      {nullptr, nullptr, "NEWS??"},
+      {"C.UTF-8", nullptr, "NEWS\xC3\x84?"},          {"", "de_DE.utf8", "NEWS\xC3\x84?"},
+      {nullptr, "en_GB.UTF-8@euro", "NEWS\xC3\x84?"}, {"C", "C.UTF-8", "NEWS??"},
+      {nullptr, "de_DE.ISO-8859-1", "NEWS??"},        {nullptr, nullptr, "NEWS??"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shown);
@@ -344,8 +342,8 @@ INSTANTIATE_TEST_SUITE_P(
         EndingCase{"SettingsEndTooSoon", true, ConfigText({"10", "20 30", "7"}), 0, "", "", 100,
                    "lapsekeeper: runtime error 100 (disk read error) reading line 4 of the "
                    "settings file LKEEP.CFG: the settings end before line 4\n"},
-        EndingCase{"SettingsEndInsideALine", true, ConfigText({"10", "20 30", "7", "33 36"}), 0,
-                   "", "", 100,
+        EndingCase{"SettingsEndInsideALine", true, ConfigText({"10", "20 30", "7", "33 36"}), 0, "",
+                   "", 100,
                    "lapsekeeper: runtime error 100 (disk read error) reading line 4 of the "
                    "settings file LKEEP.CFG: the settings end before line 4 has all its numbers\n"},
         EndingCase{"SettingsSavedWithAByteOrderMark", true, "\xEF\xBB\xBF" + StandardConfig(), 0,
@@ -358,8 +356,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "lapsekeeper: runtime error 3 (path not found) creating the run report "
                    "NO?[2JDIR\\SUBSLOG.CLR: there is no directory NO?[2JDIR in {cwd}; make it, or "
                    "mend line 6 of LKEEP.CFG, which names it\n"},
-        EndingCase{"MissingOutputDirWithAC1ControlInItsName", true, Config(6, "NO\x9B" "2JDIR"), 0,
-                   "", "", 3,
+        EndingCase{"MissingOutputDirWithAC1ControlInItsName", true,
+                   Config(6,
+                          "NO\x9B"
+                          "2JDIR"),
+                   0, "", "", 3,
                    "lapsekeeper: runtime error 3 (path not found) creating the run report "
                    "NO?2JDIR\\SUBSLOG.CLR: there is no directory NO?2JDIR in {cwd}; make it, or "
                    "mend line 6 of LKEEP.CFG, which names it\n"},
@@ -375,8 +376,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "lapsekeeper: runtime error 3 (path not found) creating the run report "
                    "\\NO-SUCH-BOARD\\NEWS\\SUBSLOG.CLR: there is no directory \\NO-SUCH-BOARD; "
                    "make it, or mend line 6 of LKEEP.CFG, which names it\n"},
-        EndingCase{"ReportOnAWriteProtectedDisk", true, StandardConfig(), 0, "", "create:report:1:EROFS",
-                   150,
+        EndingCase{"ReportOnAWriteProtectedDisk", true, StandardConfig(), 0, "",
+                   "create:report:1:EROFS", 150,
                    "lapsekeeper: runtime error 150 (disk is write-protected) creating the run "
                    "report .\\SUBSLOG.CLR\n"},
         EndingCase{"TooManyRecords", true, StandardConfig(), 0, "", "", 201,
@@ -399,7 +400,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "lapsekeeper: runtime error 161 (device read fault) reading record 1 of the "
                    "member file LKUSERS.DAT\n"
                    "lapsekeeper: LKUSERS.DAT ends with a part-record of 7 bytes, left as it is\n"},
-        EndingCase{"DiskFullOnWriteBack", true, StandardConfig(), 0, "", "write:member:2:ENOSPC", 101,
+        EndingCase{"DiskFullOnWriteBack", true, StandardConfig(), 0, "", "write:member:2:ENOSPC",
+                   101,
                    "lapsekeeper: runtime error 101 (disk write error) writing back record 2 of "
                    "the member file LKUSERS.DAT: the disk is full\n"},
         EndingCase{"ReadOnlyExpiredNotice", true, StandardConfig(), 0, "2.clr", "", 5,
@@ -408,8 +410,8 @@ INSTANTIATE_TEST_SUITE_P(
         EndingCase{"DirectoryOfAWarningNoticesName", true, StandardConfig(), 0, "3.BBS/", "", 5,
                    "lapsekeeper: runtime error 5 (access denied) creating the warning notice "
                    ".\\3.BBS: .\\3.BBS is a directory\n"},
-        EndingCase{"FullDiskClosingANotice", true, StandardConfig(), 0, "",
-                   "write:notice:1:ENOSPC", 101,
+        EndingCase{"FullDiskClosingANotice", true, StandardConfig(), 0, "", "write:notice:1:ENOSPC",
+                   101,
                    "lapsekeeper: runtime error 101 (disk write error) closing the expired notice "
                    ".\\2.CLR: the disk is full\n"},
         EndingCase{"FullDiskClosingANoticesBbsFile", true, StandardConfig(), 0, "",

@@ -49,11 +49,11 @@ uint64_t DeviceOf(const std::string& path) {
 // The system calls of the program started with `options` that open, duplicate, write, sync and
 // close files, one line each, as strace shows them.
 std::vector<std::string> Traced(const std::vector<std::string>& options) {
-  std::vector<std::string> args = {
-      "-f", "-s", "200", "-o", "strace.out", "-e",
-      "trace=fsync,fdatasync,syncfs,write,openat,fcntl,close",
-      // The leak check of a sanitized build cannot run traced.
-      "-E", "ASAN_OPTIONS=detect_leaks=0", kVariant, "--date=2026-12-22", "--times=02:00:00"};
+  std::vector<std::string> args = {"-f", "-s", "200", "-o", "strace.out", "-e",
+                                   "trace=fsync,fdatasync,syncfs,write,openat,fcntl,close",
+                                   // The leak check of a sanitized build cannot run traced.
+                                   "-E", "ASAN_OPTIONS=detect_leaks=0", kVariant,
+                                   "--date=2026-12-22", "--times=02:00:00"};
   args.insert(args.end(), options.begin(), options.end());
   const ProcessResult traced = RunProcess(kStrace, args);
   EXPECT_EQ(traced.exit_status, 0) << traced.err;

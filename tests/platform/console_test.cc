@@ -37,7 +37,7 @@ using testing_support::Bytes;
 class ConsoleGrid : public ::testing::Test {
  protected:
   platform::RealDisk disk;  // the test's files are made on it
-  console::Console con;  // the console under test
+  console::Console con;     // the console under test
  public:
   ~ConsoleGrid() override { close(log_fd); }
 

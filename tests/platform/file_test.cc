@@ -144,12 +144,9 @@ struct CreateCase {
 
 TEST_F(FileTest, CreateTextRefusesWhatDosWould) {
   const CreateCase cases[] = {
-      {"NODIR\\REPORT.CLR", kPathNotFound},
-      {"C:\\BOARD\\REPORT.CLR", kPathNotFound},
-      {"PLAIN.TXT\\REPORT.CLR", kPathNotFound},
-      {"SUB", kAccessDenied},
-      {"READONLY.DAT", kAccessDenied},
-      {"ReadOnly.Dat", kAccessDenied},
+      {"NODIR\\REPORT.CLR", kPathNotFound},     {"C:\\BOARD\\REPORT.CLR", kPathNotFound},
+      {"PLAIN.TXT\\REPORT.CLR", kPathNotFound}, {"SUB", kAccessDenied},
+      {"READONLY.DAT", kAccessDenied},          {"ReadOnly.Dat", kAccessDenied},
   };
   const std::vector<std::string> before = ListDir();
   for (const CreateCase& c : cases) {
@@ -193,9 +190,12 @@ TEST_F(FileTest, CreateNewNeverReplacesAFile) {
   WriteFile("sub/members.dat", "old");
   ASSERT_EQ(symlink("nowhere", "dangling.dat"), 0);
   const CreateCase cases[] = {
-      {"LKUSERS.DAT", kFileExists},   {"lkusers.dat", kFileExists},
-      {"Sub/Members.Dat", kFileExists}, {"READONLY.DAT", kFileExists},
-      {"SUB", kFileExists},           {"dangling.dat", kFileExists},
+      {"LKUSERS.DAT", kFileExists},
+      {"lkusers.dat", kFileExists},
+      {"Sub/Members.Dat", kFileExists},
+      {"READONLY.DAT", kFileExists},
+      {"SUB", kFileExists},
+      {"dangling.dat", kFileExists},
       {"NODIR\\NEW.DAT", kPathNotFound},
   };
   const std::vector<std::string> before = ListDir();
@@ -365,10 +365,12 @@ uint16_t Perform(Operation operation) {
   uint32_t got = 0;
   switch (operation) {
     case Operation::kReadBytes:
-      if (uint16_t err = OpenExisting(disk, "LKUSERS.DAT", Access::kRead, &file); err != 0) return err;
+      if (uint16_t err = OpenExisting(disk, "LKUSERS.DAT", Access::kRead, &file); err != 0)
+        return err;
       return ReadBytes(file, data, 7);
     case Operation::kReadSome:
-      if (uint16_t err = OpenExisting(disk, "LKUSERS.DAT", Access::kRead, &file); err != 0) return err;
+      if (uint16_t err = OpenExisting(disk, "LKUSERS.DAT", Access::kRead, &file); err != 0)
+        return err;
       return ReadSome(file, data, sizeof data, &got);
     case Operation::kWriteBytes:
       if (uint16_t err = OpenExisting(disk, "LKUSERS.DAT", Access::kReadWrite, &file); err != 0) {
@@ -390,27 +392,49 @@ uint16_t Perform(Operation operation) {
 TEST_F(FileTest, FaultsTheMachineCannotMakeGiveTheirDosErrors) {
   using testing_support::Call;
   const SeamCase cases[] = {
-      {"read fault", {.call = Call::kRead, .nth = 1, .error = EIO}, Operation::kReadBytes,
+      {"read fault",
+       {.call = Call::kRead, .nth = 1, .error = EIO},
+       Operation::kReadBytes,
        kReadFault},
-      {"read fault, some bytes", {.call = Call::kRead, .nth = 1, .error = EIO},
-       Operation::kReadSome, kReadFault},
-      {"short read", {.call = Call::kRead, .nth = 1, .short_by = 7}, Operation::kReadBytes,
+      {"read fault, some bytes",
+       {.call = Call::kRead, .nth = 1, .error = EIO},
+       Operation::kReadSome,
+       kReadFault},
+      {"short read",
+       {.call = Call::kRead, .nth = 1, .short_by = 7},
+       Operation::kReadBytes,
        kDiskReadError},
-      {"write fault", {.call = Call::kWrite, .nth = 1, .error = EIO}, Operation::kWriteBytes,
+      {"write fault",
+       {.call = Call::kWrite, .nth = 1, .error = EIO},
+       Operation::kWriteBytes,
        kWriteFault},
-      {"write fault at closing", {.call = Call::kWrite, .nth = 1, .error = EIO},
-       Operation::kTextClose, kWriteFault},
-      {"disk full", {.call = Call::kWrite, .nth = 1, .error = ENOSPC}, Operation::kWriteBytes,
+      {"write fault at closing",
+       {.call = Call::kWrite, .nth = 1, .error = EIO},
+       Operation::kTextClose,
+       kWriteFault},
+      {"disk full",
+       {.call = Call::kWrite, .nth = 1, .error = ENOSPC},
+       Operation::kWriteBytes,
        kDiskWriteError},
-      {"short write", {.call = Call::kWrite, .nth = 1, .short_by = 315}, Operation::kWriteBytes,
+      {"short write",
+       {.call = Call::kWrite, .nth = 1, .short_by = 315},
+       Operation::kWriteBytes,
        kDiskWriteError},
-      {"write-protected disk", {.call = Call::kCreate, .nth = 1, .error = EROFS}, Operation::kCreate,
+      {"write-protected disk",
+       {.call = Call::kCreate, .nth = 1, .error = EROFS},
+       Operation::kCreate,
        kWriteProtected},
-      {"write-protected disk, existing file", {.call = Call::kOpen, .nth = 1, .error = EROFS},
-       Operation::kOpenForWriting, kWriteProtected},
-      {"no room for a directory entry", {.call = Call::kCreate, .nth = 1, .error = ENOSPC},
-       Operation::kCreate, kFileNotFound},
-      {"close fault", {.call = Call::kClose, .nth = 1, .error = EIO}, Operation::kTextClose,
+      {"write-protected disk, existing file",
+       {.call = Call::kOpen, .nth = 1, .error = EROFS},
+       Operation::kOpenForWriting,
+       kWriteProtected},
+      {"no room for a directory entry",
+       {.call = Call::kCreate, .nth = 1, .error = ENOSPC},
+       Operation::kCreate,
+       kFileNotFound},
+      {"close fault",
+       {.call = Call::kClose, .nth = 1, .error = EIO},
+       Operation::kTextClose,
        kWriteFault},
   };
   for (const SeamCase& c : cases) {
@@ -505,8 +529,10 @@ TEST_F(FileTest, APreviewDiskKnowsWhatItWouldHoldByAnySpelling) {
     uint16_t error;
   };
   const Case cases[] = {
-      {"NEWS\\2.CLR", kAccessDenied},   {"news\\2.clr", kAccessDenied},
-      {".\\NEWS\\2.CLR", kAccessDenied}, {"NEWS\\LINKED.CLR", kAccessDenied},
+      {"NEWS\\2.CLR", kAccessDenied},
+      {"news\\2.clr", kAccessDenied},
+      {".\\NEWS\\2.CLR", kAccessDenied},
+      {"NEWS\\LINKED.CLR", kAccessDenied},
       {"NEWS\\3.CLR", 0},
   };
   for (const Case& c : cases) {

@@ -21,15 +21,29 @@ TEST(LapseGuard, AtTheLimitIsWithinItAndOneMoreIsNot) {
     bool within;
   };
   const Case cases[] = {
-      {"50", 50, 2000, true},   {"50", 51, 2000, false},   {"0", 0, 10, true},
-      {"0", 1, 10, false},      {"10%", 200, 2000, true},  {"10%", 201, 2000, false},
-      {"10%", 0, 9, true},      {"10%", 1, 9, false},      {"10%", 1, 10, true},
-      {"0%", 0, 0, true},       {"0%", 1, 32767, false},   {"100%", 32767, 32767, true},
-      {"1%", 327, 32767, true}, {"1%", 328, 32767, false}, {"32767", 32767, 32767, true},
+      {"50", 50, 2000, true},
+      {"50", 51, 2000, false},
+      {"0", 0, 10, true},
+      {"0", 1, 10, false},
+      {"10%", 200, 2000, true},
+      {"10%", 201, 2000, false},
+      {"10%", 0, 9, true},
+      {"10%", 1, 9, false},
+      {"10%", 1, 10, true},
+      {"0%", 0, 0, true},
+      {"0%", 1, 32767, false},
+      {"100%", 32767, 32767, true},
+      {"1%", 327, 32767, true},
+      {"1%", 328, 32767, false},
+      {"32767", 32767, 32767, true},
       // A share or a count: a small board's ordinary night gets through by the count, a large
       // board's by the share.
-      {"10%,10", 5, 30, true},  {"10%,10", 10, 30, true},  {"10%,10", 11, 30, false},
-      {"10%,10", 200, 2000, true}, {"10%,10", 201, 2000, false}, {"0%,0", 1, 10, false},
+      {"10%,10", 5, 30, true},
+      {"10%,10", 10, 30, true},
+      {"10%,10", 11, 30, false},
+      {"10%,10", 200, 2000, true},
+      {"10%,10", 201, 2000, false},
+      {"0%,0", 1, 10, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.limit) + " " + std::to_string(c.lapses) + " of " +

@@ -36,7 +36,7 @@ struct Outcome {
 
 class VisitMemberTest : public testing::Test {
  protected:
-  platform::RealDisk disk;  // the test's files are made on it
+  platform::RealDisk disk;         // the test's files are made on it
   platform::console::Console con;  // drawn on, never shown
   StatusScreen screen{con, disk};
 

@@ -55,8 +55,9 @@ void ExpectRows(const console::Console& con, const std::vector<std::string>& row
 class ScreenTest : public ::testing::Test {
  protected:
   platform::RealDisk disk;  // the test's files are made on it
-  console::Console con;  // the console under test
+  console::Console con;     // the console under test
   run::StatusScreen screen{con, disk};
+
  public:
   ~ScreenTest() override { close(log_fd); }
 
@@ -89,8 +90,8 @@ TEST_F(ScreenTest, LabelsStandAtTheCursorInLightGreyWithTheirTwoBlanks) {
   ASSERT_TRUE(run::ClearScreen(screen).ok());
   ASSERT_TRUE(run::ShowBanner(screen).ok());
   ASSERT_TRUE(run::ShowLabels(screen).ok());
-  ExpectRows(con, 
-      {kBannerRow, "", "", "Users To Go:", "Free Subscriptions Given:", "Expired Subscriptions:"});
+  ExpectRows(con, {kBannerRow, "", "",
+                   "Users To Go:", "Free Subscriptions Given:", "Expired Subscriptions:"});
   ExpectColour(con, 4, 1, 14, 7);
   ExpectColour(con, 4, 15, 80, kDefault);
   ExpectColour(con, 5, 1, 27, 7);
@@ -369,7 +370,7 @@ class ScreenAfterRun : public ScreenTest {
 TEST_F(ScreenAfterRun, EmptyMemberFileShowsTheLabelsOnlyAndTheElapsedLineInLightGrey) {
   ASSERT_TRUE(Run({}).ok());
   ExpectRows(con, {kBannerRow, "", "", "Users To Go:", "Free Subscriptions Given:",
-              "Expired Subscriptions:", "Took 15 secs."});
+                   "Expired Subscriptions:", "Took 15 secs."});
   ExpectColour(con, 1, 1, 39, 8);
   ExpectColour(con, 4, 1, 14, 7);
   ExpectColour(con, 7, 1, 13, 7);
@@ -381,7 +382,7 @@ TEST_F(ScreenAfterRun, EmptyMemberFileShowsTheLabelsOnlyAndTheElapsedLineInLight
 TEST_F(ScreenAfterRun, OneRecordCountsDownToZero) {
   ASSERT_TRUE(Run({plain}).ok());
   ExpectRows(con, {kBannerRow, "", "", "Users To Go:  0",
-              "Free Subscriptions Given:", "Expired Subscriptions:", "Took 15 secs."});
+                   "Free Subscriptions Given:", "Expired Subscriptions:", "Took 15 secs."});
   ExpectColour(con, 4, 1, 13, 7);
   ExpectColour(con, 4, 14, 19, 11);
   ExpectColour(con, 4, 20, 80, kDefault);
@@ -402,7 +403,7 @@ TEST_F(ScreenAfterRun, CountdownLeavesNoStrayDigit) {
 TEST_F(ScreenAfterRun, LastRecordThatLapsesLeavesTheElapsedLineRed) {
   ASSERT_TRUE(Run({plain, lapses}).ok());
   ExpectRows(con, {kBannerRow, "", "", "Users To Go:  0",
-              "Free Subscriptions Given:", "Expired Subscriptions:  1", "Took 15 secs."});
+                   "Free Subscriptions Given:", "Expired Subscriptions:  1", "Took 15 secs."});
   ExpectColour(con, 6, 1, 24, 7);
   ExpectColour(con, 6, 25, 27, 4);
   ExpectColour(con, 7, 1, 13, 4);
@@ -412,7 +413,7 @@ TEST_F(ScreenAfterRun, LastRecordThatLapsesLeavesTheElapsedLineRed) {
 TEST_F(ScreenAfterRun, FreeGrantAfterALapseIsShownInLightCyan) {
   ASSERT_TRUE(Run({lapses, granted}).ok());
   ExpectRows(con, {kBannerRow, "", "", "Users To Go:  0", "Free Subscriptions Given:  1",
-              "Expired Subscriptions:  1", "Took 15 secs."});
+                   "Expired Subscriptions:  1", "Took 15 secs."});
   ExpectColour(con, 5, 28, 30, 11);
   ExpectColour(con, 6, 25, 27, 4);
   ExpectColour(con, 7, 1, 13, 11);  // the last record's countdown set light cyan again

@@ -74,8 +74,8 @@ void Pause(const std::string& path) {
 
 // True when this call is the armed one; the caller then fails it as `g_fault` says.
 bool Strikes(Call call, Role role, bool standard_stream) {
-  static const char* const kCallNames[] = {"open", "create", "read",     "write", "seek",
-                                           "size", "close",  "lock",     "truncate", "sync"};
+  static const char* const kCallNames[] = {"open", "create", "read", "write",    "seek",
+                                           "size", "close",  "lock", "truncate", "sync"};
   static const char* const kRoleNames[] = {"any",    "member", "settings",
                                            "report", "notice", "console"};
   g_trace += kCallNames[static_cast<int>(call)];
@@ -139,10 +139,10 @@ bool ParseFault(const std::string& text, Fault* fault) {
     int value;
   };
   static const Named kCalls[] = {
-      {"open", static_cast<int>(Call::kOpen)},  {"create", static_cast<int>(Call::kCreate)},
-      {"read", static_cast<int>(Call::kRead)},  {"write", static_cast<int>(Call::kWrite)},
-      {"seek", static_cast<int>(Call::kSeek)},  {"size", static_cast<int>(Call::kSize)},
-      {"close", static_cast<int>(Call::kClose)}, {"lock", static_cast<int>(Call::kLock)},
+      {"open", static_cast<int>(Call::kOpen)},         {"create", static_cast<int>(Call::kCreate)},
+      {"read", static_cast<int>(Call::kRead)},         {"write", static_cast<int>(Call::kWrite)},
+      {"seek", static_cast<int>(Call::kSeek)},         {"size", static_cast<int>(Call::kSize)},
+      {"close", static_cast<int>(Call::kClose)},       {"lock", static_cast<int>(Call::kLock)},
       {"truncate", static_cast<int>(Call::kTruncate)}, {"sync", static_cast<int>(Call::kSync)}};
   static const Named kRoles[] = {{"any", static_cast<int>(Role::kAny)},
                                  {"member", static_cast<int>(Role::kMember)},

@@ -59,15 +59,15 @@ bool FaultStruck();
 const std::string& CallTrace();
 
 // Parses "call:role:nth:how", for the test variant of the program: call is open, create, read,
-// write, seek, size, close, lock, truncate or sync; role is any, member, settings, report, notice or
-// console; how is an errno name such as EIO, "short:N" (one transfer N bytes short), "end:N" (a read N bytes
-// short, then the end of the file), "full:N" (a write N bytes short, then a full disk), a signal's
-// name, SIGINT (Ctrl-Break pressed during the call), SIGTERM, SIGHUP or SIGQUIT, or a signal's
-// name and an errno name joined by "+" ("SIGHUP+EIO": the terminal hung up during the write;
-// "SIGTERM+EINTR": a call held up until the signal came), "pause:PATH" (the call waits while
+// write, seek, size, close, lock, truncate or sync; role is any, member, settings, report, notice
+// or console; how is an errno name such as EIO, "short:N" (one transfer N bytes short), "end:N" (a
+// read N bytes short, then the end of the file), "full:N" (a write N bytes short, then a full
+// disk), a signal's name, SIGINT (Ctrl-Break pressed during the call), SIGTERM, SIGHUP or SIGQUIT,
+// or a signal's name and an errno name joined by "+" ("SIGHUP+EIO": the terminal hung up during the
+// write; "SIGTERM+EINTR": a call held up until the signal came), "pause:PATH" (the call waits while
 // PATH, which it makes, is there), for a write "held:PATH" (it and every later write to the file
-// held until a signal comes, PATH made when the first is) or, for a create, "link:TARGET" (a link to TARGET is planted in
-// the file's place just before it). False when malformed.
+// held until a signal comes, PATH made when the first is) or, for a create, "link:TARGET" (a link
+// to TARGET is planted in the file's place just before it). False when malformed.
 bool ParseFault(const std::string& text, Fault* fault);
 
 }  // namespace testing_support

@@ -52,7 +52,6 @@ std::string CheckMadeFiles(const FinishedRun& run, const std::map<std::string, B
 // record has one line: a grant or a lapse). Returns "" or what is wrong.
 std::string CheckReportLists(const FinishedRun& run, const Bytes& report, size_t in_hand);
 
-
 // How many times longer the randomised tests run: 1, or the number in LAPSEKEEPER_SOAK for the
 // long runs of `make soak`.
 int SoakFactor();

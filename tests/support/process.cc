@@ -147,10 +147,9 @@ class ProgramErrorPrinter : public ::testing::EmptyTestEventListener {
     if (info.result() != nullptr && info.result()->Failed()) {
       for (const KeptError& kept : g_kept_errors) {
         const bool cut = kept.err.size() > kKeptBytes;
-        std::printf("[ stderr   ] %s%s:\n%s\n", kept.program.c_str(),
-                    cut ? " (its last 2 KiB)" : "",
-                    Printable(cut ? kept.err.substr(kept.err.size() - kKeptBytes) : kept.err)
-                        .c_str());
+        std::printf(
+            "[ stderr   ] %s%s:\n%s\n", kept.program.c_str(), cut ? " (its last 2 KiB)" : "",
+            Printable(cut ? kept.err.substr(kept.err.size() - kKeptBytes) : kept.err).c_str());
       }
     }
     g_kept_errors.clear();

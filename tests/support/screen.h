@@ -11,7 +11,7 @@
 namespace testing_support {
 
 inline const platform::console::Cell& CellAt(const platform::console::Console& con, int column,
-                                            int row) {
+                                             int row) {
   namespace console = platform::console;
   return console::View(con).cells[static_cast<size_t>((row - 1) * console::kColumns + column - 1)];
 }

@@ -39,7 +39,8 @@ bool ModelTerminal::Take(const std::string& bytes) {
         return false;
       }
       size_t end = i + 2;
-      while (end < bytes.size() && ((bytes[end] >= '0' && bytes[end] <= '9') || bytes[end] == ';')) {
+      while (end < bytes.size() &&
+             ((bytes[end] >= '0' && bytes[end] <= '9') || bytes[end] == ';')) {
         ++end;
       }
       if (end >= bytes.size()) {
@@ -51,7 +52,8 @@ bool ModelTerminal::Take(const std::string& bytes) {
       if (final == 'H') {
         const size_t semicolon = params.find(';');
         row = params.empty() ? 1 : std::atoi(params.substr(0, semicolon).c_str());
-        column = semicolon == std::string::npos ? 1 : std::atoi(params.substr(semicolon + 1).c_str());
+        column =
+            semicolon == std::string::npos ? 1 : std::atoi(params.substr(semicolon + 1).c_str());
         if (row < 1 || row > kRows || column < 1 || column > kColumns) {
           fault = "move off the screen: " + params;
           return false;
