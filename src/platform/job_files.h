@@ -119,4 +119,22 @@ std::string ErrorWords(int error);
 uint32_t UserId();
 std::string UserName(uint32_t id);
 
+// Told of each change the calls above have made on disk, once made, so that a test can build
+// what a power cut at any point of the job's file work leaves. The programs install none.
+class Recorder {
+ public:
+  virtual ~Recorder() = default;
+  // A file or directory `name` made new in `at`.
+  virtual void Made(const Handle& at, const std::string& name) = 0;
+  virtual void Wrote(const Handle& file, uint64_t offset, std::string_view bytes) = 0;
+  virtual void Renamed(const Handle& at, const std::string& from, const std::string& to) = 0;
+  // A file or an empty directory removed.
+  virtual void Removed(const Handle& at, const std::string& name) = 0;
+  // Sync of the file or directory, or with `file_system` SyncFileSystem through it.
+  virtual void Synced(const Handle& file_or_directory, bool file_system) = 0;
+};
+
+// Installs `recorder` (nullptr for none) for every call after.
+void SetRecorder(Recorder* recorder);
+
 }  // namespace platform::job

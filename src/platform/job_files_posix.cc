@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -14,6 +15,8 @@ namespace platform::job {
 namespace {
 
 int Errno(int result) { return result < 0 ? errno : 0; }
+
+Recorder* recorder = nullptr;
 
 int64_t Nanoseconds(const struct timespec& time) {
   return int64_t{time.tv_sec} * 1000000000 + time.tv_nsec;
@@ -83,7 +86,9 @@ int OpenDirectory(const Handle& at, const std::string& name, Follow follow, Hand
 }
 
 int MakeDirectory(const Handle& at, const std::string& name) {
-  return Errno(mkdirat(at.fd(), name.c_str(), 0700));
+  const int error = Errno(mkdirat(at.fd(), name.c_str(), 0700));
+  if (error == 0 && recorder != nullptr) recorder->Made(at, name);
+  return error;
 }
 
 int OpenFile(const Handle& at, const std::string& name, Follow follow, bool write, Handle* file) {
@@ -104,6 +109,7 @@ int CreateFile(const Handle& at, const std::string& name, Handle* file, uint32_t
                         static_cast<mode_t>(mode));
   if (fd < 0) return errno;
   *file = Handle(fd);
+  if (recorder != nullptr) recorder->Made(at, name);
   return 0;
 }
 
@@ -143,6 +149,7 @@ int ReadAll(const Handle& file, std::string* bytes) {
 }
 
 int WriteAt(const Handle& file, uint64_t offset, std::string_view bytes) {
+  if (recorder != nullptr) recorder->Wrote(file, offset, bytes);
   while (!bytes.empty()) {
     const ssize_t put = pwrite(file.fd(), bytes.data(), bytes.size(), static_cast<off_t>(offset));
     if (put < 0) {
@@ -157,6 +164,13 @@ int WriteAt(const Handle& file, uint64_t offset, std::string_view bytes) {
 }
 
 int Append(const Handle& file, std::string_view bytes) {
+  if (recorder != nullptr) {
+    struct stat info {};
+    const off_t at = (fcntl(file.fd(), F_GETFL) & O_APPEND) != 0 && fstat(file.fd(), &info) == 0
+                         ? info.st_size
+                         : lseek(file.fd(), 0, SEEK_CUR);
+    recorder->Wrote(file, static_cast<uint64_t>(std::max<off_t>(at, 0)), bytes);
+  }
   while (!bytes.empty()) {
     const ssize_t put = write(file.fd(), bytes.data(), bytes.size());
     if (put < 0) {
@@ -169,10 +183,16 @@ int Append(const Handle& file, std::string_view bytes) {
   return 0;
 }
 
-int Sync(const Handle& file_or_directory) { return Errno(fsync(file_or_directory.fd())); }
+int Sync(const Handle& file_or_directory) {
+  const int error = Errno(fsync(file_or_directory.fd()));
+  if (error == 0 && recorder != nullptr) recorder->Synced(file_or_directory, false);
+  return error;
+}
 
 int SyncFileSystem(const Handle& file_or_directory) {
-  return Errno(syncfs(file_or_directory.fd()));
+  const int error = Errno(syncfs(file_or_directory.fd()));
+  if (error == 0 && recorder != nullptr) recorder->Synced(file_or_directory, true);
+  return error;
 }
 
 int SetMode(const Handle& file, uint32_t mode) {
@@ -184,15 +204,21 @@ int CheckWritable(const Handle& dir) {
 }
 
 int Rename(const Handle& at, const std::string& from, const std::string& to) {
-  return Errno(renameat(at.fd(), from.c_str(), at.fd(), to.c_str()));
+  const int error = Errno(renameat(at.fd(), from.c_str(), at.fd(), to.c_str()));
+  if (error == 0 && recorder != nullptr) recorder->Renamed(at, from, to);
+  return error;
 }
 
 int Remove(const Handle& at, const std::string& name) {
-  return Errno(unlinkat(at.fd(), name.c_str(), 0));
+  const int error = Errno(unlinkat(at.fd(), name.c_str(), 0));
+  if (error == 0 && recorder != nullptr) recorder->Removed(at, name);
+  return error;
 }
 
 int RemoveDirectory(const Handle& at, const std::string& name) {
-  return Errno(unlinkat(at.fd(), name.c_str(), AT_REMOVEDIR));
+  const int error = Errno(unlinkat(at.fd(), name.c_str(), AT_REMOVEDIR));
+  if (error == 0 && recorder != nullptr) recorder->Removed(at, name);
+  return error;
 }
 
 int ListDirectory(const Handle& dir, std::vector<Entry>* entries) {
@@ -258,6 +284,8 @@ int Enter(const Handle& dir) { return Errno(fchdir(dir.fd())); }
 std::string ErrorWords(int error) { return std::strerror(error); }
 
 uint32_t UserId() { return geteuid(); }
+
+void SetRecorder(Recorder* installed) { recorder = installed; }
 
 std::string UserName(uint32_t id) {
   const struct passwd* user = getpwuid(id);

@@ -1,0 +1,212 @@
+// SPDX-License-Identifier: MIT
+// A power cut anywhere in the job's own file work before the run: every file and directory the
+// job makes, each write, rename and sync of its backups directory, its night, its copies and its
+// record that the run starts are recorded, and at each point the tree a cut leaves (writes since
+// their file's last sync lost or kept page by page, names made since their directory's last sync
+// lost) is put on the board. The next job must then either find no night begun and leave the
+// board's files as they were, or finish the night to the whole night exactly; once the job's
+// steps are done, the night must survive as begun.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "nightly/night.h"
+#include "nightly/night_copies.h"
+#include "nightly/night_finish.h"
+#include "platform/console.h"
+#include "run/run_sequence.h"
+#include "support/board.h"
+#include "support/fake_clock.h"
+#include "support/recording_job_files.h"
+#include "support/seeded_random.h"
+
+namespace {
+
+using testing_support::Bytes;
+using testing_support::JobCut;
+using testing_support::MakeMember;
+using testing_support::PackedDate;
+using testing_support::PagesKept;
+
+using Files = std::map<std::string, Bytes>;
+
+constexpr char kBackups[] = "backups";
+
+// 1,200 records, 93 pages of the member file's copy: every 7th lapses, a few are warned, so that
+// the night overwrites a notice already there and its copy is made too.
+std::vector<input::MemberRecord> Board() {
+  std::vector<input::MemberRecord> members;
+  for (int i = 0; i < 1200; ++i) {
+    const std::string name = "Member " + std::to_string(i + 1);
+    if (i % 7 == 0) {
+      members.push_back(MakeMember(name, 300, PackedDate(2026, 12, 1)));
+    } else if (i % 97 == 5) {
+      members.push_back(MakeMember(name, 50, PackedDate(2026, 12, 25)));
+    } else {
+      members.push_back(MakeMember(name, 50, PackedDate(2027, 6, 1)));
+    }
+  }
+  return members;
+}
+
+void SetClock() {
+  testing_support::SetFakeDate({2026, 12, 22});
+  testing_support::SetFakeTimes({{3, 0, 0, 0}, {3, 0, 1, 0}});
+}
+
+bool InBackups(const std::string& name) { return name.rfind(std::string(kBackups) + "/", 0) == 0; }
+
+Files BoardFiles(const Files& all) {
+  Files board;
+  for (const auto& [name, bytes] : all) {
+    if (!InBackups(name)) board.emplace(name, bytes);
+  }
+  return board;
+}
+
+// The job's steps before the run, as lapsekeeper-nightly orders them, the paths file written as
+// the shell's redirection writes it (made, not synced).
+void JobStepsBefore() {
+  ASSERT_TRUE(nightly::PrepareBackups(kBackups).ok());
+  ASSERT_TRUE(nightly::FinishCutNights(kBackups).ok());
+  std::string night_path;
+  ASSERT_TRUE(nightly::BeginNight(kBackups, &night_path).ok());
+  {
+    platform::job::Handle dir;
+    ASSERT_EQ(platform::job::OpenDirectory(platform::job::WorkingDirectory(), night_path,
+                                           platform::job::Follow::kNo, &dir),
+              0);
+    ASSERT_EQ(nightly::MakeFile(dir, nightly::files::kPaths,
+                                "member_file=LKUSERS.DAT\nsettings_file=LKEEP.CFG\noutput_dir=.\n"
+                                "report=SUBSLOG.CLR\n"),
+              0);
+  }
+  nightly::Night night;
+  ASSERT_TRUE(nightly::OpenNight(night_path, &night).ok());
+  const nightly::Outcome copied = nightly::CopyBefore(night, "");
+  ASSERT_TRUE(copied.ok()) << copied.words;
+}
+
+class PowerCutCopiesTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    SetClock();
+    testing_support::WriteFile("LKUSERS.DAT", testing_support::MemberFileBytes(Board()));
+    testing_support::WriteFile("LKEEP.CFG", testing_support::StandardConfig());
+    testing_support::WriteFile("SUBSLOG.CLR", "last night's report\r\n");
+    testing_support::WriteFile("1.CLR", "an earlier notice of record 1\r\n");
+    board_before_ = testing_support::FilesUnder();
+    recorder_ = std::make_unique<testing_support::JobFileRecorder>();
+    JobStepsBefore();
+    recorder_->Stop();
+    const JobCut done = recorder_->PowerCut(recorder_->events().size(), Ways()[0]);
+    ASSERT_EQ(done.files.count(NightOf(done) + "/" + nightly::files::kNoticesBefore + "/1.CLR"), 1u)
+        << "the night overwrites a notice that is there, and copies it";
+
+    // The whole night, run as the job runs it once its steps are done.
+    platform::console::Console console;
+    platform::console::Start(console, true);
+    run::RunPlan plan;
+    plan.console = &console;
+    const run::RunOutcome outcome = run::RunSequence(plan);
+    platform::console::Finish(console, outcome.status.ok());
+    ASSERT_TRUE(outcome.status.ok());
+    whole_ = BoardFiles(testing_support::FilesUnder());
+    ASSERT_NE(whole_.at("1.CLR"), board_before_.at("1.CLR"));
+  }
+
+  // Lost or kept whole, every other page, and seeded random sets of pages.
+  static std::vector<PagesKept> Ways() {
+    std::vector<PagesKept> ways = {
+        [](const std::string&, uint32_t) { return false; },
+        [](const std::string&, uint32_t) { return true; },
+        [](const std::string&, uint32_t page) { return page % 2 == 1; },
+    };
+    testing_support::SeededRandom random{2027};
+    for (int i = 0; i < 2; ++i) {
+      const uint64_t seed = random.Next();
+      ways.push_back([seed](const std::string& file, uint32_t page) {
+        testing_support::SeededRandom pick{seed ^ std::hash<std::string>()(file) ^
+                                           (uint64_t{page} << 32)};
+        return pick.Next() % 2 == 0;
+      });
+    }
+    return ways;
+  }
+
+  // The night's directory in a cut, "" when the cut left none.
+  static std::string NightOf(const JobCut& cut) {
+    for (const std::string& dir : cut.directories) {
+      if (InBackups(dir) && dir.find('/', sizeof kBackups) == std::string::npos) return dir;
+    }
+    return "";
+  }
+
+  // The board as the reboot finds it: its own files as before the job, and what the cut left of
+  // the job's.
+  void PutOnBoard(const JobCut& cut) {
+    std::filesystem::remove_all(kBackups);
+    for (const auto& [name, bytes] : testing_support::FilesUnder()) {
+      if (board_before_.count(name) == 0) std::filesystem::remove(name);
+    }
+    for (const auto& [name, bytes] : board_before_) testing_support::WriteFile(name, bytes);
+    for (const std::string& dir : cut.directories) std::filesystem::create_directory(dir);
+    for (const auto& [name, bytes] : cut.files) testing_support::WriteFile(name, bytes);
+  }
+
+  // The next job's steps up to its run: the backups directory, then any cut night finished.
+  nightly::Outcome NextJob() {
+    SetClock();
+    const std::string board = std::filesystem::current_path().string();
+    nightly::Outcome outcome = nightly::PrepareBackups(kBackups);
+    if (outcome.ok()) outcome = nightly::FinishCutNights(kBackups);
+    std::filesystem::current_path(board);
+    return outcome;
+  }
+
+  testing_support::TempBoard board_;
+  Files board_before_;
+  std::unique_ptr<testing_support::JobFileRecorder> recorder_;
+  Files whole_;
+};
+
+TEST_F(PowerCutCopiesTest, ACutInTheJobsStepsLeavesNoNightOrOneFinishedWhole) {
+  ASSERT_GE(recorder_->SyncPoints().size(), 3u)
+      << "the night's directory, the copies and the record that it began";
+  const size_t end = recorder_->events().size();
+  const std::vector<PagesKept> ways = Ways();
+  size_t begun = 0;
+  // Every point: the job's steps make a few dozen calls.
+  for (size_t point = 0; point <= end; ++point) {
+    for (size_t way = 0; way < ways.size(); ++way) {
+      SCOPED_TRACE("cut after " + std::to_string(point) + " of " + std::to_string(end) +
+                   " file calls, way " + std::to_string(way));
+      const JobCut cut = recorder_->PowerCut(point, ways[way]);
+      const std::string night = NightOf(cut);
+      const bool began =
+          !night.empty() && cut.files.count(night + "/" + nightly::files::kBegan) != 0;
+      if (point == end) {
+        EXPECT_TRUE(began) << "the job's steps done, the night is begun";
+      }
+      PutOnBoard(cut);
+      const nightly::Outcome next = NextJob();
+      ASSERT_TRUE(next.ok()) << next.words;
+      const Files board = BoardFiles(testing_support::FilesUnder());
+      if (began) {
+        ++begun;
+        EXPECT_TRUE(board == whole_) << "a begun night is finished to the whole night";
+        EXPECT_TRUE(testing_support::FileExists(night + "/" + nightly::files::kEnded));
+      } else {
+        EXPECT_TRUE(board == board_before_) << "a night not begun leaves the board as it was";
+      }
+      if (HasFailure()) return;
+    }
+  }
+  EXPECT_GT(begun, 0u);
+}
+
+}  // namespace

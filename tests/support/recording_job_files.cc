@@ -1,0 +1,165 @@
+// SPDX-License-Identifier: MIT
+#include "support/recording_job_files.h"
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <set>
+
+namespace testing_support {
+namespace {
+
+uint64_t NodeOf(const platform::job::Handle& handle) {
+  platform::job::Identity identity;
+  return platform::job::Describe(handle, &identity) == 0 ? identity.inode : 0;
+}
+
+void Put(std::string& content, uint64_t offset, std::string_view bytes) {
+  if (content.size() < offset + bytes.size()) content.resize(offset + bytes.size(), '\0');
+  std::copy(bytes.begin(), bytes.end(), content.begin() + static_cast<std::ptrdiff_t>(offset));
+}
+
+}  // namespace
+
+JobFileRecorder::JobFileRecorder() {
+  root_ = NodeOf(platform::job::WorkingDirectory());
+  platform::job::SetRecorder(this);
+}
+
+JobFileRecorder::~JobFileRecorder() { Stop(); }
+
+void JobFileRecorder::Stop() {
+  if (recording_) platform::job::SetRecorder(nullptr);
+  recording_ = false;
+}
+
+void JobFileRecorder::Made(const platform::job::Handle& at, const std::string& name) {
+  platform::job::Identity identity;
+  if (platform::job::DescribeIn(at, name, &identity) != 0) return;
+  JobEvent event{JobEvent::Kind::kMade, identity.inode, NodeOf(at), identity.directory, name};
+  events_.push_back(std::move(event));
+}
+
+void JobFileRecorder::Wrote(const platform::job::Handle& file, uint64_t offset,
+                            std::string_view bytes) {
+  JobEvent event{JobEvent::Kind::kWrite, NodeOf(file)};
+  event.offset = offset;
+  event.bytes = std::string(bytes);
+  events_.push_back(std::move(event));
+}
+
+void JobFileRecorder::Renamed(const platform::job::Handle& at, const std::string& from,
+                              const std::string& to) {
+  JobEvent event{JobEvent::Kind::kRename, NodeOf(at)};
+  event.name = from;
+  event.to = to;
+  events_.push_back(std::move(event));
+}
+
+void JobFileRecorder::Removed(const platform::job::Handle& at, const std::string& name) {
+  JobEvent event{JobEvent::Kind::kRemove, NodeOf(at)};
+  event.name = name;
+  events_.push_back(std::move(event));
+}
+
+void JobFileRecorder::Synced(const platform::job::Handle& file_or_directory, bool file_system) {
+  events_.push_back(
+      {file_system ? JobEvent::Kind::kSyncAll : JobEvent::Kind::kSync, NodeOf(file_or_directory)});
+}
+
+std::vector<size_t> JobFileRecorder::SyncPoints() const {
+  std::vector<size_t> points;
+  for (size_t i = 0; i < events_.size(); ++i) {
+    if (events_[i].kind == JobEvent::Kind::kSync || events_[i].kind == JobEvent::Kind::kSyncAll) {
+      points.push_back(i);
+    }
+  }
+  return points;
+}
+
+JobCut JobFileRecorder::PowerCut(size_t point, const PagesKept& kept) const {
+  point = std::min(point, events_.size());
+  // Which of the first `point` events a later sync among them made durable: a write by a sync of
+  // its file, a name by a sync of its directory, anything by a sync of the file system.
+  std::vector<bool> durable(point, false);
+  std::set<uint64_t> synced;
+  bool all = false;
+  for (size_t i = point; i-- > 0;) {
+    const JobEvent& event = events_[i];
+    if (event.kind == JobEvent::Kind::kSyncAll) all = true;
+    if (event.kind == JobEvent::Kind::kSync) synced.insert(event.node);
+    const uint64_t holder = event.kind == JobEvent::Kind::kMade ? event.dir : event.node;
+    durable[i] = all || synced.count(holder) != 0;
+  }
+
+  std::map<uint64_t, std::map<std::string, uint64_t>> entries;  // directory -> name -> node
+  std::map<uint64_t, bool> is_directory;
+  std::map<uint64_t, std::string> made_as;
+  std::map<uint64_t, std::string> contents;
+  for (size_t i = 0; i < point; ++i) {
+    const JobEvent& event = events_[i];
+    switch (event.kind) {
+      case JobEvent::Kind::kMade:
+        is_directory[event.node] = event.directory;
+        made_as.emplace(event.node, event.name);
+        contents.emplace(event.node, std::string());
+        if (durable[i]) entries[event.dir][event.name] = event.node;
+        break;
+      case JobEvent::Kind::kRename:
+        if (durable[i]) {
+          auto& names = entries[event.node];
+          const auto from = names.find(event.name);
+          if (from == names.end()) break;
+          const uint64_t node = from->second;
+          names.erase(from);
+          names[event.to] = node;
+        }
+        break;
+      case JobEvent::Kind::kRemove:
+        if (durable[i]) entries[event.node].erase(event.name);
+        break;
+      case JobEvent::Kind::kWrite: {
+        if (contents.count(event.node) == 0) break;  // a file the job did not make
+        std::string& content = contents[event.node];
+        if (durable[i]) {
+          Put(content, event.offset, event.bytes);
+          break;
+        }
+        // Page by page: what a page of this write kept is written over what the file holds.
+        uint64_t at = event.offset;
+        const uint64_t end = event.offset + event.bytes.size();
+        while (at < end) {
+          const uint64_t page = at / RecordingDisk::kPageSize;
+          const uint64_t page_end = std::min(end, (page + 1) * RecordingDisk::kPageSize);
+          if (kept(made_as[event.node], static_cast<uint32_t>(page))) {
+            Put(content, at,
+                std::string_view(event.bytes).substr(at - event.offset, page_end - at));
+          }
+          at = page_end;
+        }
+        break;
+      }
+      case JobEvent::Kind::kSync:
+      case JobEvent::Kind::kSyncAll:
+        break;
+    }
+  }
+
+  JobCut cut;
+  const std::function<void(uint64_t, const std::string&)> walk = [&](uint64_t dir,
+                                                                     const std::string& path) {
+    for (const auto& [name, node] : entries[dir]) {
+      const std::string child = path.empty() ? name : path + "/" + name;
+      if (is_directory[node]) {
+        cut.directories.push_back(child);
+        walk(node, child);
+      } else {
+        cut.files[child] = contents[node];
+      }
+    }
+  };
+  walk(root_, "");
+  return cut;
+}
+
+}  // namespace testing_support

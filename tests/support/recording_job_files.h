@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: MIT
+// The tests' recorder of the nightly job's file calls: installed while it lives, it logs each
+// file and directory the job makes, each write, rename, removal and sync, by the node (inode) it
+// touches, so that a test can build the tree a power cut at any point of the job's file work
+// leaves: a file's writes since its last sync lost or kept page by page, and a name made, renamed
+// or removed in a directory lost unless that directory, or the whole file system, was synced
+// after it.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/job_files.h"
+#include "support/recording_disk.h"
+
+namespace testing_support {
+
+struct JobEvent {
+  enum class Kind : uint8_t { kMade, kWrite, kRename, kRemove, kSync, kSyncAll };
+  Kind kind;
+  uint64_t node = 0;  // what was made, written or synced; the directory of a rename or removal
+  uint64_t dir = 0;   // the directory something was made in
+  bool directory = false;
+  std::string name = {};  // the name made or removed; a rename's old name
+  std::string to = {};    // a rename's new name
+  uint64_t offset = 0;
+  std::string bytes = {};
+};
+
+// What a power cut leaves of what the job made: its files by path relative to the board
+// directory, with their bytes, and its directories.
+struct JobCut {
+  std::map<std::string, std::string> files;
+  std::vector<std::string> directories;  // parents before children
+};
+
+class JobFileRecorder : public platform::job::Recorder {
+ public:
+  // Records from now on; the working directory is the board directory the paths start from.
+  JobFileRecorder();
+  ~JobFileRecorder() override;
+  JobFileRecorder(const JobFileRecorder&) = delete;
+  JobFileRecorder& operator=(const JobFileRecorder&) = delete;
+
+  void Made(const platform::job::Handle& at, const std::string& name) override;
+  void Wrote(const platform::job::Handle& file, uint64_t offset, std::string_view bytes) override;
+  void Renamed(const platform::job::Handle& at, const std::string& from,
+               const std::string& to) override;
+  void Removed(const platform::job::Handle& at, const std::string& name) override;
+  void Synced(const platform::job::Handle& file_or_directory, bool file_system) override;
+
+  // Stops recording.
+  void Stop();
+
+  const std::vector<JobEvent>& events() const { return events_; }
+
+  // The indexes in events() of the syncs, of one node or of the file system.
+  std::vector<size_t> SyncPoints() const;
+
+  // What the job made as a power cut after the first `point` events leaves it, `kept` choosing
+  // among the pages written since their file's last sync (called with the name the file was
+  // made with).
+  JobCut PowerCut(size_t point, const PagesKept& kept) const;
+
+ private:
+  uint64_t root_ = 0;
+  bool recording_ = true;
+  std::vector<JobEvent> events_;
+};
+
+}  // namespace testing_support
