@@ -8,8 +8,7 @@ namespace nightly {
 using platform::job::Follow;
 using platform::job::Handle;
 
-Outcome LockMemberFile(const Night& night, const std::string& doing, platform::BoardLock* board,
-                       Handle* file) {
+Outcome LockBoard(const Night& night, const std::string& doing, platform::BoardLock* board) {
   const std::string& name = night.paths.member_file;
   const size_t slash = name.rfind('/');
   const std::string dir = slash == std::string::npos ? "."
@@ -26,6 +25,13 @@ Outcome LockMemberFile(const Night& night, const std::string& doing, platform::B
                       (board_holder != 0 ? " (process " + std::to_string(board_holder) + ")" : "") +
                       "; " + doing + ", try again when it has ended");
   }
+  return Done();
+}
+
+Outcome LockMemberFile(const Night& night, const std::string& doing, platform::BoardLock* board,
+                       Handle* file) {
+  if (Outcome locked = LockBoard(night, doing, board); !locked.ok()) return locked;
+  const std::string& name = night.paths.member_file;
   if (int error = platform::job::OpenFile(night.board, name, Follow::kYes, true, file);
       error != 0) {
     return Failed(kExitNoInput, "cannot open the member file " + name + ": " +

@@ -10,6 +10,7 @@
 #include "input/member_file.h"
 #include "input/member_record.h"
 #include "input/settings.h"
+#include "nightly/file_moves.h"
 #include "nightly/notice_list.h"
 #include "platform/clock.h"
 #include "platform/file.h"
@@ -130,9 +131,12 @@ Outcome BeginNight(const std::string& backups, std::string* night) {
 Outcome CopyBefore(Night& night, const std::string& max_lapses) {
   const Paths& paths = night.paths;
   const std::string date = DateNow();
-  // The member file, read whole under the lock that keeps a run and the member file tool out.
+  // The member file, read whole under the locks that keep a run and the member file tool out:
+  // the board directory's and the file's own. They go before the run, which takes them itself.
   std::string members;
   {
+    platform::BoardLock board;
+    if (Outcome locked = LockBoard(night, "nothing was run", &board); !locked.ok()) return locked;
     Handle file;
     int error = platform::job::OpenFile(night.board, paths.member_file, Follow::kYes, true, &file);
     if (error != 0) return CannotCopy(night, "the member file " + paths.member_file, error, true);
