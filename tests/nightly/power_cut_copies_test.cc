@@ -1,16 +1,18 @@
 // SPDX-License-Identifier: MIT
-// A power cut anywhere in the job's own file work before the run: every file and directory the
+// A power cut anywhere in the job's own file work around the run: every file and directory the
 // job makes, each write, rename and sync of its backups directory, its night, its copies and its
-// record that the run starts are recorded, and at each point the tree a cut leaves (writes since
-// their file's last sync lost or kept page by page, names made since their directory's last sync
-// lost) is put on the board. The next job must then either find no night begun and leave the
-// board's files as they were, or finish the night to the whole night exactly; once the job's
-// steps are done, the night must survive as begun.
+// records that the run starts and ended are recorded, and at each point the tree a cut leaves
+// (writes since their file's last sync lost or kept page by page, names made since their
+// directory's last sync lost) is put on the board. Before the run, the next job must either find
+// no night begun and leave the board's files as they were, or finish the night to the whole night
+// exactly; once the job's steps are done, the night must survive as begun. After the run, the
+// board keeps the whole night and the night its whole copy from after.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -36,13 +38,14 @@ using Files = std::map<std::string, Bytes>;
 
 constexpr char kBackups[] = "backups";
 
-// 1,200 records, 93 pages of the member file's copy: every 7th lapses, a few are warned, so that
-// the night overwrites a notice already there and its copy is made too.
+// 1,200 records, 93 pages of the member file's copy: every 7th of the first 140 lapses and a few
+// are warned (a few notices, as each finishing writes and syncs them one by one), so that the
+// night overwrites a notice already there and its copy is made too.
 std::vector<input::MemberRecord> Board() {
   std::vector<input::MemberRecord> members;
   for (int i = 0; i < 1200; ++i) {
     const std::string name = "Member " + std::to_string(i + 1);
-    if (i % 7 == 0) {
+    if (i % 7 == 0 && i < 140) {
       members.push_back(MakeMember(name, 300, PackedDate(2026, 12, 1)));
     } else if (i % 97 == 5) {
       members.push_back(MakeMember(name, 50, PackedDate(2026, 12, 25)));
@@ -70,10 +73,10 @@ Files BoardFiles(const Files& all) {
 
 // The job's steps before the run, as lapsekeeper-nightly orders them, the paths file written as
 // the shell's redirection writes it (made, not synced).
-void JobStepsBefore() {
+void JobStepsBefore(std::string* night_path_out) {
   ASSERT_TRUE(nightly::PrepareBackups(kBackups).ok());
   ASSERT_TRUE(nightly::FinishCutNights(kBackups).ok());
-  std::string night_path;
+  std::string& night_path = *night_path_out;
   ASSERT_TRUE(nightly::BeginNight(kBackups, &night_path).ok());
   {
     platform::job::Handle dir;
@@ -101,9 +104,9 @@ class PowerCutCopiesTest : public testing::Test {
     testing_support::WriteFile("1.CLR", "an earlier notice of record 1\r\n");
     board_before_ = testing_support::FilesUnder();
     recorder_ = std::make_unique<testing_support::JobFileRecorder>();
-    JobStepsBefore();
-    recorder_->Stop();
-    const JobCut done = recorder_->PowerCut(recorder_->events().size(), Ways()[0]);
+    ASSERT_NO_FATAL_FAILURE(JobStepsBefore(&night_path_));
+    before_end_ = recorder_->events().size();
+    const JobCut done = recorder_->PowerCut(before_end_, Ways()[0]);
     ASSERT_EQ(done.files.count(NightOf(done) + "/" + nightly::files::kNoticesBefore + "/1.CLR"), 1u)
         << "the night overwrites a notice that is there, and copies it";
 
@@ -117,6 +120,13 @@ class PowerCutCopiesTest : public testing::Test {
     ASSERT_TRUE(outcome.status.ok());
     whole_ = BoardFiles(testing_support::FilesUnder());
     ASSERT_NE(whole_.at("1.CLR"), board_before_.at("1.CLR"));
+
+    // The job's steps after the run: its copies from after and the record that the run ended.
+    nightly::Night night;
+    ASSERT_TRUE(nightly::OpenNight(night_path_, &night).ok());
+    const nightly::Outcome copied = nightly::CopyAfter(night, 0);
+    ASSERT_TRUE(copied.ok()) << copied.words;
+    recorder_->Stop();
   }
 
   // Lost or kept whole, every other page, and seeded random sets of pages.
@@ -146,14 +156,14 @@ class PowerCutCopiesTest : public testing::Test {
     return "";
   }
 
-  // The board as the reboot finds it: its own files as before the job, and what the cut left of
-  // the job's.
-  void PutOnBoard(const JobCut& cut) {
+  // The board as the reboot finds it: its own files as `own`, and what the cut left of the
+  // job's.
+  static void PutOnBoard(const Files& own, const JobCut& cut) {
     std::filesystem::remove_all(kBackups);
     for (const auto& [name, bytes] : testing_support::FilesUnder()) {
-      if (board_before_.count(name) == 0) std::filesystem::remove(name);
+      if (own.count(name) == 0) std::filesystem::remove(name);
     }
-    for (const auto& [name, bytes] : board_before_) testing_support::WriteFile(name, bytes);
+    for (const auto& [name, bytes] : own) testing_support::WriteFile(name, bytes);
     for (const std::string& dir : cut.directories) std::filesystem::create_directory(dir);
     for (const auto& [name, bytes] : cut.files) testing_support::WriteFile(name, bytes);
   }
@@ -171,13 +181,15 @@ class PowerCutCopiesTest : public testing::Test {
   testing_support::TempBoard board_;
   Files board_before_;
   std::unique_ptr<testing_support::JobFileRecorder> recorder_;
+  std::string night_path_;
+  size_t before_end_ = 0;  // the job's calls before the run; those after it follow
   Files whole_;
 };
 
 TEST_F(PowerCutCopiesTest, ACutInTheJobsStepsLeavesNoNightOrOneFinishedWhole) {
   ASSERT_GE(recorder_->SyncPoints().size(), 3u)
       << "the night's directory, the copies and the record that it began";
-  const size_t end = recorder_->events().size();
+  const size_t end = before_end_;
   const std::vector<PagesKept> ways = Ways();
   size_t begun = 0;
   // Every point: the job's steps make a few dozen calls.
@@ -192,7 +204,7 @@ TEST_F(PowerCutCopiesTest, ACutInTheJobsStepsLeavesNoNightOrOneFinishedWhole) {
       if (point == end) {
         EXPECT_TRUE(began) << "the job's steps done, the night is begun";
       }
-      PutOnBoard(cut);
+      PutOnBoard(board_before_, cut);
       const nightly::Outcome next = NextJob();
       ASSERT_TRUE(next.ok()) << next.words;
       const Files board = BoardFiles(testing_support::FilesUnder());
@@ -207,6 +219,46 @@ TEST_F(PowerCutCopiesTest, ACutInTheJobsStepsLeavesNoNightOrOneFinishedWhole) {
     }
   }
   EXPECT_GT(begun, 0u);
+}
+
+TEST_F(PowerCutCopiesTest, ACutInTheJobsStepsAfterTheRunLeavesTheWholeNightAndItsCopies) {
+  // The run completed, so its files are on disk whole; the cut falls in the job's copies from
+  // after. The next job finds the night ended, with copies from after that are the whole
+  // night's (those --undo puts back from), or finishes it again to the same.
+  const std::string ended = night_path_ + "/" + nightly::files::kEnded;
+  const std::string after = night_path_ + "/" + nightly::files::kMembersAfter;
+  const size_t end = recorder_->events().size();
+  ASSERT_GT(end, before_end_);
+  const std::vector<PagesKept> ways = Ways();
+  // Every way at each sync and just after it and at the end; between, a lost and a mixed one:
+  // each point here finishes a whole night again.
+  std::set<size_t> every_way = {end};
+  for (size_t sync : recorder_->SyncPoints()) {
+    every_way.insert(sync);
+    every_way.insert(sync + 1);
+  }
+  for (size_t point = before_end_; point <= end; ++point) {
+    for (size_t way = 0; way < ways.size(); way += every_way.count(point) != 0 ? 1u : 2u) {
+      SCOPED_TRACE("cut after " + std::to_string(point) + " of " + std::to_string(end) +
+                   " file calls, way " + std::to_string(way));
+      const JobCut cut = recorder_->PowerCut(point, ways[way]);
+      ASSERT_EQ(cut.files.count(night_path_ + "/" + nightly::files::kBegan), 1u);
+      if (point == end) {
+        EXPECT_EQ(cut.files.count(ended), 1u) << "the job's steps done, the night ended";
+      }
+      if (cut.files.count(ended) != 0) {
+        ASSERT_EQ(cut.files.count(after), 1u);
+        EXPECT_TRUE(cut.files.at(after) == whole_.at("LKUSERS.DAT")) << "a torn copy from after";
+      }
+      PutOnBoard(whole_, cut);
+      const nightly::Outcome next = NextJob();
+      ASSERT_TRUE(next.ok()) << next.words;
+      EXPECT_TRUE(BoardFiles(testing_support::FilesUnder()) == whole_);
+      EXPECT_TRUE(testing_support::FileExists(ended));
+      EXPECT_TRUE(testing_support::ReadFile(after) == whole_.at("LKUSERS.DAT"));
+      if (HasFailure()) return;
+    }
+  }
 }
 
 }  // namespace
