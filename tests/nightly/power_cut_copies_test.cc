@@ -106,7 +106,7 @@ class PowerCutCopiesTest : public testing::Test {
     recorder_ = std::make_unique<testing_support::JobFileRecorder>();
     ASSERT_NO_FATAL_FAILURE(JobStepsBefore(&night_path_));
     before_end_ = recorder_->events().size();
-    const JobCut done = recorder_->PowerCut(before_end_, Ways()[0]);
+    const JobCut done = recorder_->PowerCut(before_end_, Ways()[0].pages);
     ASSERT_EQ(done.files.count(NightOf(done) + "/" + nightly::files::kNoticesBefore + "/1.CLR"), 1u)
         << "the night overwrites a notice that is there, and copies it";
 
@@ -129,21 +129,34 @@ class PowerCutCopiesTest : public testing::Test {
     recorder_->Stop();
   }
 
-  // Lost or kept whole, every other page, and seeded random sets of pages.
-  static std::vector<PagesKept> Ways() {
-    std::vector<PagesKept> ways = {
-        [](const std::string&, uint32_t) { return false; },
-        [](const std::string&, uint32_t) { return true; },
-        [](const std::string&, uint32_t page) { return page % 2 == 1; },
+  // Which pages written since their file's last sync a cut keeps, and whether it keeps the names
+  // made since their directory's last sync.
+  struct Way {
+    PagesKept pages;
+    bool names_kept;
+  };
+
+  // Pages lost or kept whole, every other page, and seeded random sets of pages; names lost, and
+  // kept where the pages are lost or mixed.
+  static std::vector<Way> Ways() {
+    const PagesKept none = [](const std::string&, uint32_t) { return false; };
+    const PagesKept every_other = [](const std::string&, uint32_t page) { return page % 2 == 1; };
+    std::vector<Way> ways = {
+        {none, false},
+        {none, true},
+        {[](const std::string&, uint32_t) { return true; }, false},
+        {every_other, false},
+        {every_other, true},
     };
     testing_support::SeededRandom random{2027};
     for (int i = 0; i < 2; ++i) {
       const uint64_t seed = random.Next();
-      ways.push_back([seed](const std::string& file, uint32_t page) {
-        testing_support::SeededRandom pick{seed ^ std::hash<std::string>()(file) ^
-                                           (uint64_t{page} << 32)};
-        return pick.Next() % 2 == 0;
-      });
+      ways.push_back({[seed](const std::string& file, uint32_t page) {
+                        testing_support::SeededRandom pick{seed ^ std::hash<std::string>()(file) ^
+                                                           (uint64_t{page} << 32)};
+                        return pick.Next() % 2 == 0;
+                      },
+                      false});
     }
     return ways;
   }
@@ -190,14 +203,14 @@ TEST_F(PowerCutCopiesTest, ACutInTheJobsStepsLeavesNoNightOrOneFinishedWhole) {
   ASSERT_GE(recorder_->SyncPoints().size(), 3u)
       << "the night's directory, the copies and the record that it began";
   const size_t end = before_end_;
-  const std::vector<PagesKept> ways = Ways();
+  const std::vector<Way> ways = Ways();
   size_t begun = 0;
   // Every point: the job's steps make a few dozen calls.
   for (size_t point = 0; point <= end; ++point) {
     for (size_t way = 0; way < ways.size(); ++way) {
       SCOPED_TRACE("cut after " + std::to_string(point) + " of " + std::to_string(end) +
                    " file calls, way " + std::to_string(way));
-      const JobCut cut = recorder_->PowerCut(point, ways[way]);
+      const JobCut cut = recorder_->PowerCut(point, ways[way].pages, ways[way].names_kept);
       const std::string night = NightOf(cut);
       const bool began =
           !night.empty() && cut.files.count(night + "/" + nightly::files::kBegan) != 0;
@@ -229,7 +242,7 @@ TEST_F(PowerCutCopiesTest, ACutInTheJobsStepsAfterTheRunLeavesTheWholeNightAndIt
   const std::string after = night_path_ + "/" + nightly::files::kMembersAfter;
   const size_t end = recorder_->events().size();
   ASSERT_GT(end, before_end_);
-  const std::vector<PagesKept> ways = Ways();
+  const std::vector<Way> ways = Ways();
   // Every way at each sync and just after it and at the end; between, a lost and a mixed one:
   // each point here finishes a whole night again.
   std::set<size_t> every_way = {end};
@@ -241,7 +254,7 @@ TEST_F(PowerCutCopiesTest, ACutInTheJobsStepsAfterTheRunLeavesTheWholeNightAndIt
     for (size_t way = 0; way < ways.size(); way += every_way.count(point) != 0 ? 1u : 2u) {
       SCOPED_TRACE("cut after " + std::to_string(point) + " of " + std::to_string(end) +
                    " file calls, way " + std::to_string(way));
-      const JobCut cut = recorder_->PowerCut(point, ways[way]);
+      const JobCut cut = recorder_->PowerCut(point, ways[way].pages, ways[way].names_kept);
       ASSERT_EQ(cut.files.count(night_path_ + "/" + nightly::files::kBegan), 1u);
       if (point == end) {
         EXPECT_EQ(cut.files.count(ended), 1u) << "the job's steps done, the night ended";

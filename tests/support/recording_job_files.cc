@@ -77,7 +77,7 @@ std::vector<size_t> JobFileRecorder::SyncPoints() const {
   return points;
 }
 
-JobCut JobFileRecorder::PowerCut(size_t point, const PagesKept& kept) const {
+JobCut JobFileRecorder::PowerCut(size_t point, const PagesKept& kept, bool names_kept) const {
   point = std::min(point, events_.size());
   // Which of the first `point` events a later sync among them made durable: a write by a sync of
   // its file, a name by a sync of its directory, anything by a sync of the file system.
@@ -103,10 +103,10 @@ JobCut JobFileRecorder::PowerCut(size_t point, const PagesKept& kept) const {
         is_directory[event.node] = event.directory;
         made_as.emplace(event.node, event.name);
         contents.emplace(event.node, std::string());
-        if (durable[i]) entries[event.dir][event.name] = event.node;
+        if (durable[i] || names_kept) entries[event.dir][event.name] = event.node;
         break;
       case JobEvent::Kind::kRename:
-        if (durable[i]) {
+        if (durable[i] || names_kept) {
           auto& names = entries[event.node];
           const auto from = names.find(event.name);
           if (from == names.end()) break;
@@ -116,7 +116,7 @@ JobCut JobFileRecorder::PowerCut(size_t point, const PagesKept& kept) const {
         }
         break;
       case JobEvent::Kind::kRemove:
-        if (durable[i]) entries[event.node].erase(event.name);
+        if (durable[i] || names_kept) entries[event.node].erase(event.name);
         break;
       case JobEvent::Kind::kWrite: {
         if (contents.count(event.node) == 0) break;  // a file the job did not make

@@ -4,7 +4,7 @@
 // touches, so that a test can build the tree a power cut at any point of the job's file work
 // leaves: a file's writes since its last sync lost or kept page by page, and a name made, renamed
 // or removed in a directory lost unless that directory, or the whole file system, was synced
-// after it.
+// after it (or, as a file system may also leave them, all kept).
 #pragma once
 
 #include <cstdint>
@@ -61,8 +61,9 @@ class JobFileRecorder : public platform::job::Recorder {
 
   // What the job made as a power cut after the first `point` events leaves it, `kept` choosing
   // among the pages written since their file's last sync (called with the name the file was
-  // made with).
-  JobCut PowerCut(size_t point, const PagesKept& kept) const;
+  // made with). The names made, renamed and removed since their directory's last sync are lost,
+  // or with `names_kept` all kept.
+  JobCut PowerCut(size_t point, const PagesKept& kept, bool names_kept = false) const;
 
  private:
   uint64_t root_ = 0;
