@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "nightly/night.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <vector>
@@ -129,6 +130,15 @@ int ReplaceFile(const Handle& dir, const std::string& name, std::string_view byt
   if (error == 0) error = platform::job::Rename(dir, temporary, name);
   if (error != 0) platform::job::Remove(dir, temporary);
   return error;
+}
+
+bool IsTemporaryName(std::string_view name) {
+  constexpr std::string_view kMark = ".lknightly-";
+  const size_t mark = name.rfind(kMark);
+  if (mark == std::string_view::npos || mark == 0) return false;
+  const std::string_view count = name.substr(mark + kMark.size());
+  return !count.empty() && count.size() <= 2 &&
+         std::all_of(count.begin(), count.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 int WriteRecord(const Handle& dir, const std::string& name, std::string_view text) {

@@ -93,6 +93,10 @@ int MakeFile(const platform::job::Handle& dir, const std::string& name, std::str
 int ReplaceFile(const platform::job::Handle& dir, const std::string& name, std::string_view bytes,
                 uint32_t mode);
 
+// True for the name of a temporary ReplaceFile makes beside `name` ("1.CLR.lknightly-0"): one a
+// power cut left behind, before its rename, is the job's own to remove.
+bool IsTemporaryName(std::string_view name);
+
 // Writes a record of the night (`began`, `ended`, `undone`) and syncs it and the directory.
 int WriteRecord(const platform::job::Handle& dir, const std::string& name, std::string_view text);
 

@@ -274,4 +274,58 @@ TEST_F(PowerCutCopiesTest, ACutInTheJobsStepsAfterTheRunLeavesTheWholeNightAndIt
   }
 }
 
+TEST_F(PowerCutCopiesTest, ACutWhileTheNextJobFinishesTheNightLeavesItToBeFinishedWhole) {
+  // The night begun and cut before its run; the next job's finishing of it is recorded, over the
+  // board's files and the night's directory as the reboot left them, and cut in turn. Wherever
+  // that cut falls, the night recorded as ended is the whole night already, and the job after
+  // finishes any other to the whole night.
+  const JobCut begun = recorder_->PowerCut(before_end_, Ways()[0].pages);
+  PutOnBoard(board_before_, begun);
+  const std::string ended = night_path_ + "/" + nightly::files::kEnded;
+  testing_support::JobFileRecorder finishing;
+  for (const auto& [name, bytes] : board_before_) finishing.Know(name);
+  for (const std::string& dir : begun.directories) finishing.Know(dir);
+  ASSERT_TRUE(NextJob().ok());
+  finishing.Stop();
+  ASSERT_TRUE(BoardFiles(testing_support::FilesUnder()) == whole_);
+
+  // Each sync, just after it, every 8th call and the end; one way at each point, the ways in
+  // turn (each point here finishes a whole night again), and every way at the end.
+  const size_t end = finishing.events().size();
+  std::set<size_t> points = {0, end};
+  for (size_t sync : finishing.SyncPoints()) {
+    points.insert(sync);
+    points.insert(sync + 1);
+  }
+  for (size_t point = 0; point < end; point += 8) points.insert(point);
+  const std::vector<Way> ways = Ways();
+  size_t turn = 0;
+  for (const size_t point : points) {
+    const size_t first = point == end ? 0 : turn++ % ways.size();
+    const size_t last = point == end ? ways.size() : first + 1;
+    for (size_t way = first; way < last; ++way) {
+      SCOPED_TRACE("cut after " + std::to_string(point) + " of " + std::to_string(end) +
+                   " file calls of the finishing, way " + std::to_string(way));
+      JobCut cut = finishing.PowerCut(point, ways[way].pages, ways[way].names_kept);
+      cut.directories.insert(cut.directories.begin(), begun.directories.begin(),
+                             begun.directories.end());
+      cut.files.insert(begun.files.begin(), begun.files.end());  // those it did not replace
+      PutOnBoard(board_before_, cut);
+      if (cut.files.count(ended) != 0) {
+        EXPECT_TRUE(BoardFiles(testing_support::FilesUnder()) == whole_)
+            << "recorded as ended before the whole night was on disk";
+      }
+      const nightly::Outcome next = NextJob();
+      ASSERT_TRUE(next.ok()) << next.words;
+      const Files board = BoardFiles(testing_support::FilesUnder());
+      for (const auto& [name, bytes] : board) {
+        EXPECT_TRUE(whole_.count(name) != 0 && whole_.at(name) == bytes) << name;
+      }
+      EXPECT_EQ(board.size(), whole_.size());
+      EXPECT_TRUE(testing_support::FileExists(ended));
+      if (HasFailure()) return;
+    }
+  }
+}
+
 }  // namespace

@@ -9,10 +9,8 @@
 namespace testing_support {
 namespace {
 
-uint64_t NodeOf(const platform::job::Handle& handle) {
-  platform::job::Identity identity;
-  return platform::job::Describe(handle, &identity) == 0 ? identity.inode : 0;
-}
+// The nodes of what the job made, apart from every inode.
+constexpr uint64_t kMadeNodes = uint64_t{1} << 63;
 
 void Put(std::string& content, uint64_t offset, std::string_view bytes) {
   if (content.size() < offset + bytes.size()) content.resize(offset + bytes.size(), '\0');
@@ -20,6 +18,12 @@ void Put(std::string& content, uint64_t offset, std::string_view bytes) {
 }
 
 }  // namespace
+
+uint64_t JobFileRecorder::NodeOf(const platform::job::Handle& handle) {
+  platform::job::Identity identity;
+  if (platform::job::Describe(handle, &identity) != 0) return 0;
+  return nodes_.emplace(identity.inode, identity.inode).first->second;
+}
 
 JobFileRecorder::JobFileRecorder() {
   root_ = NodeOf(platform::job::WorkingDirectory());
@@ -33,10 +37,28 @@ void JobFileRecorder::Stop() {
   recording_ = false;
 }
 
+void JobFileRecorder::Know(const std::string& path) {
+  platform::job::Identity identity;
+  const platform::job::Handle board = platform::job::WorkingDirectory();
+  if (platform::job::DescribeIn(board, path, &identity) != 0) return;
+  Known known{path, nodes_.emplace(identity.inode, identity.inode).first->second,
+              identity.directory, ""};
+  if (!known.directory) {
+    platform::job::Handle file;
+    if (platform::job::OpenFile(board, path, platform::job::Follow::kNo, false, &file) != 0 ||
+        platform::job::ReadAll(file, &known.bytes) != 0) {
+      return;
+    }
+  }
+  known_.push_back(std::move(known));
+}
+
 void JobFileRecorder::Made(const platform::job::Handle& at, const std::string& name) {
   platform::job::Identity identity;
   if (platform::job::DescribeIn(at, name, &identity) != 0) return;
-  JobEvent event{JobEvent::Kind::kMade, identity.inode, NodeOf(at), identity.directory, name};
+  const uint64_t node = kMadeNodes + made_++;
+  nodes_[identity.inode] = node;
+  JobEvent event{JobEvent::Kind::kMade, node, NodeOf(at), identity.directory, name};
   events_.push_back(std::move(event));
 }
 
@@ -96,6 +118,14 @@ JobCut JobFileRecorder::PowerCut(size_t point, const PagesKept& kept, bool names
   std::map<uint64_t, bool> is_directory;
   std::map<uint64_t, std::string> made_as;
   std::map<uint64_t, std::string> contents;
+  for (const Known& known : known_) {
+    is_directory[known.node] = known.directory;
+    made_as[known.node] = known.path;
+    if (!known.directory) {
+      contents[known.node] = known.bytes;
+      entries[root_][known.path] = known.node;
+    }
+  }
   for (size_t i = 0; i < point; ++i) {
     const JobEvent& event = events_[i];
     switch (event.kind) {
@@ -159,6 +189,9 @@ JobCut JobFileRecorder::PowerCut(size_t point, const PagesKept& kept, bool names
     }
   };
   walk(root_, "");
+  for (const Known& known : known_) {
+    if (known.directory && known.node != root_) walk(known.node, known.path);
+  }
   return cut;
 }
 

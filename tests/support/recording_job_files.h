@@ -51,6 +51,11 @@ class JobFileRecorder : public platform::job::Recorder {
   void Removed(const platform::job::Handle& at, const std::string& name) override;
   void Synced(const platform::job::Handle& file_or_directory, bool file_system) override;
 
+  // Counts `path` (relative to the board directory), there before recording began, in what a
+  // cut leaves: a directory, so that the names made in it later are found under its path, or a
+  // file in the board directory itself, whose later writes are cut as the job's own are.
+  void Know(const std::string& path);
+
   // Stops recording.
   void Stop();
 
@@ -66,7 +71,21 @@ class JobFileRecorder : public platform::job::Recorder {
   JobCut PowerCut(size_t point, const PagesKept& kept, bool names_kept = false) const;
 
  private:
+  struct Known {
+    std::string path;
+    uint64_t node;
+    bool directory;
+    std::string bytes;
+  };
+
+  // The node of what `handle` is open on: its inode, or for one the job made, a number of its
+  // own, as the system may give a removed file's inode to a file made after it.
+  uint64_t NodeOf(const platform::job::Handle& handle);
+
   uint64_t root_ = 0;
+  std::vector<Known> known_;
+  std::map<uint64_t, uint64_t> nodes_;  // inode -> node
+  uint64_t made_ = 0;
   bool recording_ = true;
   std::vector<JobEvent> events_;
 };
