@@ -6,7 +6,8 @@
 // directory's last sync lost) is put on the board. Before the run, the next job must either find
 // no night begun and leave the board's files as they were, or finish the night to the whole night
 // exactly; once the job's steps are done, the night must survive as begun. After the run, the
-// board keeps the whole night and the night its whole copy from after.
+// board keeps the whole night and the night its whole copy from after. A cut while the next job
+// finishes a night leaves it to be finished whole again, never recorded as ended before it is.
 #include <gtest/gtest.h>
 
 #include <filesystem>
