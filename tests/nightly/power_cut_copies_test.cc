@@ -18,12 +18,13 @@
 #include <vector>
 
 #include "nightly/night.h"
+#include "nightly/night_board.h"
 #include "nightly/night_copies.h"
 #include "nightly/night_finish.h"
-#include "platform/console.h"
 #include "run/run_sequence.h"
 #include "support/board.h"
 #include "support/fake_clock.h"
+#include "support/in_process_run.h"
 #include "support/recording_job_files.h"
 #include "support/seeded_random.h"
 
@@ -35,9 +36,11 @@ using testing_support::MakeMember;
 using testing_support::PackedDate;
 using testing_support::PagesKept;
 
-using Files = std::map<std::string, Bytes>;
-
-constexpr char kBackups[] = "backups";
+using nightly_test::BoardFiles;
+using nightly_test::Files;
+using nightly_test::InBackups;
+using nightly_test::kBackups;
+using nightly_test::SetClock;
 
 // 1,200 records, 93 pages of the member file's copy: every 7th of the first 140 lapses and a few
 // are warned (a few notices, as each finishing writes and syncs them one by one), so that the
@@ -55,21 +58,6 @@ std::vector<input::MemberRecord> Board() {
     }
   }
   return members;
-}
-
-void SetClock() {
-  testing_support::SetFakeDate({2026, 12, 22});
-  testing_support::SetFakeTimes({{3, 0, 0, 0}, {3, 0, 1, 0}});
-}
-
-bool InBackups(const std::string& name) { return name.rfind(std::string(kBackups) + "/", 0) == 0; }
-
-Files BoardFiles(const Files& all) {
-  Files board;
-  for (const auto& [name, bytes] : all) {
-    if (!InBackups(name)) board.emplace(name, bytes);
-  }
-  return board;
 }
 
 // The job's steps before the run, as lapsekeeper-nightly orders them, the paths file written as
@@ -112,12 +100,7 @@ class PowerCutCopiesTest : public testing::Test {
         << "the night overwrites a notice that is there, and copies it";
 
     // The whole night, run as the job runs it once its steps are done.
-    platform::console::Console console;
-    platform::console::Start(console, true);
-    run::RunPlan plan;
-    plan.console = &console;
-    const run::RunOutcome outcome = run::RunSequence(plan);
-    platform::console::Finish(console, outcome.status.ok());
+    const run::RunOutcome outcome = testing_support::RunInProcess();
     ASSERT_TRUE(outcome.status.ok());
     whole_ = BoardFiles(testing_support::FilesUnder());
     ASSERT_NE(whole_.at("1.CLR"), board_before_.at("1.CLR"));

@@ -15,13 +15,14 @@
 #include <vector>
 
 #include "nightly/night.h"
+#include "nightly/night_board.h"
 #include "nightly/night_copies.h"
 #include "nightly/night_finish.h"
 #include "platform/board_lock.h"
-#include "platform/console.h"
 #include "run/run_sequence.h"
 #include "support/board.h"
 #include "support/fake_clock.h"
+#include "support/in_process_run.h"
 #include "support/recording_disk.h"
 #include "support/seeded_random.h"
 
@@ -35,9 +36,11 @@ using testing_support::PagesKept;
 using testing_support::PowerCutFiles;
 using testing_support::RecordingDisk;
 
-using Files = std::map<std::string, Bytes>;
-
-constexpr char kBackups[] = "backups";
+using nightly_test::BoardFiles;
+using nightly_test::Files;
+using nightly_test::InBackups;
+using nightly_test::kBackups;
+using nightly_test::SetClock;
 
 // 2,030 records on 22 December 2026, 156 pages of the member file. A page boundary falls one byte
 // further into the record on each page, on every 13th record: those records lapse (their level
@@ -59,22 +62,6 @@ std::vector<input::MemberRecord> Board() {
     }
   }
   return members;
-}
-
-void SetClock() {
-  testing_support::SetFakeDate({2026, 12, 22});
-  testing_support::SetFakeTimes({{3, 0, 0, 0}, {3, 0, 1, 0}});
-}
-
-bool InBackups(const std::string& name) { return name.rfind(std::string(kBackups) + "/", 0) == 0; }
-
-// The board's own files, those outside the job's backups.
-Files BoardFiles(const Files& all) {
-  Files board;
-  for (const auto& [name, bytes] : all) {
-    if (!InBackups(name)) board.emplace(name, bytes);
-  }
-  return board;
 }
 
 class PowerCutNightTest : public testing::Test {
@@ -100,13 +87,7 @@ class PowerCutNightTest : public testing::Test {
     }
     prepared_ = testing_support::FilesUnder();
 
-    platform::console::Console console;
-    platform::console::Start(console, true);
-    run::RunPlan plan;
-    plan.console = &console;
-    plan.disk = &disk_;
-    const run::RunOutcome outcome = run::RunSequence(plan);
-    platform::console::Finish(console, outcome.status.ok());
+    const run::RunOutcome outcome = testing_support::RunInProcess(&disk_);
     ASSERT_TRUE(outcome.status.ok()) << static_cast<int>(outcome.status.error);
     whole_ = BoardFiles(testing_support::FilesUnder());
     ASSERT_NE(whole_.at("SUBSLOG.CLR"), prepared_.at("SUBSLOG.CLR"));

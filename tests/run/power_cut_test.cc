@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
 #include "run/run_sequence.h"
 #include "support/board.h"
 #include "support/fake_clock.h"
+#include "support/in_process_run.h"
 #include "support/recording_disk.h"
 
 namespace {
@@ -52,13 +52,7 @@ class PowerCutTest : public testing::Test {
     testing_support::WriteFile("LKUSERS.DAT", testing_support::MemberFileBytes(Board()));
     testing_support::WriteFile("LKEEP.CFG", testing_support::StandardConfig());
     before_ = testing_support::FilesUnder();
-    platform::console::Console console;
-    platform::console::Start(console, true);
-    run::RunPlan plan;
-    plan.console = &console;
-    plan.disk = &disk_;
-    const run::RunOutcome outcome = run::RunSequence(plan);
-    platform::console::Finish(console, outcome.status.ok());
+    const run::RunOutcome outcome = testing_support::RunInProcess(&disk_);
     ASSERT_TRUE(outcome.status.ok()) << static_cast<int>(outcome.status.error);
     completed_ = testing_support::FilesUnder();
   }

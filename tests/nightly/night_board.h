@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: MIT
+// What the job's power-cut tests share: the night's clock, and the board's own files told from the
+// job's backups among the files of the board directory.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "support/board.h"
+#include "support/fake_clock.h"
+
+namespace nightly_test {
+
+using Files = std::map<std::string, testing_support::Bytes>;
+
+constexpr char kBackups[] = "backups";
+
+// The night of 2026-12-22, started at 03:00:00 and ended a second later.
+inline void SetClock() {
+  testing_support::SetFakeDate({2026, 12, 22});
+  testing_support::SetFakeTimes({{3, 0, 0, 0}, {3, 0, 1, 0}});
+}
+
+inline bool InBackups(const std::string& name) {
+  return name.rfind(std::string(kBackups) + "/", 0) == 0;
+}
+
+// The board's own files, those outside the job's backups.
+inline Files BoardFiles(const Files& all) {
+  Files board;
+  for (const auto& [name, bytes] : all) {
+    if (!InBackups(name)) board.emplace(name, bytes);
+  }
+  return board;
+}
+
+}  // namespace nightly_test
