@@ -245,11 +245,11 @@ if echo " $mixes " | grep -q ' storm '; then
 fi
 
 # The nightly job around the same run: its copies synced before the run, its list of the notices
-# and copies after, the log. The job's file work is lknightly, built beside the program; the run
-# is the dated program's, through a small script the job starts as its program.
-job=$(cd "$(dirname "$0")/.." && pwd)/examples/nightly/lapsekeeper-nightly.sh
+# and copies after, the log. The job is lapsekeeper-nightly, built beside the program; the run is
+# the dated program's, through a small script the job starts as its program.
+job=$build/lapsekeeper-nightly
 # shellcheck disable=SC2086  # the commands and their arguments, split on purpose
-if echo " $mixes " | grep -q ' storm ' && [ -x "$build/lknightly" ]; then
+if echo " $mixes " | grep -q ' storm ' && [ -x "$job" ]; then
   printf '#!/bin/sh\nexec %s "$@"\n' "$program" >"$work/dated"
   chmod +x "$work/dated"
   echo
@@ -265,8 +265,8 @@ if echo " $mixes " | grep -q ' storm ' && [ -x "$build/lknightly" ]; then
       fresh_copy "$board"
       timed "$key.synced$suffix" "$work/run" sh -c "$program && exec sync -f ."
       fresh_copy "$board"
-      timed "$key.job$suffix" "$work/run" env LAPSEKEEPER="$work/dated" LKNIGHTLY="$build/lknightly" \
-        MAX_LAPSES= KEEP_DAYS= sh "$job" "$work/run"
+      timed "$key.job$suffix" "$work/run" env LAPSEKEEPER="$work/dated" \
+        MAX_LAPSES= KEEP_DAYS= "$job" "$work/run"
     done
     paste "$work/$key.job.time" "$work/$key.run.time" | awk '{ print $1 / $2 }' >"$work/$key.ratio"
     paste "$work/$key.job.time" "$work/$key.synced.time" | awk '{ print $1 / $2 }' \

@@ -56,7 +56,7 @@ set(LAPSEKEEPER_RELEASE_EPOCH ${LAPSEKEEPER_RELEASE_EPOCH} CACHE INTERNAL
 # earlier one adds to the earlier one's list.
 set(install_dirs ${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_MANDIR}/man1 ${examples_dir})
 if(NOT WIN32)
-  list(APPEND install_dirs ${unit_dir} ${CMAKE_INSTALL_LIBEXECDIR}/lapsekeeper)
+  list(APPEND install_dirs ${unit_dir})
 endif()
 install(CODE "
   set(root \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
@@ -101,17 +101,13 @@ endif()
 # entry in its zip instead.
 if(NOT WIN32)
   set(nightly_dir ${PROJECT_SOURCE_DIR}/examples/nightly)
-  install(PROGRAMS ${nightly_dir}/lapsekeeper-nightly.sh DESTINATION ${CMAKE_INSTALL_BINDIR}
-          RENAME lapsekeeper-nightly)
-  # Its file work, a program of its own that only the job runs: beside the job's libexec, not on
-  # PATH.
-  add_dependencies(shipped lknightly)
-  install(TARGETS lknightly RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/lapsekeeper)
+  add_dependencies(shipped lapsekeeper-nightly)
+  install(TARGETS lapsekeeper-nightly RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   if(CMAKE_OBJCOPY)
     install(CODE "
       if(CMAKE_INSTALL_DO_STRIP)
         execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment --remove-section=.note
-                                \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBEXECDIR}/lapsekeeper/lknightly\"
+                                \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/lapsekeeper-nightly\"
                         COMMAND_ERROR_IS_FATAL ANY)
       endif()")
   endif()

@@ -29,7 +29,8 @@ trap restore EXIT
 make -C "$here" --no-print-directory install BUILD="$build" PREFIX="$prefix" >/dev/null
 echo "Installed:"
 (cd "$prefix" && find . -type f | sort)
-[ -x "$prefix/bin/lapsekeeper" ] && [ -x "$prefix/bin/lapsekeeper-nightly" ] && [ -x "$prefix/libexec/lapsekeeper/lknightly" ]
+[ -x "$prefix/bin/lapsekeeper" ] && [ -x "$prefix/bin/lapsekeeper-nightly" ]
+[ ! -e "$prefix/libexec/lapsekeeper" ]
 for page in lapsekeeper lkusers lapsekeeper-nightly; do
   gzip -t "$prefix/share/man/man1/$page.1.gz"
 done

@@ -12,7 +12,6 @@ examples=./usr/share/doc/lapsekeeper/examples
 dpkg-deb --contents "$deb" | awk '{ print $6 }' > "$work/contents"
 missing=
 for file in ./usr/bin/lapsekeeper ./usr/bin/lkusers ./usr/bin/lapsekeeper-nightly \
-            ./usr/libexec/lapsekeeper/lknightly \
             ./usr/share/man/man1/lapsekeeper.1.gz ./usr/share/man/man1/lkusers.1.gz \
             ./usr/share/man/man1/lapsekeeper-nightly.1.gz \
             ./usr/lib/systemd/system/lapsekeeper-nightly@.service \

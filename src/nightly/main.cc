@@ -1,4 +1,4 @@
 // SPDX-License-Identifier: MIT
-#include "nightly/tool.h"
+#include "nightly/job_main.h"
 
-int main(int argc, char** argv) { return nightly::ToolMain(argc, argv); }
+int main(int argc, char** argv) { return nightly::JobMain(argc, argv); }

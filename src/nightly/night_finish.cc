@@ -109,7 +109,7 @@ bool WasCutShort(const Night& night) {
   return Exists(night.dir, files::kBegan) && !Exists(night.dir, files::kEnded);
 }
 
-Outcome FinishNight(Night& night) {
+Outcome FinishNight(Night& night, std::string* said) {
   std::string began;
   std::string before;
   std::string settings;
@@ -248,19 +248,19 @@ Outcome FinishNight(Night& night) {
   }
   if (error != 0) return CannotFinish(night, "cannot write its copies from after: " + Words(error));
 
-  platform::WriteStandardOutput("finished the night of " + RecordValue(began, "date") + " (" +
+  *said += "finished the night of " + RecordValue(began, "date") + " (" +
                                 night.path + "), which was cut short: " +
                                 (refused ? "its run was refused by --max-lapses, nothing changed"
                                          : "the whole night is in the member file, its report "
                                            "and its notices") +
-                                "\n");
+            "\n";
   for (const KeptField& kept : plan.kept) {
-    platform::WriteStandardOutput("kept " + KeptWords(kept) + ", changed since that night\n");
+    *said += "kept " + KeptWords(kept) + ", changed since that night\n";
   }
   return Done();
 }
 
-Outcome FinishCutNights(const std::string& backups) {
+Outcome FinishCutNights(const std::string& backups, std::string* said) {
   const Handle board = platform::job::WorkingDirectory();
   Handle dir;
   if (int error = platform::job::OpenDirectory(board, backups, Follow::kNo, &dir); error != 0) {
@@ -281,7 +281,7 @@ Outcome FinishCutNights(const std::string& backups) {
   for (const std::string& name : names) {
     Night night;
     if (!OpenNight(backups + "/" + name, &night).ok() || !WasCutShort(night)) continue;
-    if (Outcome finished = FinishNight(night); !finished.ok()) return finished;
+    if (Outcome finished = FinishNight(night, said); !finished.ok()) return finished;
     platform::job::Enter(board);
   }
   return Done();

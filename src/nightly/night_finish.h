@@ -22,9 +22,9 @@ bool WasCutShort(const Night& night);
 
 // Finishes `night` and records that its run ended, with a line that names it. 75 while another
 // program holds the member file; 74 when the night cannot be run again or its files written.
-Outcome FinishNight(Night& night);
+Outcome FinishNight(Night& night, std::string* said);
 
 // Finishes every night in `backups` that was cut short, oldest first.
-Outcome FinishCutNights(const std::string& backups);
+Outcome FinishCutNights(const std::string& backups, std::string* said);
 
 }  // namespace nightly

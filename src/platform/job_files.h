@@ -109,6 +109,11 @@ int ListDirectory(const Handle& dir, std::vector<Entry>* entries);
 // tool take); EAGAIN, with `*holder` its process where the system tells, when another holds it.
 int LockExclusive(const Handle& file, int64_t* holder);
 
+// Locks the open directory for the nightly job alone (flock, exclusive), without waiting; EAGAIN
+// when another process holds it. The lock lasts while any descriptor of this open directory
+// does, a child's inherited one among them.
+int LockDirectory(const Handle& dir);
+
 // Makes `dir` the working directory.
 int Enter(const Handle& dir);
 

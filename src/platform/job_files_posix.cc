@@ -2,6 +2,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -277,6 +278,15 @@ int LockExclusive(const Handle& file, int64_t* holder) {
   held.l_whence = SEEK_SET;
   if (fcntl(file.fd(), F_GETLK, &held) == 0 && held.l_type != F_UNLCK) *holder = held.l_pid;
   return EAGAIN;
+}
+
+int LockDirectory(const Handle& dir) {
+  int result;
+  do {
+    result = flock(dir.fd(), LOCK_EX | LOCK_NB);
+  } while (result != 0 && errno == EINTR);
+  if (result == 0) return 0;
+  return errno == EWOULDBLOCK ? EAGAIN : errno;
 }
 
 int Enter(const Handle& dir) { return Errno(fchdir(dir.fd())); }

@@ -64,7 +64,8 @@ std::vector<input::MemberRecord> Board() {
 // the shell's redirection writes it (made, not synced).
 void JobStepsBefore(std::string* night_path_out) {
   ASSERT_TRUE(nightly::PrepareBackups(kBackups).ok());
-  ASSERT_TRUE(nightly::FinishCutNights(kBackups).ok());
+  std::string said;
+  ASSERT_TRUE(nightly::FinishCutNights(kBackups, &said).ok());
   std::string& night_path = *night_path_out;
   ASSERT_TRUE(nightly::BeginNight(kBackups, &night_path).ok());
   {
@@ -170,7 +171,8 @@ class PowerCutCopiesTest : public testing::Test {
     SetClock();
     const std::string board = std::filesystem::current_path().string();
     nightly::Outcome outcome = nightly::PrepareBackups(kBackups);
-    if (outcome.ok()) outcome = nightly::FinishCutNights(kBackups);
+    std::string said;
+    if (outcome.ok()) outcome = nightly::FinishCutNights(kBackups, &said);
     std::filesystem::current_path(board);
     return outcome;
   }

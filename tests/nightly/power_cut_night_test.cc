@@ -115,7 +115,8 @@ class PowerCutNightTest : public testing::Test {
   nightly::Outcome FinishCut() {
     SetClock();
     const std::string board = std::filesystem::current_path().string();
-    nightly::Outcome outcome = nightly::FinishCutNights(kBackups);
+    std::string said;
+    nightly::Outcome outcome = nightly::FinishCutNights(kBackups, &said);
     std::filesystem::current_path(board);
     return outcome;
   }

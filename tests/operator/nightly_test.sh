@@ -16,13 +16,12 @@
 #              log, and root on another user's board
 #   guard      the default limit of lapses on a small board, and the refusal's way through
 #
-# Usage: nightly_test.sh WRAPPER LAPSEKEEPER LKUSERS LKNIGHTLY PART
+# Usage: nightly_test.sh JOB LAPSEKEEPER LKUSERS PART
 set -u
 wrapper=$1
 program=$2
 lkusers=$3
-helper=$4
-part=$5
+part=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -53,9 +52,9 @@ make_board() {
 
 nightly() {  # the job's arguments; its status in $status, its output in $work/out and $work/err
   status=0
-  sh "$wrapper" "$@" > "$work/out" 2> "$work/err" || status=$?
+  "$wrapper" "$@" > "$work/out" 2> "$work/err" || status=$?
 }
-export LAPSEKEEPER="$program" LKNIGHTLY="$helper"
+export LAPSEKEEPER="$program"
 
 # One member granted, one warned (record 2, with notices 2.CLR and 2.BBS), none lapsed: a night
 # that the default --max-lapses lets run.
@@ -156,7 +155,7 @@ nights() {
 
   # The copies are on disk before the run starts: a sync of their file system comes between the
   # last copy made and the run's start.
-  strace -f -qq -s 256 -e trace=execve,syncfs,fsync,openat -o "$work/trace" sh "$wrapper" "$board" \
+  strace -f -qq -s 256 -e trace=execve,syncfs,fsync,openat -o "$work/trace" "$wrapper" "$board" \
     > /dev/null 2>&1 || fail "the night under strace failed"
   run_line=$(grep -n 'execve("[^"]*", \["[^"]*lapsekeeper", "--max-lapses"' "$work/trace" | cut -d: -f1)
   copy_line=$(grep -n 'LKUSERS.DAT.before", O_WRONLY|O_CREAT|O_EXCL' "$work/trace" | cut -d: -f1)
@@ -191,7 +190,7 @@ nights() {
   # A night refused by its limit, with the clock years ahead, removes no night either.
   mv "$work/lkeep.cfg" "$board/lkeep.cfg"
   count=$(nights_of | wc -l)
-  MAX_LAPSES=0 faketime '2031-06-01 03:00:00' sh "$wrapper" "$board" > /dev/null 2>&1
+  MAX_LAPSES=0 faketime '2031-06-01 03:00:00' "$wrapper" "$board" > /dev/null 2>&1
   [ "$(nights_of | wc -l)" -eq $((count + 1)) ] || fail "a refused night removed nights"
 }
 
@@ -212,7 +211,7 @@ refusals() {
       file) : > "$board/plain"; backups=plain ;;
     esac
     status=0
-    BACKUPS=$backups sh "$wrapper" "$board" > "$work/out" 2> "$work/err" || status=$?
+    BACKUPS=$backups "$wrapper" "$board" > "$work/out" 2> "$work/err" || status=$?
     [ "$status" -eq 73 ] || fail "$case: status $status: $(cat "$work/err")"
     grep -q '^lapsekeeper-nightly: .*nothing was run' "$work/err" ||
       fail "$case: not explained: $(cat "$work/err")"
@@ -229,7 +228,7 @@ refusals() {
     chown root "$board/backups"
     chmod 755 "$board/backups"
     status=0
-    setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups sh "$wrapper" "$board" \
+    setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups "$wrapper" "$board" \
       > "$work/out" 2> "$work/err" || status=$?
     [ "$status" -eq 73 ] || fail "a backups directory of root's: status $status: $(cat "$work/err")"
     grep -q "^lapsekeeper-nightly: cannot use the directory for the copies, backups: Permission denied (it belongs to root; the job runs as nobody); nothing was run" "$work/err" ||
@@ -248,7 +247,7 @@ exec "$REAL_LAPSEKEEPER" "$@"
 STUB
   chmod +x "$work/slow"
   quiet_board company
-  REAL_LAPSEKEEPER=$program LAPSEKEEPER=$work/slow sh "$wrapper" "$board" > "$work/out1" 2>&1 &
+  REAL_LAPSEKEEPER=$program LAPSEKEEPER=$work/slow "$wrapper" "$board" > "$work/out1" 2>&1 &
   first=$!
   tries=0
   until [ -n "$(ls "$board/backups" 2>/dev/null)" ] || [ "$tries" -ge 100 ]; do
@@ -268,11 +267,11 @@ STUB
 
   # Two nights in one second (the job's clock stopped) each get a directory of their own.
   rm -r "$board/backups"
-  printf '#!/bin/sh\nexec faketime "2026-12-24 03:00:00" "%s" "$@"\n' "$helper" > "$work/frozen"
+  printf '#!/bin/sh\nexec faketime "2026-12-24 03:00:00" "%s" "$@"\n' "$wrapper" > "$work/frozen"
   chmod +x "$work/frozen"
   for night in 1 2; do
     status=0
-    LKNIGHTLY="$work/frozen" sh "$wrapper" "$board" > "$work/out" 2> "$work/err" || status=$?
+    "$work/frozen" "$board" > "$work/out" 2> "$work/err" || status=$?
     [ "$status" -eq 0 ] || fail "night $night in the same second: status $status: $(cat "$work/err")"
   done
   for night in 2026-12-24-030000 2026-12-24-030000.2; do
@@ -291,7 +290,7 @@ EOF
     cp "$work/signals.dat" "$data"
     rm -rf "$board/backups" "$board/news/"* "$board/lapsekeeper.log"
     # As a service manager starts it: in a process group of its own, no signal ignored.
-    MAX_LAPSES='' setsid env --default-signal=INT,QUIT sh "$wrapper" "$board" \
+    MAX_LAPSES='' setsid env --default-signal=INT,QUIT "$wrapper" "$board" \
       > "$work/out" 2> "$work/err" &
     job=$!
     tries=0
@@ -444,13 +443,13 @@ EOF2
 case " \$* " in *" --paths "*) ;; *) [ -z "\${KILL_AT:-}" ] || set -- --fault=write:member:\$KILL_AT:SIGQUIT "\$@" ;; esac
 exec "$variant" --date=2026-12-24 "\$@"
 STUB
-  printf '#!/bin/sh\nexec faketime "2026-12-24 03:00:00" "%s" "$@"\n' "$helper" > "$work/frozen"
+  printf '#!/bin/sh\nexec faketime "2026-12-24 03:00:00" "%s" "$@"\n' "$wrapper" > "$work/frozen"
   chmod +x "$work/night-of" "$work/frozen"
   cp "$data" "$work/finish-before.dat"
   kill_at=$((200 + $$ % 3600))
   status=0
-  KILL_AT=$kill_at MAX_LAPSES='' LAPSEKEEPER=$work/night-of LKNIGHTLY=$work/frozen \
-    sh "$wrapper" "$board" > "$work/out" 2> "$work/err" || status=$?
+  KILL_AT=$kill_at MAX_LAPSES='' LAPSEKEEPER=$work/night-of \
+    "$work/frozen" "$board" > "$work/out" 2> "$work/err" || status=$?
   [ "$status" -eq 131 ] || fail "the run killed at write-back $kill_at: status $status: $(cat "$work/err")"
   night=$(newest_night)
   [ -e "$night/ended" ] && fail "the killed night has a record that it ended"
@@ -479,8 +478,8 @@ STUB
   (cd "$work/whole" && "$work/night-of" --quiet) || fail "tonight by hand failed"
 
   status=0
-  MAX_LAPSES='' LAPSEKEEPER=$work/night-of LKNIGHTLY=$work/frozen \
-    sh "$wrapper" "$board" > "$work/out" 2> "$work/err" || status=$?
+  MAX_LAPSES='' LAPSEKEEPER=$work/night-of \
+    "$work/frozen" "$board" > "$work/out" 2> "$work/err" || status=$?
   [ "$status" -eq 0 ] || fail "tonight's job: status $status: $(cat "$work/err")"
   cmp -s "$data" "$work/whole/LKUSERS.DAT" ||
     fail "the member file is not that night whole, the board's changes and tonight"
@@ -516,7 +515,7 @@ WELCOME.ANS
 exec "$REAL_LAPSEKEEPER" "$@"
 STUB
   chmod +x "$work/planting"
-  REAL_LAPSEKEEPER=$program LAPSEKEEPER=$work/planting sh "$wrapper" "$board" > /dev/null 2>&1 ||
+  REAL_LAPSEKEEPER=$program LAPSEKEEPER=$work/planting "$wrapper" "$board" > /dev/null 2>&1 ||
     fail "the night with a planted name failed"
   night=$(newest_night)
   # Links planted at the names a put-back could use for its temporaries.
@@ -536,17 +535,28 @@ STUB
   # A log that is a link is not appended through.
   ln -s "$work/outside" "$board/linked.log"
   status=0
-  LOG=linked.log sh "$wrapper" "$board" > "$work/out" 2> "$work/err" || status=$?
+  LOG=linked.log "$wrapper" "$board" > "$work/out" 2> "$work/err" || status=$?
   [ "$status" -eq 73 ] || fail "a linked log: status $status"
   grep -q 'cannot write the log' "$work/err" || fail "a linked log: not explained: $(cat "$work/err")"
   [ "$(cat "$work/outside")" = outside ] || fail "the job appended through a linked log"
 
-  # Root on a board another user owns is warned.
+  # Root on a board another user owns works as that user, says so, and leaves the board's
+  # files the board's.
   if [ "$(id -u)" -eq 0 ]; then
-    chown -R nobody "$board"
+    chmod 755 "$work"
+    # The board and the member file its link leads to.
+    chown -R nobody "$board" "$data"
     nightly "$board"
-    grep -q 'warning: started as root on the board of nobody' "$work/err" ||
-      fail "root on another's board was not warned: $(cat "$work/err")"
+    [ "$status" -eq 0 ] || fail "root on another's board: status $status: $(cat "$work/err" "$work/out")"
+    grep -q "^lapsekeeper-nightly: started as root on the board of nobody in $board: working as nobody" "$work/err" ||
+      fail "root on another's board did not say it works as the owner: $(cat "$work/err")"
+    owned=$(find "$board" ! -user nobody)
+    [ -z "$owned" ] || fail "root on another's board left files that are not the board's: $owned"
+    # And so does a put-back by hand.
+    nightly --undo --dry-run "$(newest_night)"
+    [ "$status" -eq 0 ] || fail "root's --undo on another's board: status $status: $(cat "$work/err")"
+    grep -q "^lapsekeeper-nightly: started as root on the board of nobody in .*: working as nobody" "$work/err" ||
+      fail "root's --undo on another's board did not say it works as the owner: $(cat "$work/err")"
   fi
 }
 
@@ -572,7 +582,7 @@ EOF2
   grep -q 'MAX_LAPSES=11 lapsekeeper-nightly' "$work/err" ||
     fail "the refusal does not say how to let the night through: $(cat "$work/err")"
   grep -q 'Environment=MAX_LAPSES=11' "$work/err" || fail "the refusal does not say it for the unit"
-  MAX_LAPSES=11 sh "$wrapper" "$board" > /dev/null 2>&1 || fail "MAX_LAPSES=11 did not let the night through"
+  MAX_LAPSES=11 "$wrapper" "$board" > /dev/null 2>&1 || fail "MAX_LAPSES=11 did not let the night through"
 }
 
 case $part in

@@ -1,0 +1,356 @@
+// SPDX-License-Identifier: MIT
+#include "nightly/job_night.h"
+
+#include <cerrno>
+
+#include "nightly/job_log.h"
+#include "nightly/job_owner.h"
+#include "nightly/night_copies.h"
+#include "nightly/night_finish.h"
+#include "nightly/night_prune.h"
+#include "nightly/night_undo.h"
+#include "nightly/shell_words.h"
+#include "platform/child_process.h"
+#include "platform/process.h"
+
+namespace nightly {
+
+using platform::job::Follow;
+using platform::job::Handle;
+
+namespace {
+
+// The job's copies, lists and log hold the members' records: for the board's user alone.
+constexpr uint32_t kJobMask = 077;
+
+// The endings of a run killed by a signal it does not handle: the night was cut short.
+bool KilledBySignal(int status) {
+  return status == 131 || status == 132 || status == 134 || status == 135 || status == 136 ||
+         status == 137 || status == 139;
+}
+
+// Each line of `text` that begins with `prefix`, but those that begin with `but`.
+std::string LinesOf(std::string_view text, std::string_view prefix, std::string_view but) {
+  std::string kept;
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    const std::string_view line = text.substr(0, end == std::string_view::npos ? text.size() : end + 1);
+    text.remove_prefix(line.size());
+    if (line.substr(0, prefix.size()) != prefix) continue;
+    if (!but.empty() && line.substr(0, but.size()) == but) continue;
+    kept += line;
+    if (kept.back() != '\n') kept += '\n';
+  }
+  return kept;
+}
+
+// True for the run's completed line, "lapsekeeper: 2026-12-24 03:00:01 completed: ...".
+bool IsCompletedLine(std::string_view line) {
+  constexpr std::string_view kPrefix = "lapsekeeper: ";
+  if (line.substr(0, kPrefix.size()) != kPrefix) return false;
+  line.remove_prefix(kPrefix.size());
+  const size_t words = line.find(" completed: ");
+  if (words == std::string_view::npos) return false;
+  for (char c : line.substr(0, words)) {
+    if (!((c >= '0' && c <= '9') || c == '-' || c == ':' || c == ' ')) return false;
+  }
+  return true;
+}
+
+std::string WithoutCompleted(std::string_view lines) {
+  std::string kept;
+  while (!lines.empty()) {
+    const size_t end = lines.find('\n');
+    const std::string_view line =
+        lines.substr(0, end == std::string_view::npos ? lines.size() : end + 1);
+    lines.remove_prefix(line.size());
+    if (!IsCompletedLine(line)) kept += line;
+  }
+  return kept;
+}
+
+// The count of lapses in the guard's refusal, "... refused: 1,204 of 3,277 ...", without its
+// separators; "" when the screen holds none.
+std::string RefusedLapses(std::string_view screen) {
+  const std::string lines = LinesOf(screen, "lapsekeeper: ", "");
+  constexpr std::string_view kMark = "refused: ";
+  for (size_t at = lines.find(kMark); at != std::string::npos; at = lines.find(kMark, at + 1)) {
+    std::string count;
+    size_t i = at + kMark.size();
+    for (; i < lines.size() && ((lines[i] >= '0' && lines[i] <= '9') || lines[i] == ','); ++i) {
+      if (lines[i] != ',') count += lines[i];
+    }
+    if (!count.empty() && lines.compare(i, 4, " of ") == 0) return count;
+  }
+  return "";
+}
+
+struct Child {
+  std::vector<std::string> arguments;
+  Handle* output = nullptr;
+  Handle* error = nullptr;
+  const Handle* lock = nullptr;
+  uint32_t umask = 022;
+};
+
+// Runs the program as the child `child` describes and waits for it; its status, or 127 and the
+// line saying why it could not start.
+int RunChild(const Child& child, JobLog& log) {
+  platform::child::Start start;
+  start.arguments = child.arguments;
+  start.standard_output = child.output != nullptr ? child.output->fd() : -1;
+  start.standard_error = child.error != nullptr ? child.error->fd() : -1;
+  if (child.lock != nullptr) start.kept.push_back(child.lock->fd());
+  start.umask = child.umask;
+  int64_t pid = 0;
+  if (int error = platform::child::Run(start, &pid); error != 0) {
+    Say(log, "cannot start " + child.arguments[0] + ": " + platform::job::ErrorWords(error) +
+                 " (LAPSEKEEPER names the program, when it is not beside lapsekeeper-nightly)");
+    return 127;
+  }
+  return platform::child::Wait(pid);
+}
+
+// The job's lock on the directory of the nights: one job per board at a time, also for --undo
+// and --finish. The run inherits it.
+Outcome LockJob(const Handle& backups, const std::string& board) {
+  if (int error = platform::job::LockDirectory(backups); error != 0) {
+    if (error == EAGAIN) {
+      return Failed(kExitTryLater, "another lapsekeeper-nightly is at work on the board " + board +
+                                       "; nothing was done, try again later");
+    }
+    return Failed(kExitCannotCreate, "cannot lock the directory of the nights of " + board +
+                                         ": " + platform::job::ErrorWords(error));
+  }
+  return Done();
+}
+
+std::string ReadNightFile(const Handle& night, const char* name) {
+  std::string bytes;
+  ReadFile(night, name, Follow::kNo, &bytes);
+  return bytes;
+}
+
+}  // namespace
+
+int RunNight(const JobOptions& options) {
+  JobLog log;
+  const uint32_t run_mask = platform::child::SetMask(kJobMask);
+  if (Outcome owner =
+          WorkAsOwner(options.target, ShellLine({"lapsekeeper-nightly", options.target}), log);
+      !owner.ok()) {
+    Say(log, owner.words);
+    return owner.status;
+  }
+  const Handle here = platform::job::WorkingDirectory();
+  Handle board;
+  if (int error = platform::job::OpenDirectory(here, options.target, Follow::kYes, &board);
+      error != 0 || platform::job::Enter(board) != 0) {
+    Say(log, "cannot enter the board directory " + options.target + ": " +
+                 platform::job::ErrorWords(error != 0 ? error : errno) + "; nothing was run");
+    return kExitNoInput;
+  }
+  const std::string board_path = platform::WorkingDirectory();
+  const auto fail = [&](const Outcome& outcome) {
+    Say(log, outcome.words);
+    return outcome.status;
+  };
+
+  if (Outcome prepared = PrepareBackups(options.backups); !prepared.ok()) return fail(prepared);
+  Handle backups;
+  if (int error = platform::job::OpenDirectory(board, options.backups, Follow::kNo, &backups);
+      error != 0) {
+    return fail(Failed(kExitCannotCreate, "cannot open the directory for the copies, " +
+                                              options.backups + ": " +
+                                              platform::job::ErrorWords(error) +
+                                              "; nothing was run"));
+  }
+  if (Outcome locked = LockJob(backups, board_path); !locked.ok()) return fail(locked);
+  if (int error = OpenLog(board, options.log, &log); error != 0) {
+    return fail(Failed(kExitCannotCreate, "cannot write the log " + options.log + ": " +
+                                              platform::job::ErrorWords(error) +
+                                              " (it must be a file, not a link)"));
+  }
+  if (int error = AppendToLog(log, "--- " + TimeNow() + " in " + board_path + "\n"); error != 0) {
+    return fail(Failed(kExitCannotCreate, "cannot write the log " + options.log + ": " +
+                                              platform::job::ErrorWords(error)));
+  }
+
+  // A night cut short (a kill, a power cut) is finished before tonight's starts, with the run's
+  // file creation mask: it writes the board's notices.
+  {
+    std::string said;
+    platform::child::SetMask(run_mask);
+    const Outcome finished = FinishCutNights(options.backups, &said);
+    platform::child::SetMask(kJobMask);
+    Tell(log, said);
+    if (!finished.ok()) return fail(finished);
+  }
+
+  std::string night_path;
+  if (Outcome begun = BeginNight(options.backups, &night_path); !begun.ok()) return fail(begun);
+  Handle night_dir;
+  Handle paths_file;
+  Handle screen;
+  Handle output;
+  int error = platform::job::OpenDirectory(board, night_path, Follow::kNo, &night_dir);
+  if (error == 0) error = platform::job::CreateFile(night_dir, "paths", &paths_file);
+  if (error == 0) error = platform::job::CreateFile(night_dir, "screen.txt", &screen);
+  if (error == 0) error = platform::job::CreateFile(night_dir, "output.txt", &output);
+  // Refused before the run: the night's directory holds nothing worth keeping.
+  const auto refuse = [&](const Outcome& outcome) {
+    night_dir = Handle();
+    RemoveTree(board, night_path);
+    return fail(outcome);
+  };
+  if (error != 0) {
+    return refuse(Failed(kExitCannotCreate, "cannot make the files of " + night_path + ": " +
+                                                platform::job::ErrorWords(error) +
+                                                "; nothing was run"));
+  }
+
+  // The files as the program itself finds them from the settings.
+  Child paths_run;
+  paths_run.arguments = {options.program, "--dry-run", "--paths"};
+  paths_run.output = &paths_file;
+  paths_run.error = &screen;
+  paths_run.umask = run_mask;
+  if (int status = RunChild(paths_run, log); status != 0) {
+    const std::string shown = ReadNightFile(night_dir, "screen.txt");
+    AppendToLog(log, shown);
+    platform::WriteStandardError(LinesOf(shown, "lapsekeeper: ", ""));
+    return refuse(Failed(status, "lapsekeeper --dry-run --paths ended with status " +
+                                     std::to_string(status) + " in " + board_path +
+                                     "; nothing was run"));
+  }
+  error = platform::job::Append(paths_file, "board=" + board_path + "\n");
+  if (error == 0) error = paths_file.Close();
+  if (error != 0) {
+    return refuse(Failed(kExitCannotCreate, "cannot write " + night_path + "/paths: " +
+                                                platform::job::ErrorWords(error) +
+                                                "; nothing was run"));
+  }
+
+  // Without a whole copy of each file the run changes, on disk, the run does not start.
+  Night night;
+  if (Outcome opened = OpenNight(night_path, &night); !opened.ok()) return refuse(opened);
+  if (Outcome copied = CopyBefore(night, options.max_lapses); !copied.ok()) {
+    return refuse(Failed(copied.status, copied.words + "; the run did not start"));
+  }
+
+  // The run, with the signals a stop sends passed on to it: the job waits for the run to end as
+  // it ends on Ctrl-Break, then still keeps its copies and the log.
+  Child run;
+  run.arguments = {options.program};
+  if (!options.max_lapses.empty()) {
+    run.arguments.push_back("--max-lapses");
+    run.arguments.push_back(options.max_lapses);
+  }
+  run.output = &output;
+  run.error = &screen;
+  run.lock = &backups;
+  run.umask = run_mask;
+  platform::child::PassSignalsOn();
+  const int status = RunChild(run, log);
+
+  // A run killed by a signal it does not handle did not end: the night is left cut short, for
+  // the next job (or --finish) to finish from the copies.
+  bool lost = false;
+  if (KilledBySignal(status)) {
+    Say(log, "the run was killed (status " + std::to_string(status) +
+                 "): the next lapsekeeper-nightly finishes that night first, or "
+                 "lapsekeeper-nightly --finish " +
+                 ShellQuoted(board_path + "/" + night_path));
+  } else if (Outcome after = CopyAfter(night, status); !after.ok()) {
+    Say(log, after.words);
+    lost = true;
+  }
+  const std::string shown = ReadNightFile(night_dir, "screen.txt");
+  AppendToLog(log, shown);
+
+  // Old nights go only after a night that completed, and never the newest few.
+  if (status == 0 && options.keep_days) {
+    if (Outcome pruned = PruneNights(options.backups, *options.keep_days); !pruned.ok()) {
+      Say(log, pruned.words);
+    }
+  }
+
+  platform::WriteStandardError(ReadNightFile(night_dir, "output.txt"));
+  platform::WriteStandardError(WithoutCompleted(LinesOf(shown, "lapsekeeper: ", "")));
+  if (status == 65) {
+    if (const std::string lapses = RefusedLapses(shown); !lapses.empty()) {
+      const std::string unit =
+          "lapsekeeper-nightly@" + UnitInstance(board_path) + ".service";
+      Say(log, "to let this night through, run it once with MAX_LAPSES=" + lapses +
+                   ": from the shell, MAX_LAPSES=" + lapses + " " +
+                   ShellLine({"lapsekeeper-nightly", board_path}) +
+                   "; for cron, put MAX_LAPSES=" + lapses +
+                   " before the command in its line; for the unit, systemctl edit " +
+                   ShellQuoted(unit) + " and add Environment=MAX_LAPSES=" + lapses +
+                   " under [Service] (remove it after that night)");
+    }
+  }
+  if (status != 0) {
+    Say(log, "lapsekeeper ended with status " + std::to_string(status) + " in " + board_path +
+                 "; the screen is in " + options.log + ", the copies in " + night_path);
+    return status;
+  }
+  return lost ? kExitCannotCreate : 0;
+}
+
+int RunByHand(const JobOptions& options) {
+  JobLog none;
+  const uint32_t run_mask = platform::child::SetMask(kJobMask);
+  const auto fail = [&](const Outcome& outcome) {
+    Say(none, outcome.words);
+    return outcome.status;
+  };
+  // The board is the directory that holds the night's directory of nights.
+  std::vector<std::string> command = {"lapsekeeper-nightly",
+                                      options.verb == JobVerb::kUndo ? "--undo" : "--finish"};
+  if (options.dry_run) command.push_back("--dry-run");
+  command.push_back(options.target);
+  if (Outcome owner = WorkAsOwner(options.target + "/../..", ShellLine(command), none);
+      !owner.ok()) {
+    return fail(owner);
+  }
+  const Handle here = platform::job::WorkingDirectory();
+  Handle night_dir;
+  Handle backups;
+  int error = platform::job::OpenDirectory(here, options.target, Follow::kYes, &night_dir);
+  if (error == 0) error = platform::job::OpenDirectory(night_dir, "..", Follow::kNo, &backups);
+  if (error != 0) {
+    return fail(Failed(kExitNoInput, "no such night's directory: " + options.target + " (" +
+                                         platform::job::ErrorWords(error) +
+                                         "); nothing was done"));
+  }
+  // The board's name for the lines, as the system names the directory that holds the nights.
+  Handle board;
+  std::string board_path = options.target + "/../..";
+  if (platform::job::OpenDirectory(backups, "..", Follow::kNo, &board) == 0 &&
+      platform::job::Enter(board) == 0) {
+    board_path = platform::WorkingDirectory();
+    platform::job::Enter(here);
+  }
+  if (Outcome locked = LockJob(backups, board_path); !locked.ok()) return fail(locked);
+  Night night;
+  if (Outcome opened = OpenNight(options.target, &night); !opened.ok()) return fail(opened);
+  Outcome done;
+  if (options.verb == JobVerb::kUndo) {
+    if (!options.dry_run) platform::child::SetMask(run_mask);
+    done = UndoNight(night, options.dry_run);
+  } else if (!WasCutShort(night)) {
+    done = Failed(kExitRefused,
+                  options.target + " is not a night that was cut short: " +
+                      (Exists(night.dir, files::kEnded) ? "its run ended" : "its run never started") +
+                      "; nothing was done");
+  } else {
+    platform::child::SetMask(run_mask);
+    std::string said;
+    done = FinishNight(night, &said);
+    platform::WriteStandardOutput(said);
+  }
+  return done.ok() ? 0 : fail(done);
+}
+
+}  // namespace nightly

@@ -1,0 +1,17 @@
+// SPDX-License-Identifier: MIT
+// The night of one board, in order: the job's lock, the log, any night cut short finished, the
+// copies from before, the run as a child with the signals passed on, the copies from after, old
+// nights removed, and what needs a look told.
+#pragma once
+
+#include "nightly/job_options.h"
+
+namespace nightly {
+
+// The night of the board `options.target`; its exit status (the run's, or the job's own).
+int RunNight(const JobOptions& options);
+
+// --undo and --finish of the night `options.target`; the exit status.
+int RunByHand(const JobOptions& options);
+
+}  // namespace nightly
