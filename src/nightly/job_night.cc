@@ -34,7 +34,8 @@ std::string LinesOf(std::string_view text, std::string_view prefix, std::string_
   std::string kept;
   while (!text.empty()) {
     const size_t end = text.find('\n');
-    const std::string_view line = text.substr(0, end == std::string_view::npos ? text.size() : end + 1);
+    const std::string_view line =
+        text.substr(0, end == std::string_view::npos ? text.size() : end + 1);
     text.remove_prefix(line.size());
     if (line.substr(0, prefix.size()) != prefix) continue;
     if (!but.empty() && line.substr(0, but.size()) == but) continue;
@@ -119,8 +120,8 @@ Outcome LockJob(const Handle& backups, const std::string& board) {
       return Failed(kExitTryLater, "another lapsekeeper-nightly is at work on the board " + board +
                                        "; nothing was done, try again later");
     }
-    return Failed(kExitCannotCreate, "cannot lock the directory of the nights of " + board +
-                                         ": " + platform::job::ErrorWords(error));
+    return Failed(kExitCannotCreate, "cannot lock the directory of the nights of " + board + ": " +
+                                         platform::job::ErrorWords(error));
   }
   return Done();
 }
@@ -160,10 +161,9 @@ int RunNight(const JobOptions& options) {
   Handle backups;
   if (int error = platform::job::OpenDirectory(board, options.backups, Follow::kNo, &backups);
       error != 0) {
-    return fail(Failed(kExitCannotCreate, "cannot open the directory for the copies, " +
-                                              options.backups + ": " +
-                                              platform::job::ErrorWords(error) +
-                                              "; nothing was run"));
+    return fail(Failed(kExitCannotCreate,
+                       "cannot open the directory for the copies, " + options.backups + ": " +
+                           platform::job::ErrorWords(error) + "; nothing was run"));
   }
   if (Outcome locked = LockJob(backups, board_path); !locked.ok()) return fail(locked);
   if (int error = OpenLog(board, options.log, &log); error != 0) {
@@ -226,8 +226,8 @@ int RunNight(const JobOptions& options) {
   error = platform::job::Append(paths_file, "board=" + board_path + "\n");
   if (error == 0) error = paths_file.Close();
   if (error != 0) {
-    return refuse(Failed(kExitCannotCreate, "cannot write " + night_path + "/paths: " +
-                                                platform::job::ErrorWords(error) +
+    return refuse(Failed(kExitCannotCreate, "cannot write " + night_path +
+                                                "/paths: " + platform::job::ErrorWords(error) +
                                                 "; nothing was run"));
   }
 
@@ -279,13 +279,11 @@ int RunNight(const JobOptions& options) {
   platform::WriteStandardError(WithoutCompleted(LinesOf(shown, "lapsekeeper: ", "")));
   if (status == 65) {
     if (const std::string lapses = RefusedLapses(shown); !lapses.empty()) {
-      const std::string unit =
-          "lapsekeeper-nightly@" + UnitInstance(board_path) + ".service";
+      const std::string unit = "lapsekeeper-nightly@" + UnitInstance(board_path) + ".service";
       Say(log, "to let this night through, run it once with MAX_LAPSES=" + lapses +
                    ": from the shell, MAX_LAPSES=" + lapses + " " +
-                   ShellLine({"lapsekeeper-nightly", board_path}) +
-                   "; for cron, put MAX_LAPSES=" + lapses +
-                   " before the command in its line; for the unit, systemctl edit " +
+                   ShellLine({"lapsekeeper-nightly", board_path}) + "; for cron, put MAX_LAPSES=" +
+                   lapses + " before the command in its line; for the unit, systemctl edit " +
                    ShellQuoted(unit) + " and add Environment=MAX_LAPSES=" + lapses +
                    " under [Service] (remove it after that night)");
     }
@@ -321,8 +319,7 @@ int RunByHand(const JobOptions& options) {
   if (error == 0) error = platform::job::OpenDirectory(night_dir, "..", Follow::kNo, &backups);
   if (error != 0) {
     return fail(Failed(kExitNoInput, "no such night's directory: " + options.target + " (" +
-                                         platform::job::ErrorWords(error) +
-                                         "); nothing was done"));
+                                         platform::job::ErrorWords(error) + "); nothing was done"));
   }
   // The board's name for the lines, as the system names the directory that holds the nights.
   Handle board;
@@ -340,10 +337,10 @@ int RunByHand(const JobOptions& options) {
     if (!options.dry_run) platform::child::SetMask(run_mask);
     done = UndoNight(night, options.dry_run);
   } else if (!WasCutShort(night)) {
-    done = Failed(kExitRefused,
-                  options.target + " is not a night that was cut short: " +
-                      (Exists(night.dir, files::kEnded) ? "its run ended" : "its run never started") +
-                      "; nothing was done");
+    done = Failed(kExitRefused, options.target + " is not a night that was cut short: " +
+                                    (Exists(night.dir, files::kEnded) ? "its run ended"
+                                                                      : "its run never started") +
+                                    "; nothing was done");
   } else {
     platform::child::SetMask(run_mask);
     std::string said;

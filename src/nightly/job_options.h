@@ -16,8 +16,8 @@ enum class JobVerb : uint8_t { kNight, kUndo, kFinish, kHelp, kVersion };
 
 struct JobOptions {
   JobVerb verb = JobVerb::kNight;
-  bool dry_run = false;      // --undo --dry-run
-  std::string target;        // the board directory, or the night's directory
+  bool dry_run = false;                   // --undo --dry-run
+  std::string target;                     // the board directory, or the night's directory
   std::string backups = "backups";        // BACKUPS: the directory of the nights in the board
   std::optional<int64_t> keep_days = 30;  // KEEP_DAYS; empty: no night is removed
   std::string max_lapses = "10%,10";      // MAX_LAPSES; empty: no limit

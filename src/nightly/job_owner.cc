@@ -16,14 +16,14 @@ Outcome WorkAsOwner(const std::string& board, const std::string& command, JobLog
   if (uid == 0) return Done();
   const std::string owner = platform::user::UserName(uid);
   if (int error = platform::user::Become(uid, gid); error != 0) {
-    return Failed(kExitNoPermission,
-                  "started as root on the board of " + owner + " in " + board +
-                      ", but cannot work as " + owner + ": " + platform::job::ErrorWords(error) +
-                      "; nothing was done. Run it as " + owner + ": runuser -u " + owner +
-                      " -- " + command);
+    return Failed(kExitNoPermission, "started as root on the board of " + owner + " in " + board +
+                                         ", but cannot work as " + owner + ": " +
+                                         platform::job::ErrorWords(error) +
+                                         "; nothing was done. Run it as " + owner +
+                                         ": runuser -u " + owner + " -- " + command);
   }
-  Say(log, "started as root on the board of " + owner + " in " + board + ": working as " +
-               owner + " with " + owner + "'s groups, so that what the job makes is the board's");
+  Say(log, "started as root on the board of " + owner + " in " + board + ": working as " + owner +
+               " with " + owner + "'s groups, so that what the job makes is the board's");
   return Done();
 }
 

@@ -248,12 +248,12 @@ Outcome FinishNight(Night& night, std::string* said) {
   }
   if (error != 0) return CannotFinish(night, "cannot write its copies from after: " + Words(error));
 
-  *said += "finished the night of " + RecordValue(began, "date") + " (" +
-                                night.path + "), which was cut short: " +
-                                (refused ? "its run was refused by --max-lapses, nothing changed"
-                                         : "the whole night is in the member file, its report "
-                                           "and its notices") +
-            "\n";
+  *said += "finished the night of " + RecordValue(began, "date") + " (" + night.path +
+           "), which was cut short: " +
+           (refused ? "its run was refused by --max-lapses, nothing changed"
+                    : "the whole night is in the member file, its report "
+                      "and its notices") +
+           "\n";
   for (const KeptField& kept : plan.kept) {
     *said += "kept " + KeptWords(kept) + ", changed since that night\n";
   }

@@ -46,8 +46,8 @@ std::string UnitInstance(std::string_view path) {
   std::string name;
   for (size_t i = 0; i < parts.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(parts[i]);
-    const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                      (c >= '0' && c <= '9') || c == ':' || c == '_' || (c == '.' && i != 0);
+    const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      c == ':' || c == '_' || (c == '.' && i != 0);
     if (c == '/') {
       name += '-';
     } else if (kept) {
