@@ -58,6 +58,19 @@ bool IsCompletedLine(std::string_view line) {
   return true;
 }
 
+// The lines of the run's events (--events) in `output`, "record ..." and "totals: ...", and the
+// rest.
+void SplitEvents(std::string_view output, std::string* events, std::string* rest) {
+  while (!output.empty()) {
+    const size_t end = output.find('\n');
+    const std::string_view line =
+        output.substr(0, end == std::string_view::npos ? output.size() : end + 1);
+    output.remove_prefix(line.size());
+    const bool event = line.rfind("record ", 0) == 0 || line.rfind("totals: ", 0) == 0;
+    *(event ? events : rest) += line;
+  }
+}
+
 std::string WithoutCompleted(std::string_view lines) {
   std::string kept;
   while (!lines.empty()) {
@@ -242,6 +255,7 @@ int RunNight(const JobOptions& options) {
   // it ends on Ctrl-Break, then still keeps its copies and the log.
   Child run;
   run.arguments = {options.program};
+  if (options.events != EventsTo::kNone) run.arguments.push_back("--events");
   if (!options.max_lapses.empty()) {
     run.arguments.push_back("--max-lapses");
     run.arguments.push_back(options.max_lapses);
@@ -267,6 +281,12 @@ int RunNight(const JobOptions& options) {
   }
   const std::string shown = ReadNightFile(night_dir, "screen.txt");
   AppendToLog(log, shown);
+  // The run's standard output: its events, then whatever else it printed (a run-time error's
+  // report).
+  std::string events;
+  std::string printed;
+  SplitEvents(ReadNightFile(night_dir, "output.txt"), &events, &printed);
+  AppendToLog(log, events);
 
   // Old nights go only after a night that completed, and never the newest few.
   if (status == 0 && options.keep_days) {
@@ -275,7 +295,11 @@ int RunNight(const JobOptions& options) {
     }
   }
 
-  platform::WriteStandardError(ReadNightFile(night_dir, "output.txt"));
+  // A night with an event is mailed its events when asked; a quiet one prints nothing.
+  if (options.events == EventsTo::kMail && events.rfind("record ", 0) == 0) {
+    platform::WriteStandardError(events);
+  }
+  platform::WriteStandardError(printed);
   platform::WriteStandardError(WithoutCompleted(LinesOf(shown, "lapsekeeper: ", "")));
   if (status == 65) {
     if (const std::string lapses = RefusedLapses(shown); !lapses.empty()) {

@@ -80,6 +80,18 @@ Outcome ReadJobOptions(const std::vector<std::string>& words, JobOptions* option
   if (const char* value = platform::EnvironmentValue("LOG"); value != nullptr && *value) {
     options->log = value;
   }
+  if (const char* value = platform::EnvironmentValue("EVENTS"); value != nullptr && *value) {
+    const std::string events = value;
+    if (events == "log") {
+      options->events = EventsTo::kLog;
+    } else if (events == "mail") {
+      options->events = EventsTo::kMail;
+    } else if (events == "none") {
+      options->events = EventsTo::kNone;
+    } else {
+      return Failed(kExitUsage, "EVENTS is '" + events + "', not log, mail or none");
+    }
+  }
   const char* program = platform::EnvironmentValue("LAPSEKEEPER");
   options->program = program != nullptr && *program ? program : ProgramBeside();
   return Done();

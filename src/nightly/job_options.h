@@ -14,6 +14,10 @@ namespace nightly {
 
 enum class JobVerb : uint8_t { kNight, kUndo, kFinish, kHelp, kVersion };
 
+// Where the night's events go (EVENTS): the log alone, the log and what the job prints (so that
+// cron mails a night that did anything), or nowhere.
+enum class EventsTo : uint8_t { kLog, kMail, kNone };
+
 struct JobOptions {
   JobVerb verb = JobVerb::kNight;
   bool dry_run = false;                   // --undo --dry-run
@@ -22,6 +26,7 @@ struct JobOptions {
   std::optional<int64_t> keep_days = 30;  // KEEP_DAYS; empty: no night is removed
   std::string max_lapses = "10%,10";      // MAX_LAPSES; empty: no limit
   std::string log = "lapsekeeper.log";    // LOG, in the board directory
+  EventsTo events = EventsTo::kLog;       // EVENTS: log, mail or none
   std::string program;                    // LAPSEKEEPER: the program the job runs
 };
 

@@ -19,7 +19,8 @@ enum class Word {
   kDirectory,
   kDate,
   kForecast,
-  kMaxLapses
+  kMaxLapses,
+  kEvents
 };
 
 struct OptionName {
@@ -35,6 +36,7 @@ constexpr OptionName kOptionNames[] = {
     {"--paths", 0, Word::kPaths, false},       {"--directory", 'C', Word::kDirectory, true},
     {"--date", 0, Word::kDate, true},          {"--max-lapses", 0, Word::kMaxLapses, true},
     {"--forecast", 0, Word::kForecast, true},  {"--csv", 0, Word::kCsv, false},
+    {"--events", 0, Word::kEvents, false},
 };
 
 // Which of the options without a value of their own the command line gave.
@@ -98,6 +100,9 @@ bool Take(const OptionName& option, std::string_view shown, std::string_view val
       return true;
     case Word::kQuiet:
       options->quiet = true;
+      return true;
+    case Word::kEvents:
+      options->events = true;
       return true;
     case Word::kPaths:
       given->paths = true;
@@ -164,6 +169,8 @@ bool CheckTogether(const Options& options, const Given& given, std::string* erro
     *error = "--csv goes with --forecast";
   } else if (options.date_given && !given.dry_run && !forecast) {
     *error = "--date goes with --dry-run or --forecast: a run always takes the date from the clock";
+  } else if (options.events && (given.dry_run || forecast)) {
+    *error = "--events goes with a run: a preview (--dry-run) shows its events already";
   } else if (options.max_lapses.set && forecast) {
     *error = "--max-lapses and --forecast do not go together";
   } else {

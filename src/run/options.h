@@ -19,6 +19,7 @@ struct Options {
   Action action = Action::kRun;
   std::string board_dir;        // -C: the directory to run in; empty for the working directory
   bool quiet = false;           // --quiet: no screen, no completed line
+  bool events = false;          // --events: each record's events on standard output
   bool date_given = false;      // --date: the night to preview or to forecast from
   platform::DateReading date;   // a real calendar date, 1980 to 2107
   int16_t forecast_nights = 0;  // --forecast: 1 to 366

@@ -122,6 +122,13 @@ uint16_t WritePreview(PreviewLines& lines, bool all) {
   return err;
 }
 
+void RunTotals(PreviewLines& lines, const RunState& state) {
+  lines.out += "totals: " + base::GroupedDecimal(state.free_given) + " granted, " +
+               base::GroupedDecimal(state.expired_count) + " lapsed, " +
+               base::GroupedDecimal(state.warned_count) + " warned, of " +
+               base::Counted(state.record_count, "record") + "\n";
+}
+
 void PreviewGuard(PreviewLines& lines, const LapseLimit& limit, int32_t lapses, int32_t records) {
   lines.out += std::string(WithinLimit(limit, lapses, records) ? "the run would go on: "
                                                                : "the run would be refused: ") +

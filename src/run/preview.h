@@ -15,6 +15,7 @@
 #include "rules/member_decisions.h"
 #include "run/lapse_guard.h"
 #include "run/options.h"
+#include "run/run_state.h"
 
 namespace run {
 
@@ -31,6 +32,9 @@ void PreviewSettings(PreviewLines& lines, const input::RunSettings& settings, bo
 void PreviewRecords(PreviewLines& lines, const rules::Calendar& calendar, int16_t record_count);
 void PreviewEvents(PreviewLines& lines, int16_t record_number, const input::MemberRecord& record,
                    const rules::MemberDecision& decision);
+
+// A run's totals after its events: "totals: 1 granted, 2 lapsed, 3 warned, of 300 records".
+void RunTotals(PreviewLines& lines, const RunState& state);
 
 // The guard's verdict on a night of `records` of which `lapses` would lapse: that the run would
 // go on, or be refused.

@@ -35,6 +35,9 @@ constexpr char kUsage[] =
     "  --max-lapses LIMIT  write nothing and end with status 65 when more records\n"
     "                      would lapse than LIMIT: a count (50), a share (10%),\n"
     "                      or both (10%,10: let through when within either)\n"
+    "  --events            print each member's events on standard output as the run\n"
+    "                      makes them, in the preview's words (record 2 Bob Baker:\n"
+    "                      lapsed, level 50 -> 10), and the totals once it is done\n"
     "  -n, --dry-run       show the settings as read and what a run would do to each\n"
     "                      member, on standard output, and write nothing at all;\n"
     "                      with --max-lapses, also whether the run would be refused,\n"
@@ -164,7 +167,12 @@ int Program(int argc, char** argv) {
   platform::console::Start(console, options.quiet);
   bool finished = false;
   try {
-    RunOutcome outcome = RunSequence(console, options.max_lapses);
+    RunPlan plan;
+    plan.console = &console;
+    plan.max_lapses = options.max_lapses;
+    PreviewLines events;
+    if (options.events) plan.events = &events;
+    RunOutcome outcome = RunSequence(plan);
     // A screen that cannot be written fails the run at its last step, unless it had ended
     // already.
     finished = true;
@@ -174,6 +182,12 @@ int Program(int argc, char** argv) {
     }
     ShowRuntimeError(outcome.status);
     platform::WriteStandardError(OutcomeLog(outcome, options.quiet));
+    if (outcome.events_error != 0) {
+      platform::WriteStandardError(
+          "lapsekeeper: the events could not all be written to standard output (DOS error " +
+          std::to_string(outcome.events_error) +
+          "); the run itself went on, and the report lists what it did\n");
+    }
     return ExitStatus(outcome.status);
   } catch (const std::bad_alloc&) {
     // The terminal gets its modes and colours back, and the screen ends as after a failure.

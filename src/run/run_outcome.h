@@ -22,6 +22,9 @@ struct RunOutcome {
   bool counted = false;  // the member file's records were counted: state.part_record_bytes holds
   std::string working_directory;  // after a stop: where the input files were looked for
   std::string refusal;            // why the run refused to go on, when it did (Ending::kRefused)
+  // The DOS error of the write that stopped a run's events (--events), or 0: the run itself went
+  // on, as its member file matters more than their telling.
+  uint16_t events_error = 0;
   // An input found under more than one spelling (LKUSERS.DAT beside lkusers.dat): the entry the
   // run opened, then the others.
   struct Spellings {

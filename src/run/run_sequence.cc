@@ -83,8 +83,19 @@ base::Status WritePreviewLines(PreviewLines* preview) {
   return base::Ok();
 }
 
+// A run's events written out once they have grown: a write that fails stops them, not the run.
+void WriteRunEvents(RunOutcome& outcome, PreviewLines*& events, bool all) {
+  if (events == nullptr) return;
+  if (uint16_t err = WritePreview(*events, all); err != 0) {
+    outcome.events_error = err;
+    events = nullptr;
+  }
+}
+
 base::Status Run(const RunPlan& plan, RunOutcome& outcome) {
   PreviewLines* const preview = plan.preview;
+  // The lines that take each record's events: the preview's, or a run's with --events.
+  PreviewLines* events = preview != nullptr ? nullptr : plan.events;
   outcome.start = platform::ReadTime();
   platform::Disk& disk = *plan.disk;
   // A run draws on the console it is given; a preview's screen is drawn nowhere.
@@ -145,14 +156,16 @@ base::Status Run(const RunPlan& plan, RunOutcome& outcome) {
   // run, so no record is ever visited with another's bytes.
   input::MemberRecord record;
   for (; state.record_index < state.record_count; ++state.record_index) {
-    if (base::Status visited =
-            VisitRecord(screen, disk, members, report, settings, calendar, state, preview, record);
+    if (base::Status visited = VisitRecord(screen, disk, members, report, settings, calendar,
+                                           state, preview != nullptr ? preview : events, record);
         !visited.ok()) {
+      WriteRunEvents(outcome, events, true);
       return visited;
     }
     if (preview != nullptr) {
       if (base::Status written = WritePreviewLines(preview); !written.ok()) return written;
     }
+    WriteRunEvents(outcome, events, false);
   }
 
   status =
@@ -172,7 +185,12 @@ base::Status Run(const RunPlan& plan, RunOutcome& outcome) {
   // directory entries of the files it made, before the run says it completed.
   platform::ClosingFailure failed;
   if (uint16_t err = platform::Sync(disk, &failed); err != 0) {
+    WriteRunEvents(outcome, events, true);
     return base::Status::RuntimeError(err, kSync, failed.role, failed.name);
+  }
+  if (events != nullptr) {
+    RunTotals(*events, state);
+    WriteRunEvents(outcome, events, true);
   }
   return base::Ok();
 }

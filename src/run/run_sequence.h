@@ -37,6 +37,9 @@ struct RunPlan {
   platform::Disk* disk = nullptr;  // the run's files; the system's own when none is given
   LapseLimit max_lapses;           // the guard, taken by the run and its preview alike
   PreviewLines* preview = nullptr;
+  // A run's events (--events), in the preview's words, written to standard output as they grow,
+  // and the totals once the run is on disk.
+  PreviewLines* events = nullptr;
   const platform::DateReading* date = nullptr;  // the night a preview is asked for, or tonight
 };
 

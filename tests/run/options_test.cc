@@ -123,6 +123,9 @@ TEST(Options, RefusedCommandLinesNameTheWordAtFault) {
       {{"--csv"}, "--csv goes with --forecast"},
       {{"--forecast", "7", "--max-lapses", "10%"}, "--max-lapses and --forecast"},
       {{"-n", "--paths", "--forecast", "7"}, "--paths and --forecast"},
+      {{"--events", "-n"}, "--events goes with a run"},
+      {{"--forecast", "7", "--events"}, "--events goes with a run"},
+      {{"--events=yes"}, "--events takes no value"},
   };
   for (const Case& c : cases) {
     std::string words;
