@@ -255,11 +255,11 @@ int RunNight(const JobOptions& options) {
   // it ends on Ctrl-Break, then still keeps its copies and the log.
   Child run;
   run.arguments = {options.program};
-  if (options.events != EventsTo::kNone) run.arguments.push_back("--events");
   if (!options.max_lapses.empty()) {
     run.arguments.push_back("--max-lapses");
     run.arguments.push_back(options.max_lapses);
   }
+  if (options.events != EventsTo::kNone) run.arguments.push_back("--events");
   run.output = &output;
   run.error = &screen;
   run.lock = &backups;

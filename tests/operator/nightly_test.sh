@@ -14,6 +14,7 @@
 #              next night's job
 #   attacks    links planted where the job writes, a notice name with line feeds, a linked
 #              log, and root on another user's board
+#   events     the night's events in the log, mailed, or nowhere
 #   guard      the default limit of lapses on a small board, and the refusal's way through
 #
 # Usage: nightly_test.sh JOB LAPSEKEEPER LKUSERS PART
@@ -560,6 +561,42 @@ STUB
   fi
 }
 
+events() {
+  # The night's events in the log by default, also in what the job prints with EVENTS=mail, and
+  # nowhere with EVENTS=none; a night without an event prints nothing, whatever EVENTS says.
+  quiet_board events
+  nightly "$board"
+  [ "$status" -eq 0 ] || fail "the first night: status $status: $(cat "$work/err")"
+  [ -s "$work/err" ] && fail "a good night printed its events without EVENTS=mail: $(cat "$work/err")"
+  grep -qx 'record 1 Ann: granted, ends [0-9-]*' "$board/lapsekeeper.log" || fail "the log lacks the grant"
+  grep -qx 'record 2 Ben: warned, 3 days left' "$board/lapsekeeper.log" || fail "the log lacks the warning"
+  grep -qx 'totals: 1 granted, 0 lapsed, 1 warned, of 3 records' "$board/lapsekeeper.log" ||
+    fail "the log lacks the totals: $(cat "$board/lapsekeeper.log")"
+  status=0
+  EVENTS=mail "$wrapper" "$board" > "$work/out" 2> "$work/err" || status=$?
+  [ "$status" -eq 0 ] || fail "EVENTS=mail: status $status"
+  [ "$(cat "$work/err")" = 'record 2 Ben: warned, 3 days left
+totals: 0 granted, 0 lapsed, 1 warned, of 3 records' ] || fail "EVENTS=mail did not print the events alone: $(cat "$work/err")"
+  lines=$(grep -c '^record ' "$board/lapsekeeper.log")
+  status=0
+  EVENTS=none "$wrapper" "$board" > "$work/out" 2> "$work/err" || status=$?
+  if [ "$status" -ne 0 ] || [ -s "$work/err" ]; then fail "EVENTS=none: status $status: $(cat "$work/err")"; fi
+  [ "$(grep -c '^record ' "$board/lapsekeeper.log")" -eq "$lines" ] || fail "EVENTS=none wrote events to the log"
+  # A board of one member far from the end: nothing happens, and nothing is mailed.
+  printf 'name,level,end\nCy,50,+40\n' > "$work/quiet.csv"
+  rm -f "$work/quiet.dat"
+  "$lkusers" --import "$work/quiet.csv" "$work/quiet.dat" > /dev/null || exit 1
+  cat "$work/quiet.dat" > "$data"
+  status=0
+  EVENTS=mail "$wrapper" "$board" > "$work/out" 2> "$work/err" || status=$?
+  [ "$status" -eq 0 ] || fail "a quiet night: status $status"
+  [ -s "$work/err" ] && fail "a quiet night with EVENTS=mail printed: $(cat "$work/err")"
+  status=0
+  EVENTS=loud "$wrapper" "$board" > "$work/out" 2> "$work/err" || status=$?
+  [ "$status" -eq 64 ] || fail "EVENTS=loud: status $status"
+  grep -q "EVENTS is 'loud', not log, mail or none" "$work/err" || fail "EVENTS=loud: not explained: $(cat "$work/err")"
+}
+
 guard() {
   # 30 members, 5 lapse: more than 10% but at most 10 members, an ordinary night of a small
   # board; then 11 more: refused, with the way to let that night through.
@@ -586,7 +623,7 @@ EOF2
 }
 
 case $part in
-  nights | refusals | company | signals | undo | finish | attacks | guard) "$part" ;;
+  nights | refusals | company | signals | undo | finish | attacks | events | guard) "$part" ;;
   *) echo "nightly_test.sh: no part '$part'" >&2; exit 64 ;;
 esac
 [ "$failures" -eq 0 ]
