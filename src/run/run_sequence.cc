@@ -156,8 +156,8 @@ base::Status Run(const RunPlan& plan, RunOutcome& outcome) {
   // run, so no record is ever visited with another's bytes.
   input::MemberRecord record;
   for (; state.record_index < state.record_count; ++state.record_index) {
-    if (base::Status visited = VisitRecord(screen, disk, members, report, settings, calendar,
-                                           state, preview != nullptr ? preview : events, record);
+    if (base::Status visited = VisitRecord(screen, disk, members, report, settings, calendar, state,
+                                           preview != nullptr ? preview : events, record);
         !visited.ok()) {
       WriteRunEvents(outcome, events, true);
       return visited;

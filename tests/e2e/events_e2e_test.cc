@@ -78,17 +78,16 @@ TEST(EventsEndToEnd, AMonthOfNightsTellsEachDecisionTheRunMade) {
   TempBoard board;
   // Ends over the month, a year's end among them, a name with code page 437 letters, exempt and
   // low members, and new members granted a trial that lapses within the month.
-  WriteFile("LKUSERS.DAT",
-            testing_support::MemberFileBytes({
-                MakeMember("Gail Grant", 20, 0),
-                MakeMember("Larry Lapse", 60, PackedDate(2026, 12, 19)),
-                MakeMember("Wanda Warn", 60, PackedDate(2026, 12, 31)),
-                MakeMember("Nina Newyear", 60, PackedDate(2027, 1, 1, 0x4000)),
-                MakeMember("Ed Exempt", 100, PackedDate(2026, 12, 25)),
-                MakeMember("Lou Low", 5, PackedDate(2027, 1, 10)),
-                MakeMember("Z\x81rich M\x81ller", 50, PackedDate(2027, 1, 3)),
-                MakeMember("Una Untouched", 60, PackedDate(2027, 9, 1)),
-            }));
+  WriteFile("LKUSERS.DAT", testing_support::MemberFileBytes({
+                               MakeMember("Gail Grant", 20, 0),
+                               MakeMember("Larry Lapse", 60, PackedDate(2026, 12, 19)),
+                               MakeMember("Wanda Warn", 60, PackedDate(2026, 12, 31)),
+                               MakeMember("Nina Newyear", 60, PackedDate(2027, 1, 1, 0x4000)),
+                               MakeMember("Ed Exempt", 100, PackedDate(2026, 12, 25)),
+                               MakeMember("Lou Low", 5, PackedDate(2027, 1, 10)),
+                               MakeMember("Z\x81rich M\x81ller", 50, PackedDate(2027, 1, 3)),
+                               MakeMember("Una Untouched", 60, PackedDate(2027, 9, 1)),
+                           }));
   WriteFile("LKEEP.CFG", testing_support::StandardConfig());
   const std::chrono::sys_days first =
       std::chrono::year{2026} / std::chrono::December / std::chrono::day{18};
