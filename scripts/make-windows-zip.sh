@@ -16,7 +16,7 @@ mkdir -p "$stage/board"
 crlf() { sed 's/\r*$/\r/' "$@"; }
 
 cp "$build/lapsekeeper.exe" "$build/lkusers.exe" "$stage/"
-cp "$source_dir/examples/board/LKEEP.CFG" "$stage/board/"
+crlf "$source_dir/examples/board/LKEEP.CFG" > "$stage/board/LKEEP.CFG"
 crlf "$source_dir/examples/board/members.csv" > "$stage/board/members.csv"
 crlf "$source_dir/examples/windows/README.TXT" > "$stage/README.TXT"
 
