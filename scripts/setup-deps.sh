@@ -57,17 +57,17 @@ clang_runtime() {
 
 # What each is for: the build (cmake, ninja-build, g++, make; scdoc for the manual pages; iconv
 # from libc-bin for `make run`); the tests (GoogleTest and GoogleMock; tmux and script from
-# bsdutils for the console tests; faketime for the shipped program at a fixed date; fiu-utils
-# for it under random I/O failures; strace for the system calls of a run's syncs; man-db and
-# groff-base for the manual pages' render check); the package (dpkg-dev for dpkg-shlibdeps, which
-# needs file); the checks (lintian, shellcheck, systemd-analyze, clang-format for the sources'
-# layout).
+# bsdutils for the console tests; libfaketime, preloaded, to start the shipped program and the
+# nightly job at a fixed date; fiu-utils for the program under random I/O failures; strace for
+# the system calls of a run's syncs; man-db and groff-base for the manual pages' render check);
+# the package (dpkg-dev for dpkg-shlibdeps, which needs file); the checks (lintian, shellcheck,
+# systemd-analyze, clang-format for the sources' layout).
 build_packages="cmake ninja-build g++ make scdoc libc-bin"
 packages=
 for target in $targets; do
   case $target in
     build) packages="$packages $build_packages" ;;
-    test) packages="$packages $build_packages libgtest-dev libgmock-dev tmux bsdutils faketime
+    test) packages="$packages $build_packages libgtest-dev libgmock-dev tmux bsdutils libfaketime
                     fiu-utils man-db groff-base strace" ;;
     bench) packages="$packages $build_packages libbenchmark-dev" ;;
     package) packages="$packages $build_packages dpkg-dev file" ;;

@@ -9,6 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -34,6 +37,32 @@ const std::string kVariant = LAPSEKEEPER_VARIANT;
 constexpr unsigned kOwner = 4242;
 constexpr unsigned kNobody = 65534;
 
+// The program where nobody can run it: the build directory may sit under a home directory that
+// other users cannot enter, so a copy goes into a directory of its own beside the boards, open to
+// all.
+struct ProgramCopy {
+  ProgramCopy() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "lapsekeeper-bin-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    dir = pattern;
+    path = dir + "/lapsekeeper_variant";
+    namespace fs = std::filesystem;
+    fs::permissions(dir, fs::perms(0755));
+    fs::copy_file(kVariant, path);
+    fs::permissions(path, fs::perms(0755));
+  }
+  ~ProgramCopy() {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+  }
+  ProgramCopy(const ProgramCopy&) = delete;
+  ProgramCopy& operator=(const ProgramCopy&) = delete;
+
+  std::string dir;
+  std::string path;
+};
+
 struct Case {
   const char* name;
   const char* owned;  // the file or directory given to kOwner: "." for the board directory
@@ -47,6 +76,7 @@ TEST(AccessEndToEnd, TheLineSaysWhoseTheFileIsAndItsMode) {
   if (testing_support::kUnderWine) GTEST_SKIP() << "Windows refuses in its own terms";
   const struct passwd* nobody = getpwuid(kNobody);
   const std::string user = nobody != nullptr ? nobody->pw_name : std::to_string(kNobody);
+  const ProgramCopy variant;
   const Case cases[] = {
       {"another user's member file", "LKUSERS.DAT", 0644, 5,
        "stopped: error 5 (access denied) opening the member file LKUSERS.DAT in {cwd}: "
@@ -76,9 +106,9 @@ TEST(AccessEndToEnd, TheLineSaysWhoseTheFileIsAndItsMode) {
     }
     const auto before = FilesUnder();
     const ProcessResult preview =
-        testing_support::RunProcessAs(kNobody, kNobody, kVariant, {"--date=2026-12-22", "-n"});
+        testing_support::RunProcessAs(kNobody, kNobody, variant.path, {"--date=2026-12-22", "-n"});
     const ProcessResult run = testing_support::RunProcessAs(
-        kNobody, kNobody, kVariant, {"--date=2026-12-22", "--times=02:00:00"});
+        kNobody, kNobody, variant.path, {"--date=2026-12-22", "--times=02:00:00"});
     EXPECT_EQ(FilesUnder(), before) << "nothing was written";
     std::string line = "lapsekeeper: " + std::string(c.line) + "\n";
     if (size_t at = line.find("{cwd}"); at != std::string::npos) line.replace(at, 5, board.path);

@@ -17,7 +17,8 @@
 #   events     the night's events in the log, mailed, or nowhere
 #   guard      the default limit of lapses on a small board, and the refusal's way through
 #
-# Usage: nightly_test.sh JOB LAPSEKEEPER LKUSERS PART
+# Usage: nightly_test.sh JOB LAPSEKEEPER LKUSERS PART, with LAPSEKEEPER_LIBFAKETIME naming
+# libfaketime
 set -u
 wrapper=$1
 program=$2
@@ -27,6 +28,37 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
 fail() { echo "FAIL: $part: $*"; failures=$((failures + 1)); }
+
+# What another user runs is a copy in a directory open to all: the clone, and so the build, may
+# sit under a home directory that other users cannot enter. The test's directory, made 0700, is
+# opened for it.
+bin=$work/bin
+mkdir "$bin"
+chmod 755 "$work" "$bin"
+install -m 755 "$wrapper" "$program" "$lkusers" "$bin" || exit 1
+copied_wrapper=$bin/${wrapper##*/}
+copied_program=$bin/${program##*/}
+
+# `"$work/at" WHEN COMMAND...` runs the command with its clock at WHEN from its start on, through
+# libfaketime. The library keeps state in /dev/shm under the id of the first process it is loaded
+# into, and the state that a killed process left under the same id can keep a program from
+# starting: the script removes any under its own id, then becomes timeout with no time limit,
+# which waits for the command and ends as a program does, so that the library removes what it
+# made (under a shell such as the job's it stays behind).
+libfaketime=${LAPSEKEEPER_LIBFAKETIME:-}
+if [ ! -f "$libfaketime" ]; then
+  echo "nightly_test.sh: no libfaketime at '$libfaketime': install the libfaketime package" >&2
+  exit 1
+fi
+cat > "$work/at" <<STUB
+#!/bin/sh
+when=\$1
+shift
+rm -f "/dev/shm/faketime_shm_\$\$" "/dev/shm/sem.faketime_sem_\$\$"
+export LD_PRELOAD='$libfaketime' FAKETIME="@\$when"
+exec timeout --foreground 0 "\$@"
+STUB
+chmod +x "$work/at"
 
 settings='10
 20 30
@@ -191,7 +223,7 @@ nights() {
   # A night refused by its limit, with the clock years ahead, removes no night either.
   mv "$work/lkeep.cfg" "$board/lkeep.cfg"
   count=$(nights_of | wc -l)
-  MAX_LAPSES=0 faketime '2031-06-01 03:00:00' "$wrapper" "$board" > /dev/null 2>&1
+  MAX_LAPSES=0 "$work/at" '2031-06-01 03:00:00' "$wrapper" "$board" > /dev/null 2>&1
   [ "$(nights_of | wc -l)" -eq $((count + 1)) ] || fail "a refused night removed nights"
 }
 
@@ -229,7 +261,8 @@ refusals() {
     chown root "$board/backups"
     chmod 755 "$board/backups"
     status=0
-    setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups "$wrapper" "$board" \
+    LAPSEKEEPER=$copied_program \
+      setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups "$copied_wrapper" "$board" \
       > "$work/out" 2> "$work/err" || status=$?
     [ "$status" -eq 73 ] || fail "a backups directory of root's: status $status: $(cat "$work/err")"
     grep -q "^lapsekeeper-nightly: cannot use the directory for the copies, backups: Permission denied (it belongs to root; the job runs as nobody); nothing was run" "$work/err" ||
@@ -268,7 +301,7 @@ STUB
 
   # Two nights in one second (the job's clock stopped) each get a directory of their own.
   rm -r "$board/backups"
-  printf '#!/bin/sh\nexec faketime "2026-12-24 03:00:00" "%s" "$@"\n' "$wrapper" > "$work/frozen"
+  printf '#!/bin/sh\nexec "%s" "2026-12-24 03:00:00" "%s" "$@"\n' "$work/at" "$wrapper" > "$work/frozen"
   chmod +x "$work/frozen"
   for night in 1 2; do
     status=0
@@ -444,7 +477,7 @@ EOF2
 case " \$* " in *" --paths "*) ;; *) [ -z "\${KILL_AT:-}" ] || set -- --fault=write:member:\$KILL_AT:SIGQUIT "\$@" ;; esac
 exec "$variant" --date=2026-12-24 "\$@"
 STUB
-  printf '#!/bin/sh\nexec faketime "2026-12-24 03:00:00" "%s" "$@"\n' "$wrapper" > "$work/frozen"
+  printf '#!/bin/sh\nexec "%s" "2026-12-24 03:00:00" "%s" "$@"\n' "$work/at" "$wrapper" > "$work/frozen"
   chmod +x "$work/night-of" "$work/frozen"
   cp "$data" "$work/finish-before.dat"
   kill_at=$((200 + $$ % 3600))

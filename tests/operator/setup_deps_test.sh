@@ -118,7 +118,7 @@ has() {  # what, packages that must and must not be in the list (!name)
 list build
 has build cmake ninja-build g++ scdoc !clang !libgtest-dev !libbenchmark-dev !fiu-utils !tmux !lintian
 list test
-has test cmake libgtest-dev tmux faketime fiu-utils !clang !libbenchmark-dev
+has test cmake libgtest-dev tmux libfaketime fiu-utils !clang !libbenchmark-dev
 list package check
 has "package check" dpkg-dev lintian shellcheck systemd clang-format !libgtest-dev
 
