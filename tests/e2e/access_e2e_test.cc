@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,10 @@ TEST(AccessEndToEnd, TheLineSaysWhoseTheFileIsItsModeAndTheMend) {
        "cannot be made: the board directory belongs to user root and group root (mode "
        "rwxr-xr-x), so this run's user {user} may not make files in it; give it to this run's "
        "user, if that is the board's: chown {user}:{group} {cwd}"},
+      {"last night's report of root's", "SUBSLOG.CLR", 0, 0644, ".\\",
+       "runtime error 5 (access denied) creating the run report .\\SUBSLOG.CLR: .\\SUBSLOG.CLR "
+       "belongs to user root and group root (mode rw-r--r--), so this run's user {user} may not "
+       "write it; give it to the board's user: chown {user}:{group} {cwd}/SUBSLOG.CLR"},
       {"the root as the output directory, its line blank", nullptr, 0, 0, "",
        "runtime error 5 (access denied) creating the run report \\SUBSLOG.CLR: \\SUBSLOG.CLR "
        "cannot be made: the directory / belongs to user root and group root (mode {root mode}), "
@@ -111,11 +116,17 @@ TEST(AccessEndToEnd, TheLineSaysWhoseTheFileIsItsModeAndTheMend) {
     WriteFile("LKUSERS.DAT",
               MemberFileBytes({MakeMember("Bob Baker", 50, PackedDate(2026, 12, 19))}));
     WriteFile("LKEEP.CFG", testing_support::StandardConfigWith(6, c.output_dir));
-    // Everything is nobody's but the one file or directory that is the board user's.
-    for (const char* name : {".", "LKUSERS.DAT", "LKEEP.CFG"}) {
-      const bool owned = c.owned != nullptr && std::string(name) == c.owned;
-      ASSERT_EQ(chown(name, owned ? c.owner : kNobody, owned ? c.owner : kNobody), 0);
-      ASSERT_EQ(chmod(name, owned ? c.mode : std::string(name) == "." ? 0755 : 0644), 0);
+    // Everything is nobody's but the one file or directory that is the board user's, or root's;
+    // a file other than the inputs is last night's.
+    std::vector<std::string> names = {".", "LKUSERS.DAT", "LKEEP.CFG"};
+    if (c.owned != nullptr && std::find(names.begin(), names.end(), c.owned) == names.end()) {
+      WriteFile(c.owned, "last night's");
+      names.push_back(c.owned);
+    }
+    for (const std::string& name : names) {
+      const bool owned = c.owned != nullptr && name == c.owned;
+      ASSERT_EQ(chown(name.c_str(), owned ? c.owner : kNobody, owned ? c.owner : kNobody), 0);
+      ASSERT_EQ(chmod(name.c_str(), owned ? c.mode : name == "." ? 0755 : 0644), 0);
     }
     const auto before = FilesUnder();
     const ProcessResult preview =
