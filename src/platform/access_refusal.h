@@ -43,6 +43,10 @@ struct Ownership {
 // What the run was refused.
 enum class Need { kReadFile, kWriteFile, kMakeFilesIn };
 
+// How a refusal whose mend is in the settings ends, so that the caller, who knows which line of
+// which file names the output directory, can add it.
+inline constexpr char kMendInTheSettings[] = "mend the output directory in the settings";
+
 // The words of the refusal, after the name of the file or directory. A file without its owner's
 // write bit is read-only to its owner and, as DOS has it, to root as well: the mend is chmod u+w.
 // Another user's file is given to the board's user with chown; a file of the board's user, or the

@@ -36,8 +36,10 @@ std::string Mend(const Ownership& o) {
     return o.place == Place::kBoardDirectory
                ? "the board directory is the root of the file system: keep the board in a "
                  "directory of its own"
-               : "/ is the output directory the settings name, and no board's files belong in "
-                 "the root of the file system: mend the output directory in the settings";
+               : std::string(
+                     "/ is the output directory the settings name, and no board's files "
+                     "belong in the root of the file system: ") +
+                     kMendInTheSettings;
   }
   // A board directory of root's has no user of its own: the run's is the one there is.
   const bool roots_board = o.board_owner == 0 && o.user != 0;
@@ -48,9 +50,8 @@ std::string Mend(const Ownership& o) {
                                               : NameOf(o.board_group_name, o.board_group);
   const std::string give = "chown " + ShellWord(board_user_name + ":" + board_group) + " ";
   if (o.place == Place::kOtherDirectory && o.owner == 0) {
-    return "it is root's, as the system's own directories are, not the board's: mend the "
-           "output directory in the settings to name one of the board's user " +
-           board_user_name;
+    return std::string("it is root's, as the system's own directories are, not the board's: ") +
+           kMendInTheSettings + " to name one of the board's user " + board_user_name;
   }
   if (o.place == Place::kBoardDirectory && roots_board) {
     return "give it to this run's user, if that is the board's: " + give + path;

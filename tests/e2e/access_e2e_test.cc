@@ -43,8 +43,9 @@ struct Case {
   unsigned owner;
   mode_t mode;
   const char* output_dir;  // line 6 of the settings
-  const char* line;  // after "lapsekeeper: ": "{cwd}" the board directory, "{user}" and "{group}"
-                     // nobody and its group, "{root mode}" the mode of the root directory
+  // After "lapsekeeper: ": "{cwd}" the board directory, "{user}" and "{group}" nobody and its
+  // group, "{root mode}" and "{usr mode}" the modes of / and /usr.
+  const char* line;
 };
 
 // Every occurrence of `placeholder` in `text` replaced by `by`.
@@ -74,6 +75,9 @@ TEST(AccessEndToEnd, TheLineSaysWhoseTheFileIsItsModeAndTheMend) {
   const std::string group = nogroup != nullptr ? nogroup->gr_name : std::to_string(kNobody);
   struct stat root {};
   ASSERT_EQ(stat("/", &root), 0);
+  struct stat usr {};
+  ASSERT_EQ(stat("/usr", &usr), 0);
+  if (root.st_uid != 0 || usr.st_uid != 0) GTEST_SKIP() << "the root directory is not root's";
   const Case cases[] = {
       {"another user's member file", "LKUSERS.DAT", kOwner, 0644, ".\\",
        "stopped: error 5 (access denied) opening the member file LKUSERS.DAT in {cwd}: "
@@ -108,7 +112,13 @@ TEST(AccessEndToEnd, TheLineSaysWhoseTheFileIsItsModeAndTheMend) {
        "cannot be made: the directory / belongs to user root and group root (mode {root mode}), "
        "so this run's user {user} may not make files in it; / is the output directory the "
        "settings name, and no board's files belong in the root of the file system: mend the "
-       "output directory in the settings"},
+       "output directory in the settings (line 6 of LKEEP.CFG)"},
+      {"a system directory as the output directory", nullptr, 0, 0, "\\usr",
+       "runtime error 5 (access denied) creating the run report \\usr\\SUBSLOG.CLR: "
+       "\\usr\\SUBSLOG.CLR cannot be made: the directory /usr belongs to user root and group "
+       "root (mode {usr mode}), so this run's user {user} may not make files in it; it is root's, "
+       "as the system's own directories are, not the board's: mend the output directory in the "
+       "settings (line 6 of LKEEP.CFG) to name one of the board's user {user}"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -139,6 +149,7 @@ TEST(AccessEndToEnd, TheLineSaysWhoseTheFileIsItsModeAndTheMend) {
     ReplaceAll(line, "{user}", user);
     ReplaceAll(line, "{group}", group);
     ReplaceAll(line, "{root mode}", ModeLetters(root.st_mode));
+    ReplaceAll(line, "{usr mode}", ModeLetters(usr.st_mode));
     EXPECT_EQ(line.find("run as root"), std::string::npos);
     EXPECT_EQ(run.exit_status, 5) << run.err;
     EXPECT_EQ(LogLinesOf(run.err), line);
