@@ -33,6 +33,7 @@ struct Ownership {
   std::string user_group_name;
   bool user_in_group = false;  // the file's group is one of the run's
   std::string path;            // from the root, for the command that mends it
+  std::string board_path;      // the board directory's, from the root
   Place place = Place::kBoardFile;
   uint32_t board_owner = 0;  // the board directory's owner and group: the board's user
   std::string board_owner_name;
@@ -51,8 +52,9 @@ inline constexpr char kMendInTheSettings[] = "mend the output directory in the s
 // write bit is read-only to its owner and, as DOS has it, to root as well: the mend is chmod u+w.
 // Another user's file is given to the board's user with chown; a file of the board's user, or the
 // board directory, tells the run to be made by the board's user. A board directory of root's
-// (the run not being root) is given to the run's user. The root of the file system, or another
-// directory of root's that the settings name as the output directory, is mended in the settings.
+// (the run not being root) is given to the run's user. The root of the file system, a file in it,
+// or another directory of root's that the settings name as the output directory, is mended in
+// the settings: no board's files belong there.
 std::string AccessRefusalWords(const Ownership& ownership, Need need);
 
 // The Ownership of the file or directory `host_path` (from the board directory or from the root)

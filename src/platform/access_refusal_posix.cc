@@ -32,6 +32,15 @@ std::string NameOf(const std::string& name, uint32_t id) {
 // The mend of a file or directory whose mode keeps the run's user out, it not being its owner.
 std::string Mend(const Ownership& o) {
   const std::string path = ShellWord(o.path);
+  // A file in the root of the file system is where the settings' output directory put it.
+  const bool in_root =
+      o.place == Place::kBoardFile && o.path.rfind('/') == 0 && o.board_path != "/";
+  if (in_root) {
+    return std::string(
+               "it is in the root of the file system, the output directory the settings "
+               "name, and no board's files belong there: ") +
+           kMendInTheSettings;
+  }
   if (o.path == "/") {
     return o.place == Place::kBoardDirectory
                ? "the board directory is the root of the file system: keep the board in a "
@@ -146,12 +155,13 @@ Ownership OwnershipOf(const std::string& host_path, uint32_t mode, uint32_t owne
       o.place = Place::kBoardDirectory;
     }
   }
+  o.board_path = WorkingDirectory();
   std::string relative = host_path;
   while (relative.starts_with("./")) relative.erase(0, 2);
   if (relative.starts_with("/")) {
     o.path = relative;
   } else {
-    o.path = WorkingDirectory();
+    o.path = o.board_path;
     if (relative != "." && !relative.empty()) {
       if (o.path.empty() || o.path.back() != '/') o.path += '/';
       o.path += relative;

@@ -28,6 +28,7 @@ struct Of {
   Place place = Place::kBoardFile;
   uint32_t board_owner = 1001;
   const char* path = "/srv/bbs/LKUSERS.DAT";
+  const char* board_path = "/srv/bbs";
 
   Ownership operator()() const {
     Ownership o;
@@ -42,6 +43,7 @@ struct Of {
     o.user_group_name = "users";
     o.user_in_group = in_group;
     o.path = path;
+    o.board_path = board_path;
     o.place = place;
     o.board_owner = o.board_group = board_owner;
     o.board_owner_name = o.board_group_name = Name(board_owner);
@@ -126,6 +128,17 @@ TEST(AccessRefusal, SaysWhoseItIsItsModeAndTheMend) {
        "belongs to user root and group staff (mode rwxr-xr-x), so this run's user bbs may not "
        "make files in it; / is the output directory the settings name, and no board's files "
        "belong in the root of the file system: mend the output directory in the settings"},
+      {"a report of root's in the root as the output directory",
+       {0644, 0, 1001, false, Place::kBoardFile, 1001, "/SUBSLOG.CLR"},
+       Need::kWriteFile,
+       "belongs to user root and group staff (mode rw-r--r--), so this run's user bbs may not "
+       "write it; it is in the root of the file system, the output directory the settings name, "
+       "and no board's files belong there: mend the output directory in the settings"},
+      {"a file of a board kept in the root itself",
+       {0644, 0, 1001, false, Place::kBoardFile, 0, "/LKUSERS.DAT", "/"},
+       Need::kWriteFile,
+       "belongs to user root and group staff (mode rw-r--r--), so this run's user bbs may not "
+       "write it; give it to the board's user: chown bbs:users /LKUSERS.DAT"},
       {"an output directory of root's",
        {0755, 0, 1001, false, Place::kOtherDirectory, 1001, "/var/spool"},
        Need::kMakeFilesIn,
