@@ -87,47 +87,83 @@ bool IsCutCharacter(std::string_view tail) {
 
 }  // namespace
 
-bool LooksLikeText(std::string_view head) {
-  bool line_end = false;
-  for (size_t at = 0; at < head.size();) {
-    const auto byte = static_cast<uint8_t>(head[at]);
+bool ContinueText(TextScan* scan, std::string_view piece) {
+  // A character the last piece cut short is read whole with the bytes that follow it.
+  std::string joined;
+  if (!scan->cut.empty()) {
+    joined = scan->cut + std::string(piece);
+    piece = joined;
+    scan->cut.clear();
+  }
+  for (size_t at = 0; at < piece.size();) {
+    const auto byte = static_cast<uint8_t>(piece[at]);
     if (byte >= 0x80) {
-      if (NextUtf8(head, &at)) continue;
-      return IsCutCharacter(head.substr(at)) && line_end;
+      if (NextUtf8(piece, &at)) continue;
+      if (!IsCutCharacter(piece.substr(at))) return false;
+      scan->cut = std::string(piece.substr(at));
+      return true;
     }
     if (byte == '\r' || byte == '\n') {
-      line_end = true;
+      scan->line_end = true;
     } else if ((byte < 0x20 && byte != '\t') || byte == 0x7F) {
       return false;
     }
     ++at;
   }
-  return line_end;
+  return true;
+}
+
+bool LooksLikeText(std::string_view head) {
+  TextScan scan;
+  return ContinueText(&scan, head) && scan.line_end;
+}
+
+bool BeginsWithCsvHeader(std::string_view head) {
+  if (head.starts_with(kUtf8ByteOrderMark)) head.remove_prefix(kUtf8ByteOrderMark.size());
+  return head.starts_with("record,name,") || head.starts_with("name,level,");
 }
 
 namespace {
 
 // The words of a refusal of a member file that is text, `head` being its first bytes.
 std::string TextRefusal(const std::string& name, std::string_view head) {
-  const bool csv = head.starts_with("record,name,") || head.starts_with("name,level,");
   return "refused: " + name + " is text, not a member file (" +
-         (csv ? std::string("it begins with the header of a member CSV")
+         (BeginsWithCsvHeader(head)
+              ? std::string("it begins with the header of a member CSV")
               : "its first " + std::to_string(head.size()) + " bytes are text with line ends") +
          "); nothing was written: make a member file from a CSV with lkusers --import CSV "
          "NEWFILE";
 }
 
-// Reads the first `size` bytes of the member file, as the read of record 1 does, and refuses the
-// file when they are text.
-Status RefuseText(platform::File& file, uint32_t size) {
-  std::string head(size, '\0');
+// Reads the member file of `length` bytes a record at a time, the first as the read of record 1
+// does, and refuses it when it begins with a member CSV's header or when all of it is text. A
+// member file's first record is seldom text, so that one read is usually all; a text file is read
+// to its end, the part-record after its last whole record included, which a CSV seldom lacks.
+Status RefuseText(platform::File& file, uint64_t length) {
+  std::string head(static_cast<size_t>(std::min<uint64_t>(length, kRecordSize)), '\0');
   if (file.position != 0) {
     if (Status status = ErrorTest(platform::Seek(file, 0), kMemberReadSeek, file); !status.ok()) {
       return status;
     }
   }
-  Status status = ErrorTest(platform::ReadBytes(file, head.data(), size), kMemberRead, file);
-  if (!status.ok() || !LooksLikeText(head)) return status;
+  const auto head_size = static_cast<uint32_t>(head.size());
+  Status status = ErrorTest(platform::ReadBytes(file, head.data(), head_size), kMemberRead, file);
+  if (!status.ok()) return status;
+  bool text = BeginsWithCsvHeader(head);
+  if (!text) {
+    TextScan scan;
+    std::string piece;
+    bool more = ContinueText(&scan, head);
+    for (uint64_t at = head.size(); more && at < length; at += piece.size()) {
+      piece.resize(static_cast<size_t>(std::min<uint64_t>(length - at, kRecordSize)));
+      const auto size = static_cast<uint32_t>(piece.size());
+      status = ErrorTest(platform::ReadBytes(file, piece.data(), size), kMemberRead, file);
+      if (!status.ok()) return status;
+      more = ContinueText(&scan, piece);
+    }
+    text = more && scan.line_end;
+  }
+  if (!text) return base::Ok();
   return Status::InputRefused(kMemberRead, file, TextRefusal(file.name, head));
 }
 
@@ -155,7 +191,7 @@ Status CountRecords(platform::File& file, int16_t* count, uint16_t* part_record_
             ", more than the " + base::GroupedDecimal(kMaxRecords) + " a run can count");
   }
   if (length != 0) {
-    status = RefuseText(file, static_cast<uint32_t>(std::min<uint64_t>(length, kRecordSize)));
+    status = RefuseText(file, length);
     if (!status.ok()) return status;
   }
   *count = static_cast<int16_t>(records);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "base/status.h"
@@ -60,19 +61,41 @@ base::Status CheckMemberFileStill(const platform::BoardLock& board, const platfo
 
 // The number of whole records; a part-record at the end is not counted, and its length goes to
 // `*part_record_bytes` when asked for. Fails with 201 when the file holds more records than the
-// run's counters can (32,767). A file that is text (LooksLikeText: a CSV copied over the member
-// file) is refused, Ending::kRefused with the cause saying so, before anything is written; to see
-// it, the first record (or the part-record) is read, at the locations of reading record 1, and
-// the file's position is left after it.
+// run's counters can (32,767). A file that is text (a CSV copied over the member file) is refused,
+// Ending::kRefused with the cause saying so, before anything is written: one that begins with a
+// member CSV's header (BeginsWithCsvHeader), or one that is text from its first byte to its last
+// (LooksLikeText, asked a record at a time). To see it, the first record (or the part-record) is
+// read, at the locations of reading record 1, and the next records only while all read so far are
+// text; the file's position is left after the last read.
 base::Status CountRecords(platform::File& file, int16_t* count,
                           uint16_t* part_record_bytes = nullptr);
 
-// Whether `head`, the first bytes of a member file (its first record, or all of it when shorter),
-// is text rather than records: it holds a line end, and every byte is a printable ASCII
-// character, a tab, a line end or part of a UTF-8 character (one cut at the end of `head`
-// included). A record has binary fields: its level and end date hold bytes below 32 (a level
-// below 256 has a zero byte), so no member file is taken for text.
-bool LooksLikeText(std::string_view head);
+// What the reading of a file in pieces has found so far, as to whether it is text.
+struct TextScan {
+  bool line_end = false;  // a CR or LF was met
+  std::string cut;        // the start of a UTF-8 character the last piece cut short
+};
+
+// Reads `piece`, the bytes of a file that follow those `scan` has read: false at the first byte
+// text never has, a byte below 32 other than a tab or a line end, DEL, or a byte of no UTF-8
+// character. A character cut short at the piece's end waits in `scan` for the next piece.
+bool ContinueText(TextScan* scan, std::string_view piece);
+
+// Whether `bytes`, the whole of a text or its first bytes, is text rather than records: it holds
+// a line end, and every byte is a printable ASCII character, a tab, a line end or part of a UTF-8
+// character (one cut at the end included). A record has binary fields: its level and end date
+// mostly hold bytes below 32 (a level below 256 has a zero byte), so that a member file is seldom
+// text even in its first record, and never in all of them.
+bool LooksLikeText(std::string_view bytes);
+
+// The UTF-8 byte-order mark that may open a CSV.
+inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
+// Whether `head`, the first bytes of a file, begins as a member CSV does, after a byte-order mark
+// or none: with the header of lkusers --csv ("record,name,...") or of a CSV to import
+// ("name,level,..."). A member record that began so would have a name of 114 or 110 characters
+// (its length byte), running over its level.
+bool BeginsWithCsvHeader(std::string_view head);
 
 // One positioning and one read of the record at `index`.
 base::Status ReadRecord(platform::File& file, int16_t index, MemberRecord* record);

@@ -16,6 +16,7 @@
 #include "lkusers/member_match.h"
 #include "lkusers/messages.h"
 #include "lkusers/record_reader.h"
+#include "lkusers/root_warning.h"
 #include "lkusers/shown_text.h"
 #include "lkusers/whole_number.h"
 #include "platform/board_lock.h"
@@ -295,6 +296,7 @@ int ChangeMember(std::string_view file_name, std::string_view member, const Memb
     Complain(shown_file + ": a dry run; nothing was written");
     return kExitSuccess;
   }
+  WarnRootChanging(file_name);
   return WriteChange(file, shown_file, target, after);
 }
 

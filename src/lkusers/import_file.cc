@@ -8,6 +8,7 @@
 #include "lkusers/exit_status.h"
 #include "lkusers/member_import.h"
 #include "lkusers/messages.h"
+#include "lkusers/root_warning.h"
 #include "lkusers/shown_text.h"
 #include "platform/clock.h"
 #include "platform/dos_error.h"
@@ -82,16 +83,26 @@ uint16_t CreateTemporary(platform::Disk& disk, std::string_view new_name, platfo
   return err;
 }
 
-// Writes `bytes` into a temporary file and gives it the name `new_name`; on failure the
-// temporary file is gone. Returns 0 or the DOS error, and what was being done.
-uint16_t WriteNewFile(std::string_view new_name, const std::string& bytes, const char** doing) {
+// Writes `bytes` into a temporary file, given to `owner` when there is one, and gives it the name
+// `new_name`; on failure the temporary file is gone. Returns 0 or the DOS error, and what was
+// being done.
+uint16_t WriteNewFile(std::string_view new_name, const std::string& bytes,
+                      const platform::BoardOwner* owner, const char** doing) {
   platform::RealDisk disk;
   platform::File file;
   std::string temporary;
   *doing = "cannot create";
   if (uint16_t err = CreateTemporary(disk, new_name, &file, &temporary); err != 0) return err;
-  *doing = "cannot write, so it was not made";
-  uint16_t err = platform::WriteBytes(file, bytes.data(), static_cast<uint32_t>(bytes.size()));
+  uint16_t err = 0;
+  // Given before it has its name, so that the board never sees a member file of root's.
+  if (owner != nullptr) {
+    *doing = "cannot give it to the board's user, so it was not made";
+    err = platform::GiveFileTo(file, *owner);
+  }
+  if (err == 0) {
+    *doing = "cannot write, so it was not made";
+    err = platform::WriteBytes(file, bytes.data(), static_cast<uint32_t>(bytes.size()));
+  }
   const uint16_t close_err = platform::Close(file);
   if (err == 0) err = close_err;
   if (err == 0) {
@@ -117,8 +128,10 @@ int ImportFile(std::string_view csv_name, std::string_view new_name) {
   for (const input::MemberRecord& record : records) {
     bytes.append(reinterpret_cast<const char*>(record.bytes.data()), record.bytes.size());
   }
+  platform::BoardOwner owner;
+  const bool give = WarnRootMaking(new_name, Shown(new_name), &owner);
   const char* doing = "";
-  if (uint16_t err = WriteNewFile(new_name, bytes, &doing); err != 0) {
+  if (uint16_t err = WriteNewFile(new_name, bytes, give ? &owner : nullptr, &doing); err != 0) {
     return FileError(new_name, doing, err);
   }
   return kExitSuccess;

@@ -86,10 +86,11 @@ bool IsPermissionError(int err);
 // the words in `file->refusal`; other failures keep their DOS number.
 uint16_t RefusedCreate(int err, const std::string& host_path, File* file);
 
-// Checks the open descriptor `fd` of an output file about to be replaced: a regular file that may
-// be written and is no file of the run. Returns 0, or 5 with the refusal noted in `file`, or the
-// error of asking; `*info` receives its status.
-uint16_t CheckOutput(const DiskState& state, int fd, struct stat* info, File* file);
+// Checks the open descriptor `fd` of the output file `host_path`, about to be replaced: a regular
+// file that may be written and is no file of the run. Returns 0, or 5 with the refusal noted in
+// `file`, or the error of asking; `*info` receives its status.
+uint16_t CheckOutput(const DiskState& state, const std::string& host_path, int fd,
+                     struct stat* info, File* file);
 
 // The directory `host_path` is in, its file system and identity asked once per directory; false
 // when its status cannot be had.

@@ -123,11 +123,13 @@ const char* KindOf(mode_t mode) {
   return "";
 }
 
-// Why the system keeps this run from `need` on the file `info` describes, as a refusal.
-std::string AccessRefusalOf(const struct stat& info, Need need) {
+// Why the system keeps this run from `need` on `host_path`, the file or directory `info`
+// describes, as a refusal.
+std::string AccessRefusalOf(const std::string& host_path, const struct stat& info, Need need,
+                            Place place = Place::kBoardFile) {
   return AccessRefusalWords(
-      OwnershipOf(static_cast<uint32_t>(info.st_mode), static_cast<uint32_t>(info.st_uid),
-                  static_cast<uint32_t>(info.st_gid)),
+      OwnershipOf(host_path, static_cast<uint32_t>(info.st_mode),
+                  static_cast<uint32_t>(info.st_uid), static_cast<uint32_t>(info.st_gid), place),
       need);
 }
 
@@ -142,7 +144,8 @@ std::string DirectoryRefusal(const std::string& host_path) {
   if (sys::Stat(dir.c_str(), &info) != 0) return "";
   return "cannot be made: " +
          (dir == "." ? std::string("the board directory") : "the directory " + dir) + " " +
-         AccessRefusalOf(info, Need::kMakeFilesIn);
+         AccessRefusalOf(dir, info, Need::kMakeFilesIn,
+                         dir == "." ? Place::kBoardDirectory : Place::kOtherDirectory);
 }
 
 bool IsPermissionError(int err) { return err == EACCES || err == EPERM; }
@@ -161,7 +164,7 @@ uint16_t RefusedCreate(int err, const std::string& host_path, File* file) {
   if (sys::Lstat(host_path.c_str(), &entry) == 0) {
     file->refusal = KindOf(entry.st_mode);
     if (file->refusal.empty() && (IsPermissionError(err) || (entry.st_mode & S_IWUSR) == 0)) {
-      file->refusal = AccessRefusalOf(entry, Need::kWriteFile);
+      file->refusal = AccessRefusalOf(host_path, entry, Need::kWriteFile);
     }
   } else if (errno == ENOENT && IsPermissionError(err)) {
     file->refusal = DirectoryRefusal(host_path);
@@ -172,12 +175,13 @@ uint16_t RefusedCreate(int err, const std::string& host_path, File* file) {
 // Checks the open descriptor `fd` of an output file about to be replaced: a regular file that may
 // be written and is no file of the run. Returns 0, or 5 with the refusal noted in `file`, or the
 // error of asking; `*info` receives its status.
-uint16_t CheckOutput(const DiskState& state, int fd, struct stat* info, File* file) {
+uint16_t CheckOutput(const DiskState& state, const std::string& host_path, int fd,
+                     struct stat* info, File* file) {
   if (sys::Fstat(fd, info) != 0) return DosErrorFromErrno(errno, Op::kCreate);
   file->refusal = KindOf(info->st_mode);
   if (!file->refusal.empty()) return kAccessDenied;
   if ((info->st_mode & S_IWUSR) == 0) {
-    file->refusal = AccessRefusalOf(*info, Need::kWriteFile);
+    file->refusal = AccessRefusalOf(host_path, *info, Need::kWriteFile);
     return kAccessDenied;
   }
   bool in_use = false;
@@ -208,7 +212,8 @@ uint16_t OpenChecked(DiskState& state, const std::string& host_path, int flags, 
     if (IsPermissionError(err)) {
       struct stat denied {};
       if (sys::Stat(host_path.c_str(), &denied) == 0) {
-        file->refusal = AccessRefusalOf(denied, writing ? Need::kWriteFile : Need::kReadFile);
+        file->refusal =
+            AccessRefusalOf(host_path, denied, writing ? Need::kWriteFile : Need::kReadFile);
       } else if ((flags & O_CREAT) != 0) {
         file->refusal = DirectoryRefusal(host_path);
       }
@@ -231,8 +236,8 @@ uint16_t OpenChecked(DiskState& state, const std::string& host_path, int flags, 
   }
   if (S_ISDIR(info.st_mode) || (regular && !S_ISREG(info.st_mode)) ||
       (writing && (info.st_mode & S_IWUSR) == 0)) {
-    file->refusal =
-        S_ISREG(info.st_mode) ? AccessRefusalOf(info, Need::kWriteFile) : KindOf(info.st_mode);
+    file->refusal = S_ISREG(info.st_mode) ? AccessRefusalOf(host_path, info, Need::kWriteFile)
+                                          : KindOf(info.st_mode);
     if (regular && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
       file->refusal += ", not a regular file";
     }
@@ -366,7 +371,7 @@ uint16_t RealDisk::CreateText(std::string_view name, File* file) {
   int fd =
       sys::Open(host_path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd < 0) return RefusedCreate(errno, host_path, file);
-  if (uint16_t err = CheckOutput(state, fd, &info, file); err != 0) {
+  if (uint16_t err = CheckOutput(state, host_path, fd, &info, file); err != 0) {
     ReleaseRefused(state, fd, info);
     return err;
   }

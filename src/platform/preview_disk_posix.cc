@@ -46,7 +46,7 @@ uint16_t PreviewDisk::CreateText(std::string_view name, File* file) {
     }
     return WouldMake(host_path, file, kAccessDenied);
   }
-  const uint16_t err = CheckOutput(state, fd, &info, file);
+  const uint16_t err = CheckOutput(state, host_path, fd, &info, file);
   ReleaseRefused(state, fd, info);
   if (err != 0) return err;
   NoteIdentity(*file, info);

@@ -8,6 +8,7 @@
 #include "input/cp437.h"
 #include "input/member_file.h"
 #include "input/settings.h"
+#include "platform/access_refusal.h"
 #include "platform/board_dir.h"
 #include "platform/dos_error.h"
 #include "platform/process.h"
@@ -85,7 +86,7 @@ std::string MissingDirectoryWords(const std::string& name) {
 }
 
 // The cause of a run-time error: what the status knows, or for an output file whose directory
-// is missing, which one and what to do.
+// is missing, which one and what to do. A refusal mended in the settings is told the line.
 std::string RuntimeCause(const base::Status& s) {
   const bool output = s.role == platform::FileRole::kReport ||
                       s.role == platform::FileRole::kExpiredNotice ||
@@ -94,7 +95,13 @@ std::string RuntimeCause(const base::Status& s) {
     const std::string words = MissingDirectoryWords(s.file);
     if (!words.empty()) return ": " + words;
   }
-  return Cause(s);
+  std::string cause = Cause(s);
+  const std::string_view mend = platform::kMendInTheSettings;
+  if (const size_t at = cause.find(mend); output && at != std::string::npos) {
+    cause.insert(at + mend.size(), " (line " + std::to_string(input::kOutputDirLine) + " of " +
+                                       input::kSettingsFileName + ")");
+  }
+  return cause;
 }
 
 // The member file's name no longer leads to the file the run wrote, or that could not be told.

@@ -214,8 +214,12 @@ void MakeBoard(const EarlyEnd& c) {
 }
 
 // The closing lines without the board directory a stop names, which differs between two boards
-// (under wine, the program names it on the drive that maps the root).
-Bytes WithoutDirectory(Bytes lines) {
+// (under wine, the program names it on the drive that maps the root), and with "{board}" for the
+// board directory `board` where a line names a file by its path from the root.
+Bytes WithoutDirectory(Bytes lines, const std::string& board) {
+  for (size_t at = lines.find(board + "/"); at != Bytes::npos; at = lines.find(board + "/", at)) {
+    lines.replace(at, board.size(), "{board}");
+  }
   const std::string in = testing_support::kUnderWine ? " in Z:\\" : " in /";
   const size_t at = lines.find(in);
   if (at != Bytes::npos) lines.erase(at, lines.find_first_of(":\n", at + in.size()) - at);
@@ -227,8 +231,10 @@ class PreviewEndsAsTheRun : public ::testing::TestWithParam<EarlyEnd> {};
 TEST_P(PreviewEndsAsTheRun, WithTheRunsStatusReportAndLineAndNothingWritten) {
   const EarlyEnd& c = GetParam();
   ProcessResult preview, run;
+  std::string preview_board, run_board;
   {
     TempBoard board;
+    preview_board = board.path;
     MakeBoard(c);
     const auto before = FilesUnder();
     std::vector<std::string> args = {"--date=2026-12-22", "--times=02:00:00", "--dry-run"};
@@ -238,6 +244,7 @@ TEST_P(PreviewEndsAsTheRun, WithTheRunsStatusReportAndLineAndNothingWritten) {
   }
   {
     TempBoard board;
+    run_board = board.path;
     MakeBoard(c);
     std::vector<std::string> args = {"--date=2026-12-22", "--times=02:00:00"};
     args.insert(args.end(), c.options.begin(), c.options.end());
@@ -248,8 +255,8 @@ TEST_P(PreviewEndsAsTheRun, WithTheRunsStatusReportAndLineAndNothingWritten) {
   // The run-time error report ends the preview's output as it is the whole of the run's.
   ASSERT_LE(run.out.size(), preview.out.size()) << preview.out;
   EXPECT_EQ(preview.out.substr(preview.out.size() - run.out.size()), run.out) << preview.out;
-  EXPECT_EQ(WithoutDirectory(LogLinesOf(preview.err)),
-            WithoutDirectory(testing_support::AsPreviewLines(LogLinesOf(run.err))));
+  EXPECT_EQ(WithoutDirectory(LogLinesOf(preview.err), preview_board),
+            WithoutDirectory(testing_support::AsPreviewLines(LogLinesOf(run.err)), run_board));
   if (run.out.empty()) {
     EXPECT_EQ(testing_support::ScreenOf(preview.err), testing_support::ScreenOf(run.err))
         << "the stop's message, which the run shows on its screen";

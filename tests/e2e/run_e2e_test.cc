@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@ using testing_support::FileExists;
 using testing_support::ListDir;
 using testing_support::MakeMember;
 using testing_support::MemberFileBytes;
+using testing_support::PackedDate;
 using testing_support::ProcessResult;
 using testing_support::ReadFile;
 using testing_support::RunProcess;
@@ -437,6 +439,38 @@ TEST(RunEndToEnd, TextCopiedOverTheMemberFileIsRefusedAndNothingWritten) {
       EXPECT_EQ(testing_support::FilesUnder(), before) << "nothing was written";
     }
   }
+}
+
+// A member file whose first record is all printable bytes (a name of 10 characters, its length
+// byte LF, and level 8224, two spaces) is a member file, not text: it runs as the same board with
+// one byte of that record, one the run carries through, made binary.
+TEST(RunEndToEnd, AMemberFileWhoseFirstRecordIsPrintableRuns) {
+  Bytes printable(315, 'A');
+  printable[0] = '\n';
+  printable[114] = ' ';
+  printable[115] = ' ';
+  const Bytes rest = MemberFileBytes({MakeMember("Bob Baker", 50, PackedDate(2026, 12, 19))});
+  constexpr size_t kCarried = 200;
+  std::map<std::string, Bytes> outputs[2];
+  ProcessResult runs[2];
+  for (int binary = 0; binary < 2; ++binary) {
+    TempBoard board;
+    Bytes first = printable;
+    if (binary == 1) first[kCarried] = '\0';
+    WriteFile("LKUSERS.DAT", first + rest);
+    WriteFile("LKEEP.CFG", StandardConfig());
+    runs[binary] = RunAt();
+    outputs[binary] = testing_support::FilesUnder();
+  }
+  EXPECT_EQ(runs[0].exit_status, 0) << runs[0].err;
+  EXPECT_EQ(runs[0].err, runs[1].err);
+  EXPECT_EQ(runs[0].out, runs[1].out);
+  ASSERT_EQ(outputs[0].size(), outputs[1].size());
+  ASSERT_EQ(outputs[0].count("LKUSERS.DAT"), 1u);
+  EXPECT_EQ(outputs[0]["LKUSERS.DAT"][kCarried], 'A');
+  outputs[0]["LKUSERS.DAT"][kCarried] = '\0';
+  EXPECT_EQ(outputs[0], outputs[1]);
+  EXPECT_NE(outputs[0]["SUBSLOG.CLR"].find("Bob Baker"), std::string::npos);
 }
 
 }  // namespace

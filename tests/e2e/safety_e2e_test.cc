@@ -218,12 +218,12 @@ Bytes Config(int line, const std::string& content) {
   return ConfigText(lines);
 }
 
-// How a run tells a file of mode 444 that the tests' own user owns.
-std::string ReadOnlyWords() {
+// How a run tells `path`, a file of mode 444 that the tests' own user owns.
+std::string ReadOnlyWords(const std::string& path) {
   const struct passwd* user = getpwuid(geteuid());
   return std::string("is read-only (mode r--r--r--, owner ") +
          (user != nullptr ? user->pw_name : std::to_string(geteuid())) +
-         "): give its owner write permission (chmod u+w) for the run to write it";
+         "): give its owner write permission for the run to write it: chmod u+w " + path;
 }
 
 class EndingLogTest : public ::testing::TestWithParam<EndingCase> {};
@@ -262,7 +262,10 @@ TEST_P(EndingLogTest, TheClosingLinesSayHowTheRunEnded) {
   }
   if (size_t at = log.find("{read-only}"); at != std::string::npos) {
     // A read-only file as the platform tells it: on POSIX with its mode and owner, this user.
-    log.replace(at, 11, testing_support::kUnderWine ? "is read-only" : ReadOnlyWords());
+    log.replace(at, 11,
+                testing_support::kUnderWine
+                    ? "is read-only"
+                    : ReadOnlyWords(std::filesystem::current_path().string() + "/" + obstacle));
   }
   EXPECT_EQ(LogLinesOf(result.err), log);
 }

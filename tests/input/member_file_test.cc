@@ -210,6 +210,63 @@ TEST(MemberFileText, TextWithLineEndsIsToldFromRecords) {
   }
 }
 
+// A record all of whose bytes are printable, as a genuine one may be: a name of 10 characters (its
+// length byte is LF) and level 8224 (two spaces).
+Bytes PrintableRecord() {
+  Bytes record(315, 'A');
+  record[0] = '\n';
+  record[114] = ' ';
+  record[115] = ' ';
+  return record;
+}
+
+// The member file is refused as text only when it begins with a member CSV's header or is text
+// from its first byte to its last; counting reads on only while what it has read is text.
+TEST_F(MemberFileTest, CountRefusesAFileOnlyWhenAllOfItIsText) {
+  const Bytes binary = MemberFileBytes({MakeMember("Alice Archer", 20, 0)});
+  Bytes text;
+  for (int i = 0; text.size() < 3 * 315 + 40; ++i)
+    text += "Zo\xC3\xAB," + std::to_string(i) + "\r\n";
+  // A two-byte character whose second byte begins the second record.
+  Bytes split = Bytes(314, 'a') + "\xC3\xAB\n";
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    bool refused;
+    uint32_t after;  // the position counting leaves
+  };
+  const Case cases[] = {
+      {"a printable first record, then a binary one", PrintableRecord() + binary, false, 630},
+      {"a printable record, then a binary part-record", PrintableRecord() + Bytes(9, '\0'), false,
+       324},
+      {"text to the third record, then a NUL", Bytes(text, 0, 700) + Bytes(1, '\0') + text, false,
+       945},
+      {"text in every record and the part-record", text, true, static_cast<uint32_t>(text.size())},
+      {"text whose character spans two records", split, true, 317},
+      {"printable records, no line end", PrintableRecord().substr(1) + "A", false, 315},
+      {"a CSV header before binary bytes", "record,name,level,end,time,days_left\r\n" + binary,
+       true, 315},
+      {"an import header after a byte-order mark", "\xEF\xBB\xBFname,level,end\n" + binary, true,
+       315},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpenWith(c.bytes);
+    int16_t count = -7;
+    const base::Status status = CountRecords(file_, &count);
+    EXPECT_EQ(status.ending, c.refused ? base::Ending::kRefused : base::Ending::kNone);
+    if (c.refused) {
+      EXPECT_NE(status.cause.find("is text, not a member file"), std::string::npos);
+    } else {
+      EXPECT_EQ(count, static_cast<int16_t>(c.bytes.size() / 315));
+    }
+    uint32_t after = 0;
+    ASSERT_EQ(platform::Tell(file_, &after), 0);
+    EXPECT_EQ(after, c.after);
+    ASSERT_EQ(platform::Close(file_), 0);
+  }
+}
+
 struct CountCase {
   uintmax_t size;
   int16_t count;  // when it counts
