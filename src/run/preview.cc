@@ -44,6 +44,47 @@ void Line(std::string& out, const char* label, const std::string& value) {
   out += '\n';
 }
 
+// A warning for an output directory that sends the report and the notices out of the board
+// directory: the root of the file system (a blank line 6 names it), or a directory from the root
+// or above the board's; "" for one within the board directory.
+std::string OutputDirWarning(const std::string& dir) {
+  std::string parts = dir;
+  for (char& c : parts) {
+    if (c == '/') c = '\\';
+  }
+  const bool drive = parts.size() >= 2 && parts[1] == ':';
+  if (drive) parts.erase(0, 2);
+  const bool from_root = !parts.empty() && parts[0] == '\\';
+  bool root = from_root;
+  bool above = false;
+  int depth = 0;  // below the board directory, as the parts go
+  size_t at = 0;
+  while (at <= parts.size()) {
+    size_t end = parts.find('\\', at);
+    if (end == std::string::npos) end = parts.size();
+    const std::string part = parts.substr(at, end - at);
+    if (part == "..") {
+      if (--depth < 0) above = true;
+    } else if (!part.empty() && part != ".") {
+      ++depth;
+    }
+    if (!part.empty() && part != ".") root = false;
+    at = end + 1;
+  }
+  if (root) {
+    return "  warning: the output directory is the root of the file system: the report and the "
+           "notices would be written there; mend line 6 of " +
+           std::string(input::kSettingsFileName) + " (a blank line 6 names the root)\n";
+  }
+  if (from_root || drive || above) {
+    return "  warning: the output directory " + Quoted(dir) +
+           " is outside the board directory: the report and the notices would be written "
+           "there; mend line 6 of " +
+           std::string(input::kSettingsFileName) + " unless that is meant\n";
+  }
+  return "";
+}
+
 std::string SettingsLines(const input::RunSettings& s) {
   std::string exempt;
   for (int16_t level : s.exempt_levels) {
@@ -62,6 +103,7 @@ std::string SettingsLines(const input::RunSettings& s) {
   Line(out, "text colour", Decimal(s.text_colour));
   Line(out, "exempt levels", exempt);
   Line(out, "output directory", Quoted(s.output_dir));
+  out += OutputDirWarning(s.output_dir);
   Line(out, "report name", Quoted(s.report_name));
   Line(out, "clear lapse block",
        Quoted(s.clear_on_expiry) +

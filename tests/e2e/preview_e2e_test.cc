@@ -314,6 +314,48 @@ TEST(PreviewEndToEnd, LapseShowsTheLevelItGivesAndWhetherItRaisesIt) {
                                  }));
 }
 
+// An output directory that sends the report and the notices out of the board directory is
+// named with a warning just below it, the root of the file system above all (a blank line 6).
+TEST(PreviewEndToEnd, AnOutputDirectoryOutsideTheBoardIsWarnedOf) {
+  const std::string kRoot =
+      "  warning: the output directory is the root of the file system: the report and the "
+      "notices would be written there; mend line 6 of LKEEP.CFG (a blank line 6 names the "
+      "root)\n";
+  const auto outside = [](const std::string& shown) {
+    return "  warning: the output directory \"" + shown +
+           "\" is outside the board directory: the report and the notices would be written "
+           "there; mend line 6 of LKEEP.CFG unless that is meant\n";
+  };
+  const struct {
+    const char* line6;
+    std::string warning;
+  } cases[] = {
+      {"", kRoot},
+      {"\\", kRoot},
+      {"/", kRoot},
+      {"C:\\", kRoot},
+      {"..\\NEWS", outside("..\\NEWS\\")},
+      {"NEWS\\..\\..\\X", outside("NEWS\\..\\..\\X\\")},
+      {"\\srv\\news", outside("\\srv\\news\\")},
+      {"D:NEWS", outside("D:NEWS\\")},
+      {"NEWS", ""},
+      {".\\NEWS\\..\\OUT", ""},
+      {".", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line6);
+    TempBoard board;
+    WriteFile("LKEEP.CFG", testing_support::StandardConfigWith(6, c.line6));
+    WriteFile("LKUSERS.DAT", MemberFileBytes({MakeMember("Una", 60, PackedDate(2027, 9, 1))}));
+    const ProcessResult preview = Preview();
+    const size_t line = preview.out.find("  output directory ");
+    ASSERT_NE(line, std::string::npos) << preview.out;
+    const size_t next = preview.out.find('\n', line) + 1;
+    const size_t after = preview.out.find("  report name ", next);
+    EXPECT_EQ(preview.out.substr(next, after - next), c.warning);
+  }
+}
+
 }  // namespace
 
 namespace {
