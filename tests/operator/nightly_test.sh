@@ -591,6 +591,17 @@ STUB
     [ "$status" -eq 0 ] || fail "root's --undo on another's board: status $status: $(cat "$work/err")"
     grep -q "^lapsekeeper-nightly: started as root on the board of nobody in .*: working as nobody" "$work/err" ||
       fail "root's --undo on another's board did not say it works as the owner: $(cat "$work/err")"
+    # Root that may not change its user (no CAP_SETUID or CAP_SETGID) does nothing, and says
+    # what to run instead.
+    if command -v setpriv > /dev/null; then
+      count=$(nights_of | wc -l)
+      status=0
+      setpriv --bounding-set=-setuid,-setgid "$wrapper" "$board" > "$work/out" 2> "$work/err" || status=$?
+      [ "$status" -eq 77 ] || fail "root that cannot become the owner: status $status: $(cat "$work/err")"
+      grep -q "^lapsekeeper-nightly: started as root on the board of nobody in $board, but cannot work as nobody: Operation not permitted; nothing was done. Run it as nobody: runuser -u nobody -- lapsekeeper-nightly $board" "$work/err" ||
+        fail "root that cannot become the owner: not explained: $(cat "$work/err")"
+      [ "$(nights_of | wc -l)" -eq "$count" ] || fail "root that cannot become the owner made a night"
+    fi
   fi
 }
 
