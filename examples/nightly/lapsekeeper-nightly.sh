@@ -60,7 +60,12 @@ by_hand() {  # command, [--dry-run], backup directory
   command=$1
   shift
   for night; do :; done
-  night=$(cd "$night" 2>/dev/null && pwd) || fail 66 "no such directory: $night"
+  # A night that cannot be entered is lknightly's to name, with why.
+  if ! where=$(cd "$night" 2>/dev/null && pwd); then
+    "$helper" "$command" "$@"
+    exit
+  fi
+  night=$where
   lock_copies "$(dirname "$night")"
   if [ $# -eq 2 ]; then
     "$helper" "$command" "$1" "$night"
@@ -119,22 +124,20 @@ if [ -n "$finished" ]; then
 fi
 [ "$status" -eq 0 ] || exit "$status"
 
-copies=$("$helper" begin "$backups") || exit 73
+# Tonight's night, with the board's files as the program itself finds them from the settings.
+# What it says when it cannot (the program's own lines among them) goes to the log and is mailed.
+status=0
+copies=$("$helper" begin "$backups" 2>&1) || status=$?
+if [ "$status" -ne 0 ]; then
+  printf '%s\n' "$copies" >&2
+  printf '%s\n' "$copies" | "$helper" append "$log"
+  fail "$status" "tonight's night could not begin in $board (status $status); nothing was run"
+fi
 # Refused before the run: the directory holds nothing worth keeping.
 refuse() {  # status, message
   rm -rf -- "$copies"
   fail "$@"
 }
-
-# The files as the program itself finds them from the settings.
-status=0
-"$program" --dry-run --paths > "$copies/paths" 2> "$copies/screen.txt" || status=$?
-if [ "$status" -ne 0 ]; then
-  "$helper" append "$log" < "$copies/screen.txt"
-  grep '^lapsekeeper: ' "$copies/screen.txt" >&2
-  refuse "$status" "lapsekeeper --dry-run --paths ended with status $status in $board; nothing was run"
-fi
-echo "board=$board" >> "$copies/paths"
 
 # Without a whole copy of each file the run changes, on disk, the run does not start.
 status=0
@@ -175,7 +178,9 @@ case $status in
   131 | 132 | 134 | 135 | 136 | 137 | 139)
     case $copies in /*) night=$copies ;; *) night=$board/$copies ;; esac
     say "the run was killed (status $status): the next lapsekeeper-nightly finishes that night first, or lapsekeeper-nightly --finish $night" ;;
-  *) "$helper" after "$copies" "$status" || lost=yes ;;
+  *) # The run's ending first, on disk: a job killed now never has the night run again.
+    "$helper" ran "$copies" "$status" || lost=yes
+    "$helper" after "$copies" "$status" || lost=yes ;;
 esac
 "$helper" append "$log" < "$copies/screen.txt"
 

@@ -5,10 +5,12 @@
 #include <string_view>
 #include <vector>
 
+#include "input/digits.h"
 #include "nightly/night.h"
 #include "nightly/night_copies.h"
 #include "nightly/night_finish.h"
 #include "nightly/night_prune.h"
+#include "nightly/night_state.h"
 #include "nightly/night_undo.h"
 #include "platform/process.h"
 
@@ -38,21 +40,31 @@ int Report(const Outcome& outcome) {
   return outcome.status;
 }
 
-bool ReadCount(std::string_view text, int64_t* value) {
-  if (text.empty() || text.size() > 9) return false;
-  int64_t n = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    n = n * 10 + (c - '0');
-  }
-  *value = n;
+bool ReadCount(std::string_view text, uint64_t most, int64_t* value) {
+  uint64_t n = 0;
+  if (!input::ReadDigits(text, 10, most, &n)) return false;
+  *value = static_cast<int64_t>(n);
   return true;
 }
 
+// A step of the job on tonight's night, run in the board directory (the working one).
 template <typename Step>
 Outcome WithNight(const std::string& path, Step step) {
+  Paths now;
+  if (Outcome found = BoardPathsNow(&now); !found.ok()) return found;
   Night night;
-  if (Outcome opened = OpenNight(path, &night); !opened.ok()) return opened;
+  if (Outcome opened = OpenNight(platform::job::WorkingDirectory(), now, path, &night);
+      !opened.ok()) {
+    return opened;
+  }
+  return step(night);
+}
+
+// A night given by hand (--undo, --finish), from wherever the job was started.
+template <typename Step>
+Outcome WithNightByHand(const std::string& path, Step step) {
+  Night night;
+  if (Outcome opened = OpenNightByHand(path, &night); !opened.ok()) return opened;
   return step(night);
 }
 
@@ -82,44 +94,58 @@ Outcome Dispatch(const std::vector<std::string>& words) {
   const std::string& command = words[0];
   const size_t count = words.size() - 1;
   if (command == "prepare" && count == 1) return PrepareBackups(words[1]);
-  if (command == "finish-cut" && count == 1) return FinishCutNights(words[1]);
+  if (command == "finish-cut" && count == 1) {
+    return FinishCutNights(platform::job::WorkingDirectory(), words[1]);
+  }
   if (command == "begin" && count == 1) {
+    Paths now;
+    if (Outcome found = BoardPathsNow(&now); !found.ok()) return found;
     std::string night;
-    Outcome begun = BeginNight(words[1], &night);
+    Outcome begun = BeginNight(platform::job::WorkingDirectory(), now, words[1], &night);
     if (begun.ok()) platform::WriteStandardOutput(night + "\n");
     return begun;
   }
   if (command == "before" && count == 2) {
     return WithNight(words[1], [&](Night& night) { return CopyBefore(night, words[2]); });
   }
-  if (command == "after" && count == 2) {
+  if ((command == "ran" || command == "after") && count == 2) {
     int64_t status = 0;
-    if (!ReadCount(words[2], &status) || status > 255) return Usage();
+    if (!ReadCount(words[2], 255, &status)) return Usage();
+    if (command == "ran") {
+      return WithNight(
+          words[1], [&](Night& night) { return RecordRunEnding(night, static_cast<int>(status)); });
+    }
     return WithNight(words[1],
                      [&](Night& night) { return CopyAfter(night, static_cast<int>(status)); });
   }
   if (command == "finish" && count == 1) {
-    return WithNight(words[1], [](Night& night) -> Outcome {
-      if (!WasCutShort(night)) {
-        return Failed(
-            kExitRefused,
-            night.path + " is not a night that was cut short: " +
-                (Exists(night.dir, files::kEnded) ? "its run ended" : "its run never started") +
-                "; nothing was done");
+    return WithNightByHand(words[1], [](Night& night) -> Outcome {
+      int status = 0;
+      const NightState state = StateOf(night, &status);
+      if (state == NightState::kRan) {
+        // Its run ended: it is never run again, only its copies from after are taken.
+        Outcome done = RecordRunEnding(night, status);
+        return done.ok() ? CopyAfter(night, status) : done;
+      }
+      if (state != NightState::kCutShort) {
+        return Failed(kExitRefused, night.path + " is not a night that was cut short: " +
+                                        (state == NightState::kEnded ? "its run ended"
+                                                                     : "its run never started") +
+                                        "; nothing was done");
       }
       return FinishNight(night);
     });
   }
   if (command == "undo" && (count == 1 || (count == 2 && words[1] == "--dry-run"))) {
     if (count == 2) {
-      return WithNight(words[2], [](Night& night) { return UndoNight(night, true); });
+      return WithNightByHand(words[2], [](Night& night) { return UndoNight(night, true); });
     }
-    return WithNight(words[1], [](Night& night) { return UndoNight(night, false); });
+    return WithNightByHand(words[1], [](Night& night) { return UndoNight(night, false); });
   }
   if (command == "prune" && count == 2) {
     int64_t days = 0;
-    if (!ReadCount(words[2], &days)) return Usage();
-    return PruneNights(words[1], days);
+    if (!ReadCount(words[2], 999999999, &days)) return Usage();
+    return PruneNights(platform::job::WorkingDirectory(), words[1], days);
   }
   if (command == "append" && count == 1) return AppendLog(words[1]);
   return Usage();
