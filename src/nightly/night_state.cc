@@ -27,13 +27,13 @@ bool LeadingNumber(std::string_view text, int* value) {
 
 // "2026-12-22 03:00:01 completed: ", as the run's completed line begins after its prefix.
 bool IsCompletedLine(std::string_view line) {
-  constexpr std::string_view kForm = "dddd-dd-dd dd:dd:dd completed: ";
-  if (line.size() < kForm.size()) return false;
-  for (size_t i = 0; i < kForm.size(); ++i) {
+  constexpr std::string_view kWhen = "dddd-dd-dd dd:dd:dd";
+  if (line.size() < kWhen.size()) return false;
+  for (size_t i = 0; i < kWhen.size(); ++i) {
     const bool digit = line[i] >= '0' && line[i] <= '9';
-    if (kForm[i] == 'd' ? !digit : line[i] != kForm[i]) return false;
+    if (kWhen[i] == 'd' ? !digit : line[i] != kWhen[i]) return false;
   }
-  return true;
+  return StartsWith(line.substr(kWhen.size()), " completed: ");
 }
 
 // The exit status of one line of the run's ending (after "lapsekeeper: "), as the program
