@@ -258,7 +258,10 @@ bool IsTemporaryName(std::string_view name) {
 
 int WriteRecord(const Handle& dir, const std::string& name, std::string_view text) {
   if (int error = ReplaceFile(dir, name, text, 0600); error != 0) return error;
-  return platform::job::Sync(dir);
+  // A record that cannot be made durable is not left to be counted on: the step failed.
+  const int error = platform::job::Sync(dir);
+  if (error != 0) platform::job::Remove(dir, name);
+  return error;
 }
 
 int RemoveTree(const Handle& at, const std::string& name) {

@@ -127,7 +127,8 @@ int ReplaceFile(const platform::job::Handle& dir, const std::string& name, std::
 // power cut left behind, before its rename, is the job's own to remove.
 bool IsTemporaryName(std::string_view name);
 
-// Writes a record of the night (`began`, `ended`, `undone`) and syncs it and the directory.
+// Writes a record of the night (`began`, `ran`, `ended`, `undone`) and syncs it and the
+// directory; removes it again when the directory cannot be synced.
 int WriteRecord(const platform::job::Handle& dir, const std::string& name, std::string_view text);
 
 // Removes the directory `name` of `at` and what it holds, never following a link. Errno on

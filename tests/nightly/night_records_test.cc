@@ -19,7 +19,9 @@
 #include "nightly/notice_list.h"
 #include "support/board.h"
 #include "support/fake_clock.h"
+#include "support/faulty_syscalls.h"
 #include "support/in_process_run.h"
+#include "support/recording_job_files.h"
 
 namespace {
 
@@ -45,12 +47,19 @@ std::vector<input::MemberRecord> Members() {
 class NightRecordsTest : public testing::Test {
  protected:
   void SetUp() override {
-    // The board, and beside it a directory that is not the board's.
+    top_ = fs::current_path().string();
+    MakeBoard();
+  }
+
+  // The board, and beside it a directory that is not the board's, made anew.
+  void MakeBoard() {
+    fs::current_path(top_);
+    fs::remove_all("board");
+    fs::remove_all("rootonly");
     fs::create_directory("board");
     fs::create_directory("rootonly");
     WriteFile("rootonly/config", "root's own settings\n");
     WriteFile("rootonly/other", "root's other file\n");
-    top_ = fs::current_path().string();
     fs::current_path("board");
     board_ = fs::current_path().string();
     WriteFile("LKUSERS.DAT", testing_support::MemberFileBytes(Members()));
@@ -71,7 +80,7 @@ class NightRecordsTest : public testing::Test {
   // A night as the job runs it: the copies on `copies`, the run on `run` (each at 03:00 but the
   // midnight's), the run's ending recorded and the copies from after.
   void RunNight(platform::DateReading copies = {2026, 12, 22},
-                platform::DateReading run = {2026, 12, 22}) {
+                platform::DateReading run = {2026, 12, 22}, bool copies_after = true) {
     testing_support::SetFakeDate(copies);
     testing_support::SetFakeTimes({{3, 0, 0, 0}});
     ASSERT_TRUE(nightly::PrepareBackups(kBackups).ok());
@@ -90,6 +99,7 @@ class NightRecordsTest : public testing::Test {
     nightly::Night night;
     ASSERT_TRUE(nightly_test::Open(night_, &night).ok());
     ASSERT_TRUE(nightly::RecordRunEnding(night, 0).ok());
+    if (!copies_after) return;
     const nightly::Outcome copied = nightly::CopyAfter(night, 0);
     ASSERT_TRUE(copied.ok()) << copied.words;
   }
@@ -357,6 +367,97 @@ TEST_F(NightRecordsTest, AMissingNightIsNamedAsGiven) {
     const nightly::Outcome opened = nightly::OpenNightByHand(path, &night);
     EXPECT_EQ(opened.status, nightly::kExitNoInput);
     EXPECT_EQ(opened.words.rfind("no such directory: " + path + " (", 0), 0u) << opened.words;
+  }
+}
+
+// Every sync of the job's in each step failed in turn (the disk gone bad): the step ends with the
+// job's failure status and its line, and never with the record that would count on the files.
+TEST_F(NightRecordsTest, WhenASyncOfTheJobsFailsItsStepFailsAndRecordsNothing) {
+  enum Step { kBefore, kAfter, kFinish, kUndo };
+  const struct {
+    Step step;
+    const char* name;
+    int status;
+    const char* line;
+    const char* record;  // the record the step must not have made
+  } steps[] = {
+      {kBefore, "the copies from before", nightly::kExitCannotCreate, "cannot copy",
+       nightly::files::kBegan},
+      {kAfter, "the copies from after", nightly::kExitCannotCreate, "cannot copy",
+       nightly::files::kEnded},
+      {kFinish, "finishing", nightly::kExitIoError, "cannot finish the night of",
+       nightly::files::kEnded},
+      {kUndo, "undoing", nightly::kExitIoError, "cannot put back", nightly::files::kUndone},
+  };
+  // The syncs in the fault switch's trace so far.
+  const auto syncs = [] {
+    const std::string& trace = testing_support::CallTrace();
+    size_t count = 0;
+    for (size_t at = trace.find("sync "); at != std::string::npos;
+         at = trace.find("sync ", at + 1)) {
+      ++count;
+    }
+    return count;
+  };
+  // The board built anew up to the step, and the step run with `fault` armed, if any; the syncs
+  // the step made at the system's door in `*made`, those the job made in `*asked`.
+  const auto run_step = [&](Step step, const testing_support::Fault* fault, size_t* made,
+                            size_t* asked) {
+    MakeBoard();
+    nightly::Night night;
+    if (step == kBefore) {
+      testing_support::SetFakeDate({2026, 12, 22});
+      EXPECT_TRUE(nightly::PrepareBackups(kBackups).ok());
+      EXPECT_TRUE(nightly_test::Begin(&night_).ok());
+      EXPECT_TRUE(nightly_test::Open(night_, &night).ok());
+    } else {
+      RunNight({2026, 12, 22}, {2026, 12, 22}, step != kAfter);
+      if (step == kAfter) {
+        EXPECT_TRUE(nightly_test::Open(night_, &night).ok());
+      }
+      if (step == kFinish) CutTheNight();
+    }
+    const size_t start = syncs();
+    testing_support::JobFileRecorder recorder;
+    if (fault != nullptr) testing_support::ArmFault(*fault);
+    const nightly::Outcome outcome = step == kBefore   ? nightly::CopyBefore(night, "")
+                                     : step == kAfter  ? nightly::CopyAfter(night, 0)
+                                     : step == kFinish ? Finish()
+                                                       : Undo();
+    const bool struck = testing_support::FaultStruck();
+    testing_support::DisarmFaults();
+    recorder.Stop();
+    *asked = recorder.SyncPoints().size();
+    EXPECT_TRUE(fault == nullptr || struck);
+    *made = syncs() - start;
+    return outcome;
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.name);
+    size_t made = 0;
+    size_t asked = 0;
+    const nightly::Outcome whole = run_step(s.step, nullptr, &made, &asked);
+    ASSERT_TRUE(whole.ok()) << whole.words;
+    ASSERT_TRUE(FileExists(InNight(s.record)));
+    ASSERT_GT(asked, 0u) << "the step syncs what it wrote";
+    // Each of the job's syncs reaches the system (finishing's run makes syncs of its own).
+    if (s.step == kFinish) {
+      EXPECT_GT(made, asked);
+    } else {
+      EXPECT_EQ(made, asked);
+    }
+    for (size_t nth = 1; nth <= made; ++nth) {
+      SCOPED_TRACE("sync " + std::to_string(nth) + " of " + std::to_string(made));
+      testing_support::Fault fault;
+      fault.call = testing_support::Call::kSync;
+      fault.nth = static_cast<int>(nth);
+      fault.error = EIO;
+      size_t ignored = 0;
+      const nightly::Outcome failed = run_step(s.step, &fault, &ignored, &ignored);
+      EXPECT_EQ(failed.status, s.status) << failed.words;
+      EXPECT_NE(failed.words.find(s.line), std::string::npos) << failed.words;
+      EXPECT_FALSE(FileExists(InNight(s.record)));
+    }
   }
 }
 
