@@ -31,7 +31,10 @@ constexpr char kScratchOutput[] = "OUT";
 
 Outcome CannotFinish(const Night& night, const std::string& why) {
   return Failed(kExitIoError, "cannot finish the night of " + night.path +
-                                  ", which was cut short: " + why + "; nothing was run tonight");
+                                  ", which was cut short: " + why +
+                                  "; nothing was run tonight: once that is put right, the next "
+                                  "job finishes it (or lapsekeeper-nightly --finish " +
+                                  night.path + ")");
 }
 
 // Runs the night of `date` over the member file and settings in `scratch`, which it enters and

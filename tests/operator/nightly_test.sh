@@ -427,6 +427,13 @@ EOF2
   grep -q 'put back already' "$work/err" || fail "a second undo: not explained: $(cat "$work/err")"
   nightly --undo "$work"
   [ "$status" -eq 66 ] || fail "undo of a directory of no night: status $status"
+  # A night that is not there is named as given, with why.
+  for how in --undo --finish; do
+    nightly "$how" "$work/none/2026-12-22-030000"
+    [ "$status" -eq 66 ] || fail "$how of a missing night: status $status"
+    grep -q "no such directory: $work/none/2026-12-22-030000 (" "$work/err" ||
+      fail "$how of a missing night: not named: $(cat "$work/err")"
+  done
 }
 
 finish() {
