@@ -83,6 +83,14 @@ Outcome NoticesTonight(std::string_view members, const std::vector<platform::Dat
 }  // namespace
 
 Outcome PrepareBackups(const std::string& backups) {
+  // A night belongs to the board that holds its backups directory: that is how --undo and
+  // --finish find the board, and no other board's job ever finds its nights.
+  if (backups.empty() || backups == "." || backups == ".." ||
+      backups.find('/') != std::string::npos) {
+    return Failed(kExitCannotCreate, "the directory for the copies, " + backups +
+                                         ", must be a directory in the board directory, named "
+                                         "without a /; nothing was run");
+  }
   const Handle board = platform::job::WorkingDirectory();
   int error = platform::job::MakeDirectory(board, backups);
   Handle dir;

@@ -10,8 +10,9 @@
 
 namespace nightly {
 
-// Makes `backups` (relative to the board directory, the working one) when it is missing and
-// checks that the job can use it: a directory of its own, not a link. 73 with why otherwise.
+// Makes `backups`, one name in the board directory (the working one), when it is missing and
+// checks that the job can use it: a directory of its own, not a link. 73 with why otherwise,
+// also for a name with a "/": the board of a night is the directory that holds its backups.
 Outcome PrepareBackups(const std::string& backups);
 
 // Makes a directory of tonight's in `backups` of `board`, named by the clock (YYYY-MM-DD-HHMMSS,

@@ -53,4 +53,17 @@ TEST(NightCopiesTest, WhileAnotherHoldsTheBoardDirectoryNothingIsCopied) {
       << "released before the run, which takes it itself";
 }
 
+// The board of a night is the directory that holds its backups directory: one elsewhere, or
+// reached through another directory, is refused and nothing is made.
+TEST(NightCopies, TheBackupsDirectoryIsOneNameInTheBoardDirectory) {
+  testing_support::TempBoard board;
+  for (const char* backups : {"", ".", "..", "../elsewhere", "/tmp", "a/backups", "backups/"}) {
+    const nightly::Outcome refused = nightly::PrepareBackups(backups);
+    EXPECT_EQ(refused.status, nightly::kExitCannotCreate) << backups;
+    EXPECT_NE(refused.words.find("named without a /"), std::string::npos) << refused.words;
+  }
+  EXPECT_TRUE(testing_support::ListDir(".").empty());
+  EXPECT_TRUE(nightly::PrepareBackups("backups").ok());
+}
+
 }  // namespace

@@ -199,10 +199,10 @@ refusals() {
   quiet_board refusals
   nightly "$board"
   [ "$status" -eq 0 ] || fail "the night before: status $status: $(cat "$work/err")"
-  # A run report that cannot be read (a FIFO in its place), a backups directory that is a link
-  # or a file: 73, the job's own words, nothing run.
+  # A run report that cannot be read (a FIFO in its place), a backups directory that is a link,
+  # a file or outside the board: 73, the job's own words, nothing run.
   mkdir "$work/elsewhere"
-  for case in fifo link file; do
+  for case in fifo link file outside; do
     cp "$data" "$work/before-refusal.dat"
     count=$(find "$board/backups" -mindepth 1 -maxdepth 1 | wc -l)
     backups=backups
@@ -210,6 +210,7 @@ refusals() {
       fifo) mv "$board/news/SUBSLOG.CLR" "$work/report"; mkfifo "$board/news/SUBSLOG.CLR" ;;
       link) ln -s "$work/elsewhere" "$board/linked"; backups=linked ;;
       file) : > "$board/plain"; backups=plain ;;
+      outside) backups=$work/elsewhere ;;
     esac
     status=0
     BACKUPS=$backups sh "$wrapper" "$board" > "$work/out" 2> "$work/err" || status=$?
