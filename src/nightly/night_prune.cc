@@ -49,8 +49,10 @@ Outcome PruneNights(const Handle& board, const std::string& backups, int64_t kee
   struct Found {
     std::string name;
     std::string started;
+    bool waits;  // cut short, or its copies from after not taken
   };
   std::vector<Found> nights;
+  std::string newest_ended;  // the name of the newest night whose run ended
   for (const platform::job::Entry& entry : entries) {
     if (!entry.directory || entry.link) continue;
     // The removal of a night that a cut left: it is no longer a night, and goes first.
@@ -68,12 +70,16 @@ Outcome PruneNights(const Handle& board, const std::string& backups, int64_t kee
         marker.rfind(files::kMarkerHead, 0) != 0) {
       continue;
     }
-    // A night cut short waits to be finished, one that ran for its copies from after.
     int status = 0;
     const NightState state = StateOf(night, &status);
-    if (state == NightState::kCutShort || state == NightState::kRan) continue;
-    nights.push_back({entry.name, RecordValue(marker, "started")});
+    const bool waits = state == NightState::kCutShort || state == NightState::kRan;
+    if (!waits && state != NightState::kNotBegun) newest_ended = std::max(newest_ended, entry.name);
+    nights.push_back({entry.name, RecordValue(marker, "started"), waits});
   }
+  // A night cut short waits to be finished, one that ran for its copies from after, unless a
+  // later night ran since: it is never finished then, and goes as any old night goes.
+  std::erase_if(nights,
+                [&](const Found& night) { return night.waits && night.name > newest_ended; });
   // Newest first, by when each started as its own file says.
   std::sort(nights.begin(), nights.end(), [](const Found& a, const Found& b) {
     return a.started != b.started ? a.started > b.started : a.name > b.name;

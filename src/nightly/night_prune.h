@@ -26,7 +26,8 @@ bool DaysBetween(std::string_view from, std::string_view to, int64_t* days);
 
 // Removes what a cut left of earlier removals, then the nights in `backups` of `board` more than
 // `keep_days` days older than today, but the newest kNewestNightsKept nights, any night whose
-// copies from after are not all taken, and anything not a night of the job's.
+// copies from after are not all taken (but one older than a later night that ran, which is
+// never finished), and anything not a night of the job's.
 Outcome PruneNights(const platform::job::Handle& board, const std::string& backups,
                     int64_t keep_days);
 

@@ -136,4 +136,24 @@ TEST(PowerCutPrune, ACutAnywhereInPruningLeavesEachNightWholeOrNoNight) {
   }
 }
 
+// A night cut short waits to be finished, unless a later night ran: it is never finished then,
+// and goes as an old night goes.
+TEST(PowerCutPrune, ACutNightOlderThanANightThatRanGoesAsAnOldNight) {
+  testing_support::TempBoard board;
+  testing_support::SetFakeDate({2026, 12, 22});
+  for (const std::string& name : NightNames()) MakeNight(name);
+  const std::string newest = "2026-12-22-030000";
+  MakeNight(newest);
+  for (const std::string& name : {NightNames()[0], newest}) {
+    fs::remove(std::string(kBackups) + "/" + name + "/" + nightly::files::kRan);
+    fs::remove(std::string(kBackups) + "/" + name + "/" + nightly::files::kEnded);
+  }
+  const nightly::Outcome pruned =
+      nightly::PruneNights(platform::job::WorkingDirectory(), kBackups, 30);
+  ASSERT_TRUE(pruned.ok()) << pruned.words;
+  std::vector<std::string> kept(NightNames().begin() + 2, NightNames().end());
+  kept.push_back(newest);
+  EXPECT_EQ(testing_support::ListDir(kBackups), kept) << "the newest, cut short, waits";
+}
+
 }  // namespace
