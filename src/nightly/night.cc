@@ -102,6 +102,14 @@ Outcome TakeNight(Handle board, Handle dir, const std::string& path, Night* nigh
   return Done();
 }
 
+// The line of a night's directory that cannot be opened, naming it as given.
+Outcome NoNight(const std::string& path, int error) {
+  if (error == ENOENT || error == ENOTDIR) {
+    return Failed(kExitNoInput, "no such directory: " + path + " (" + Words(error) + ")");
+  }
+  return Failed(kExitNoInput, "cannot open the night's directory " + path + ": " + Words(error));
+}
+
 void SetPaths(const Paths& now, Night* night) {
   night->paths = now;
   night->report_name = LastPart(now.report);
@@ -112,7 +120,7 @@ void SetPaths(const Paths& now, Night* night) {
 Outcome OpenNight(const Handle& board, const Paths& now, const std::string& path, Night* night) {
   Handle dir;
   if (int error = platform::job::OpenDirectory(board, path, Follow::kNo, &dir); error != 0) {
-    return Failed(kExitNoInput, "no such directory: " + path + " (" + Words(error) + ")");
+    return NoNight(path, error);
   }
   Handle held;
   if (int error = platform::job::OpenDirectory(board, ".", Follow::kYes, &held); error != 0) {
@@ -130,7 +138,7 @@ Outcome OpenNightByHand(const std::string& path, Night* night) {
   if (int error =
           platform::job::OpenDirectory(platform::job::WorkingDirectory(), path, Follow::kNo, &dir);
       error != 0) {
-    return Failed(kExitNoInput, "no such directory: " + path + " (" + Words(error) + ")");
+    return NoNight(path, error);
   }
   // The board is the directory that holds the night's backups directory, wherever it was made.
   Handle board;
