@@ -112,8 +112,13 @@ Outcome Dispatch(const std::vector<std::string>& words) {
     int64_t status = 0;
     if (!ReadCount(words[2], 255, &status)) return Usage();
     if (command == "ran") {
-      return WithNight(
-          words[1], [&](Night& night) { return RecordRunEnding(night, static_cast<int>(status)); });
+      // Only the night's own directory: the ending is recorded whatever the board holds now.
+      Night night;
+      if (Outcome opened = OpenNight(platform::job::WorkingDirectory(), Paths(), words[1], &night);
+          !opened.ok()) {
+        return opened;
+      }
+      return RecordRunEnding(night, static_cast<int>(status));
     }
     return WithNight(words[1],
                      [&](Night& night) { return CopyAfter(night, static_cast<int>(status)); });
