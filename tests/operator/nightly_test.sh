@@ -112,6 +112,11 @@ nights() {
   [ "$status" -eq 0 ] || fail "first night: status $status: $(cat "$work/err")"
   first=$(newest_night)
   cp "$data" "$work/first-after.dat"
+  # The night's records, the run's ending among them, and its paths as the settings name them.
+  grep -qx 'status=0' "$first/ran" || fail "the first night has no record of its run's ending"
+  grep -qx 'status=0' "$first/ended" || fail "the first night has no record that it ended"
+  grep -q '^board=' "$first/paths" && fail "the first night's paths name its board"
+  grep -qx 'member_file=lkusers.dat' "$first/paths" || fail "the first night's paths: $(cat "$first/paths")"
   nightly "$board"
   [ "$status" -eq 0 ] || fail "second night: status $status: $(cat "$work/err")"
   second=$(newest_night)
