@@ -8,10 +8,12 @@
 #include "nightly/night_copies.h"
 #include "nightly/night_finish.h"
 #include "nightly/night_prune.h"
+#include "nightly/night_state.h"
 #include "nightly/night_undo.h"
 #include "nightly/shell_words.h"
 #include "platform/child_process.h"
 #include "platform/process.h"
+#include "platform/user_switch.h"
 
 namespace nightly {
 
@@ -194,59 +196,47 @@ int RunNight(const JobOptions& options) {
   {
     std::string said;
     platform::child::SetMask(run_mask);
-    const Outcome finished = FinishCutNights(options.backups, &said);
+    const Outcome finished = FinishCutNights(board, options.backups, &said);
     platform::child::SetMask(kJobMask);
     Tell(log, said);
     if (!finished.ok()) return fail(finished);
   }
 
+  // Tonight's night, with the board's files as the program itself finds them from the settings.
+  Paths now;
+  {
+    std::string lines;
+    if (Outcome found = BoardPathsNow(&now, &lines); !found.ok()) {
+      Tell(log, lines);
+      return fail(found);
+    }
+  }
   std::string night_path;
-  if (Outcome begun = BeginNight(options.backups, &night_path); !begun.ok()) return fail(begun);
-  Handle night_dir;
-  Handle paths_file;
+  if (Outcome begun = BeginNight(board, now, options.backups, &night_path); !begun.ok()) {
+    return fail(begun);
+  }
+  Night night;
   Handle screen;
   Handle output;
-  int error = platform::job::OpenDirectory(board, night_path, Follow::kNo, &night_dir);
-  if (error == 0) error = platform::job::CreateFile(night_dir, "paths", &paths_file);
-  if (error == 0) error = platform::job::CreateFile(night_dir, "screen.txt", &screen);
-  if (error == 0) error = platform::job::CreateFile(night_dir, "output.txt", &output);
   // Refused before the run: the night's directory holds nothing worth keeping.
   const auto refuse = [&](const Outcome& outcome) {
-    night_dir = Handle();
+    night = Night();
     RemoveTree(board, night_path);
     return fail(outcome);
   };
+  if (Outcome opened = OpenNight(board, now, night_path, &night); !opened.ok()) {
+    return refuse(opened);
+  }
+  Handle& night_dir = night.dir;
+  int error = platform::job::CreateFile(night_dir, files::kScreen, &screen);
+  if (error == 0) error = platform::job::CreateFile(night_dir, "output.txt", &output);
   if (error != 0) {
     return refuse(Failed(kExitCannotCreate, "cannot make the files of " + night_path + ": " +
                                                 platform::job::ErrorWords(error) +
                                                 "; nothing was run"));
   }
 
-  // The files as the program itself finds them from the settings.
-  Child paths_run;
-  paths_run.arguments = {options.program, "--dry-run", "--paths"};
-  paths_run.output = &paths_file;
-  paths_run.error = &screen;
-  paths_run.umask = run_mask;
-  if (int status = RunChild(paths_run, log); status != 0) {
-    const std::string shown = ReadNightFile(night_dir, "screen.txt");
-    AppendToLog(log, shown);
-    platform::WriteStandardError(LinesOf(shown, "lapsekeeper: ", ""));
-    return refuse(Failed(status, "lapsekeeper --dry-run --paths ended with status " +
-                                     std::to_string(status) + " in " + board_path +
-                                     "; nothing was run"));
-  }
-  error = platform::job::Append(paths_file, "board=" + board_path + "\n");
-  if (error == 0) error = paths_file.Close();
-  if (error != 0) {
-    return refuse(Failed(kExitCannotCreate, "cannot write " + night_path +
-                                                "/paths: " + platform::job::ErrorWords(error) +
-                                                "; nothing was run"));
-  }
-
   // Without a whole copy of each file the run changes, on disk, the run does not start.
-  Night night;
-  if (Outcome opened = OpenNight(night_path, &night); !opened.ok()) return refuse(opened);
   if (Outcome copied = CopyBefore(night, options.max_lapses); !copied.ok()) {
     return refuse(Failed(copied.status, copied.words + "; the run did not start"));
   }
@@ -270,12 +260,19 @@ int RunNight(const JobOptions& options) {
   // A run killed by a signal it does not handle did not end: the night is left cut short, for
   // the next job (or --finish) to finish from the copies.
   bool lost = false;
+  if (!KilledBySignal(status)) {
+    // Known as soon as the run has exited: the night is never run again, whatever comes after.
+    if (Outcome recorded = RecordRunEnding(night, status); !recorded.ok()) {
+      Say(log, recorded.words);
+      lost = true;
+    }
+  }
   if (KilledBySignal(status)) {
     Say(log, "the run was killed (status " + std::to_string(status) +
                  "): the next lapsekeeper-nightly finishes that night first, or "
                  "lapsekeeper-nightly --finish " +
                  ShellQuoted(board_path + "/" + night_path));
-  } else if (Outcome after = CopyAfter(night, status); !after.ok()) {
+  } else if (Outcome after = lost ? Done() : CopyAfter(night, status); !after.ok()) {
     Say(log, after.words);
     lost = true;
   }
@@ -290,7 +287,7 @@ int RunNight(const JobOptions& options) {
 
   // Old nights go only after a night that completed, and never the newest few.
   if (status == 0 && options.keep_days) {
-    if (Outcome pruned = PruneNights(options.backups, *options.keep_days); !pruned.ok()) {
+    if (Outcome pruned = PruneNights(board, options.backups, *options.keep_days); !pruned.ok()) {
       Say(log, pruned.words);
     }
   }
@@ -332,6 +329,13 @@ int RunByHand(const JobOptions& options) {
                                       options.verb == JobVerb::kUndo ? "--undo" : "--finish"};
   if (options.dry_run) command.push_back("--dry-run");
   command.push_back(options.target);
+  // The night named as given when it is not there, before anything else is asked of it.
+  uint32_t uid = 0;
+  uint32_t gid = 0;
+  if (int error = platform::user::OwnerOf(options.target, &uid, &gid); error != 0) {
+    return fail(Failed(kExitNoInput, "no such directory: " + options.target + " (" +
+                                         platform::job::ErrorWords(error) + "); nothing was done"));
+  }
   if (Outcome owner = WorkAsOwner(options.target + "/../..", ShellLine(command), none);
       !owner.ok()) {
     return fail(owner);
@@ -342,7 +346,7 @@ int RunByHand(const JobOptions& options) {
   int error = platform::job::OpenDirectory(here, options.target, Follow::kYes, &night_dir);
   if (error == 0) error = platform::job::OpenDirectory(night_dir, "..", Follow::kNo, &backups);
   if (error != 0) {
-    return fail(Failed(kExitNoInput, "no such night's directory: " + options.target + " (" +
+    return fail(Failed(kExitNoInput, "no such directory: " + options.target + " (" +
                                          platform::job::ErrorWords(error) + "); nothing was done"));
   }
   // The board's name for the lines, as the system names the directory that holds the nights.
@@ -355,16 +359,29 @@ int RunByHand(const JobOptions& options) {
   }
   if (Outcome locked = LockJob(backups, board_path); !locked.ok()) return fail(locked);
   Night night;
-  if (Outcome opened = OpenNight(options.target, &night); !opened.ok()) return fail(opened);
+  if (Outcome opened = OpenNightByHand(options.target, &night); !opened.ok()) return fail(opened);
   Outcome done;
   if (options.verb == JobVerb::kUndo) {
     if (!options.dry_run) platform::child::SetMask(run_mask);
     done = UndoNight(night, options.dry_run);
-  } else if (!WasCutShort(night)) {
-    done = Failed(kExitRefused, options.target + " is not a night that was cut short: " +
-                                    (Exists(night.dir, files::kEnded) ? "its run ended"
-                                                                      : "its run never started") +
-                                    "; nothing was done");
+    return done.ok() ? 0 : fail(done);
+  }
+  int status = 0;
+  const NightState state = StateOf(night, &status);
+  if (state == NightState::kRan) {
+    // Its run ended: it is never run again, only its copies from after are taken.
+    done = RecordRunEnding(night, status);
+    if (done.ok()) done = CopyAfter(night, status);
+    if (done.ok()) {
+      platform::WriteStandardOutput("took the copies from after the run of " + options.target +
+                                    ", which ended with status " + std::to_string(status) +
+                                    " before they were taken\n");
+    }
+  } else if (state != NightState::kCutShort) {
+    done = Failed(kExitRefused,
+                  options.target + " is not a night that was cut short: " +
+                      (state == NightState::kEnded ? "its run ended" : "its run never started") +
+                      "; nothing was done");
   } else {
     platform::child::SetMask(run_mask);
     std::string said;

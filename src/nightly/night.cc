@@ -6,8 +6,12 @@
 #include <cstdio>
 #include <vector>
 
+#include "input/digits.h"
 #include "platform/clock.h"
 #include "platform/process.h"
+#include "run/board_paths.h"
+#include "run/exit_status.h"
+#include "run/input_stop.h"
 
 namespace nightly {
 
@@ -17,25 +21,64 @@ using platform::job::Handle;
 Outcome Done() { return {}; }
 Outcome Failed(int status, std::string words) { return {status, std::move(words)}; }
 
+Outcome BoardPathsNow(Paths* paths, std::string* program_lines) {
+  run::BoardPaths found;
+  const base::Status status = run::FindBoardPaths(&found);
+  if (!status.ok()) {
+    std::string lines;
+    if (status.ending == base::Ending::kInputMissing) {
+      const auto stop = run::StopLines(status.file);
+      lines = stop[0] + "\n" + stop[1] + "\n";
+    }
+    lines += run::ReadingPassLog(status, true);
+    if (program_lines != nullptr) {
+      *program_lines += lines;
+    } else {
+      platform::WriteStandardError(lines);
+    }
+    const int exit_status = run::ExitStatus(status);
+    return Failed(exit_status,
+                  "the board's files cannot be found from its settings as a run finds them: a "
+                  "run would end with status " +
+                      std::to_string(exit_status) + " (the lines above say why); nothing was run");
+  }
+  *paths = {found.member_file, found.settings_file, found.output_dir, found.report};
+  return Done();
+}
+
+std::string PathsText(const Paths& paths) {
+  return run::BoardPathsText(
+      {paths.member_file, paths.settings_file, paths.output_dir, paths.report});
+}
+
 bool ReadPaths(std::string_view bytes, Paths* paths) {
   Paths read;
+  const struct {
+    std::string_view key;
+    std::string* value;
+  } keys[] = {{"member_file", &read.member_file},
+              {"settings_file", &read.settings_file},
+              {"output_dir", &read.output_dir},
+              {"report", &read.report}};
   while (!bytes.empty()) {
     const size_t end = bytes.find('\n');
     const std::string_view line = bytes.substr(0, end);
     bytes.remove_prefix(end == std::string_view::npos ? bytes.size() : end + 1);
     const size_t equals = line.find('=');
-    if (equals == std::string_view::npos) continue;
+    if (equals == std::string_view::npos) return false;
     const std::string_view key = line.substr(0, equals);
-    std::string value(line.substr(equals + 1));
-    if (key == "member_file") read.member_file = std::move(value);
-    if (key == "settings_file") read.settings_file = std::move(value);
-    if (key == "output_dir") read.output_dir = std::move(value);
-    if (key == "report") read.report = std::move(value);
-    if (key == "board") read.board = std::move(value);
+    if (key == "board") continue;
+    bool known = false;
+    for (const auto& k : keys) {
+      if (k.key != key) continue;
+      if (!k.value->empty()) return false;
+      *k.value = std::string(line.substr(equals + 1));
+      known = true;
+    }
+    if (!known) return false;
   }
-  if (read.member_file.empty() || read.settings_file.empty() || read.output_dir.empty() ||
-      read.report.empty()) {
-    return false;
+  for (const auto& k : keys) {
+    if (k.value->empty()) return false;
   }
   *paths = std::move(read);
   return true;
@@ -46,38 +89,130 @@ std::string LastPart(std::string_view name) {
   return std::string(slash == std::string_view::npos ? name : name.substr(slash + 1));
 }
 
-Outcome OpenNight(const std::string& path, Night* night) {
-  const Handle here = platform::job::WorkingDirectory();
-  if (int error = platform::job::OpenDirectory(here, path, Follow::kNo, &night->dir); error != 0) {
-    return Failed(kExitNoInput,
-                  "no such directory: " + path + " (" + platform::job::ErrorWords(error) + ")");
-  }
+namespace {
+
+// The night open in `dir` on `board`, checked to be one of the job's own.
+Outcome TakeNight(Handle board, Handle dir, const std::string& path, Night* night) {
   night->path = path;
+  night->board = std::move(board);
+  night->dir = std::move(dir);
   std::string marker;
-  std::string paths;
-  if (ReadFile(night->dir, files::kMarker, Follow::kNo, &marker) != 0 ||
-      ReadFile(night->dir, files::kPaths, Follow::kNo, &paths) != 0 ||
-      !ReadPaths(paths, &night->paths)) {
+  if (int error = ReadFile(night->dir, files::kMarker, Follow::kNo, &marker);
+      error != 0 || marker.rfind(files::kMarkerHead, 0) != 0) {
     return Failed(kExitNoInput, path + " is not a night's copies of lapsekeeper-nightly (no " +
-                                    files::kMarker + " and " + files::kPaths + " files)");
+                                    files::kMarker + " file of the job's" +
+                                    (error != 0 ? ": " + Words(error) : "") + ")");
   }
-  // The names are relative to the board directory: the rest of the night works from there.
-  if (!night->paths.board.empty()) {
-    if (int error =
-            platform::job::OpenDirectory(here, night->paths.board, Follow::kYes, &night->board);
-        error != 0) {
-      return Failed(kExitNoInput, "cannot enter the board directory " + night->paths.board + ": " +
-                                      platform::job::ErrorWords(error));
-    }
-  } else {
-    night->board = platform::job::WorkingDirectory();
-  }
+  std::string recorded;
+  night->has_recorded = ReadFile(night->dir, files::kPaths, Follow::kNo, &recorded) == 0 &&
+                        ReadPaths(recorded, &night->recorded);
+  // The paths are relative to the board directory: the rest of the night works from there.
   if (int error = platform::job::Enter(night->board); error != 0) {
-    return Failed(kExitNoInput, "cannot enter the board directory " + night->paths.board + ": " +
-                                    platform::job::ErrorWords(error));
+    return Failed(kExitNoInput,
+                  "cannot enter the board directory of " + path + ": " + Words(error));
   }
-  night->report_name = LastPart(night->paths.report);
   return Done();
+}
+
+// The line of a night's directory that cannot be opened, naming it as given.
+Outcome NoNight(const std::string& path, int error) {
+  if (error == ENOENT || error == ENOTDIR) {
+    return Failed(kExitNoInput, "no such directory: " + path + " (" + Words(error) + ")");
+  }
+  return Failed(kExitNoInput, "cannot open the night's directory " + path + ": " + Words(error));
+}
+
+void SetPaths(const Paths& now, Night* night) {
+  night->paths = now;
+  night->report_name = LastPart(now.report);
+}
+
+}  // namespace
+
+Outcome OpenNight(const Handle& board, const Paths& now, const std::string& path, Night* night) {
+  Handle dir;
+  if (int error = platform::job::OpenDirectory(board, path, Follow::kNo, &dir); error != 0) {
+    return NoNight(path, error);
+  }
+  Handle held;
+  if (int error = platform::job::OpenDirectory(board, ".", Follow::kYes, &held); error != 0) {
+    return Failed(kExitNoInput, "cannot open the board directory of " + path + ": " + Words(error));
+  }
+  if (Outcome taken = TakeNight(std::move(held), std::move(dir), path, night); !taken.ok()) {
+    return taken;
+  }
+  SetPaths(now, night);
+  return Done();
+}
+
+Outcome OpenNightByHand(const std::string& path, Night* night) {
+  Handle dir;
+  if (int error =
+          platform::job::OpenDirectory(platform::job::WorkingDirectory(), path, Follow::kNo, &dir);
+      error != 0) {
+    return NoNight(path, error);
+  }
+  // The board is the directory that holds the night's backups directory, wherever it was made.
+  Handle board;
+  if (int error = platform::job::OpenDirectory(dir, "../..", Follow::kYes, &board); error != 0) {
+    return Failed(kExitNoInput, "cannot open the board directory of " + path + ": " + Words(error));
+  }
+  if (Outcome taken = TakeNight(std::move(board), std::move(dir), path, night); !taken.ok()) {
+    return taken;
+  }
+  Paths now;
+  if (Outcome found = BoardPathsNow(&now); !found.ok()) return found;
+  SetPaths(now, night);
+  return Done();
+}
+
+Outcome CheckNightPaths(const Night& night, const std::string& doing) {
+  if (!night.has_recorded) {
+    return Failed(kExitRefused, night.path + "/" + files::kPaths +
+                                    " is not the list of the board's files the job writes; " +
+                                    doing + " (remove the night if it is not wanted)");
+  }
+  const Paths& was = night.recorded;
+  const Paths& now = night.paths;
+  std::string differs;
+  const auto compare = [&](const char* what, const std::string& a, const std::string& b) {
+    if (a == b) return;
+    differs += std::string(differs.empty() ? "" : ", ") + what + " " + a + ", now " + b;
+  };
+  compare("the member file", was.member_file, now.member_file);
+  compare("the settings", was.settings_file, now.settings_file);
+  compare("the output directory", was.output_dir, now.output_dir);
+  compare("the report", was.report, now.report);
+  if (differs.empty()) return Done();
+  return Failed(kExitRefused,
+                "the night of " + night.path + " names other files than the board's settings do (" +
+                    differs + "); " + doing +
+                    ": put the settings back as they were that night, or remove the night if "
+                    "it is no longer wanted");
+}
+
+Outcome ListRefused(const Night& night, const std::string& file, const std::string& doing) {
+  return Failed(kExitRefused,
+                night.path + "/" + file +
+                    " is not a list of notices that the job wrote (a name in it is not a "
+                    "notice's name in the output directory, or its bytes are damaged): it is "
+                    "refused whole; " +
+                    doing);
+}
+
+bool IsNightName(std::string_view name) {
+  // 2026-12-24-030001
+  constexpr std::string_view kForm = "dddd-dd-dd-dddddd";
+  if (name.size() < kForm.size()) return false;
+  for (size_t i = 0; i < kForm.size(); ++i) {
+    const bool digit = name[i] >= '0' && name[i] <= '9';
+    if (kForm[i] == 'd' ? !digit : name[i] != kForm[i]) return false;
+  }
+  const std::string_view count = name.substr(kForm.size());
+  if (count.empty()) return true;
+  uint64_t n = 0;
+  return count[0] == '.' && count.size() <= 4 && count[1] != '0' &&
+         input::ReadDigits(count.substr(1), 10, 999, &n) && n >= 2;
 }
 
 std::string RecordValue(std::string_view record, std::string_view key) {
@@ -137,13 +272,16 @@ bool IsTemporaryName(std::string_view name) {
   const size_t mark = name.rfind(kMark);
   if (mark == std::string_view::npos || mark == 0) return false;
   const std::string_view count = name.substr(mark + kMark.size());
-  return !count.empty() && count.size() <= 2 &&
-         std::all_of(count.begin(), count.end(), [](char c) { return c >= '0' && c <= '9'; });
+  uint64_t n = 0;
+  return count.size() <= 2 && input::ReadDigits(count, 10, 99, &n);
 }
 
 int WriteRecord(const Handle& dir, const std::string& name, std::string_view text) {
   if (int error = ReplaceFile(dir, name, text, 0600); error != 0) return error;
-  return platform::job::Sync(dir);
+  // A record that cannot be made durable is not left to be counted on: the step failed.
+  const int error = platform::job::Sync(dir);
+  if (error != 0) platform::job::Remove(dir, name);
+  return error;
 }
 
 int RemoveTree(const Handle& at, const std::string& name) {
@@ -161,8 +299,9 @@ int RemoveTree(const Handle& at, const std::string& name) {
   return platform::job::RemoveDirectory(at, name);
 }
 
-std::string DateNow() {
-  const platform::DateReading date = platform::ReadDate();
+std::string DateNow() { return DateWords(platform::ReadDate()); }
+
+std::string DateWords(const platform::DateReading& date) {
   char text[32];
   std::snprintf(text, sizeof text, "%04u-%02u-%02u", date.year, date.month, date.day);
   return text;
@@ -173,6 +312,12 @@ std::string TimeNow() {
   char text[32];
   std::snprintf(text, sizeof text, "%02u:%02u:%02u", time.hours, time.minutes, time.seconds);
   return DateNow() + " " + text;
+}
+
+std::string Words(int error) { return platform::job::ErrorWords(error); }
+
+std::string BackupsWords(const std::string& what, const std::string& backups, int error) {
+  return "cannot " + what + " the directory for the copies, " + backups + ": " + Words(error);
 }
 
 }  // namespace nightly

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/clock.h"
 #include "platform/job_files.h"
 
 namespace nightly {
@@ -33,9 +34,12 @@ constexpr int kExitTryLater = 75;
 // The files of a night's directory.
 namespace files {
 constexpr char kMarker[] = "night";  // made first: the directory is the job's own night
+constexpr char kMarkerHead[] = "lapsekeeper-nightly night\n";  // the marker's first line
 constexpr char kPaths[] = "paths";
 constexpr char kBegan[] = "began";  // the copies are on disk and the run starts
-constexpr char kEnded[] = "ended";  // the run ended, with its status
+constexpr char kRan[] = "ran";      // the run's ending, recorded as soon as it is known
+constexpr char kEnded[] = "ended";  // the copies from after are on disk, with the run's status
+constexpr char kScreen[] = "screen.txt";  // the run's standard error
 constexpr char kUndone[] = "undone";
 constexpr char kMembersBefore[] = "LKUSERS.DAT.before";
 constexpr char kMembersAfter[] = "LKUSERS.DAT.after";
@@ -46,17 +50,25 @@ constexpr char kNoticesWritten[] = "notices";        // the notices the run wrot
 constexpr char kWhole[] = "whole";                   // where a cut night is run again
 }  // namespace files
 
-// The board's files as `lapsekeeper --dry-run --paths` names them, relative to the board
-// directory, and the board directory itself.
+// The board's files as the program itself finds them from the board's settings, relative to
+// the board directory (lapsekeeper --dry-run --paths prints the same). They are never taken from
+// a night's files: a night records them, and is worked on only while the board names the same.
 struct Paths {
   std::string member_file;
   std::string settings_file;
   std::string output_dir;
   std::string report;
-  std::string board;
+  bool operator==(const Paths&) const = default;
 };
 
-// The lines key=value of a paths file; false when one of the files is missing.
+// The board's paths now, found as a run finds them, in the working directory (the board's).
+// Fails with the program's own status and line when a run could not find them either.
+// The program's lines that say why go to standard error, or with `program_lines` there.
+Outcome BoardPathsNow(Paths* paths, std::string* program_lines = nullptr);
+
+// The lines key=value of a paths file, and back; false when one of the four is missing or
+// given twice. A `board=` line of an older night is passed over.
+std::string PathsText(const Paths& paths);
 bool ReadPaths(std::string_view bytes, Paths* paths);
 
 // The last part of a host name: "SUBSLOG.CLR" of "news/SUBSLOG.CLR".
@@ -66,13 +78,32 @@ struct Night {
   std::string path;  // as given, for the lines
   platform::job::Handle board;
   platform::job::Handle dir;
-  Paths paths;
+  Paths paths;     // the board's, now
+  Paths recorded;  // as the night recorded them at its beginning
+  bool has_recorded = false;
   std::string report_name;  // the report's name in the output directory
 };
 
-// Opens the night `path`, one of the job's own, and enters its board directory. Fails with 66
-// when there is no such directory or it is no night of the job's.
-Outcome OpenNight(const std::string& path, Night* night);
+// Opens the night `path` (relative to `board`, or from the root), one of the job's own, on the
+// board `board` whose paths are `now`, and enters the board directory. Fails with 66, naming
+// the night as given, when there is no such directory or it is no night of the job's.
+Outcome OpenNight(const platform::job::Handle& board, const Paths& now, const std::string& path,
+                  Night* night);
+
+// Opens the night `path` given by hand (relative to the working directory): its board is the
+// directory that holds its backups directory, whose paths are found as BoardPathsNow finds them.
+Outcome OpenNightByHand(const std::string& path, Night* night);
+
+// Refuses with 65 a night whose recorded paths are not the board's now (its settings changed
+// since, or the night's files were changed), with `doing` in the line ("nothing was put back").
+Outcome CheckNightPaths(const Night& night, const std::string& doing);
+
+// Refuses with 65 the list `file` of `night`, one the job did not write: a name in it is no
+// notice's in the output directory, or its bytes are damaged. `doing` ends the line.
+Outcome ListRefused(const Night& night, const std::string& file, const std::string& doing);
+
+// True for a name the job gives a night: YYYY-MM-DD-HHMMSS, or that and .2 to .999.
+bool IsNightName(std::string_view name);
 
 // The values of a record file: "date=2026-12-24" gives "2026-12-24" for "date".
 std::string RecordValue(std::string_view record, std::string_view key);
@@ -97,15 +128,23 @@ int ReplaceFile(const platform::job::Handle& dir, const std::string& name, std::
 // power cut left behind, before its rename, is the job's own to remove.
 bool IsTemporaryName(std::string_view name);
 
-// Writes a record of the night (`began`, `ended`, `undone`) and syncs it and the directory.
+// Writes a record of the night (`began`, `ran`, `ended`, `undone`) and syncs it and the
+// directory; removes it again when the directory cannot be synced.
 int WriteRecord(const platform::job::Handle& dir, const std::string& name, std::string_view text);
 
 // Removes the directory `name` of `at` and what it holds, never following a link. Errno on
 // failure.
 int RemoveTree(const platform::job::Handle& at, const std::string& name);
 
-// "2026-12-24" and "2026-12-24 03:00:01" of the clock now.
+// "2026-12-24" and "2026-12-24 03:00:01" of the clock now; "2026-12-24" of a date.
 std::string DateNow();
 std::string TimeNow();
+std::string DateWords(const platform::DateReading& date);
+
+// The system's words for `error` ("Permission denied").
+std::string Words(int error);
+
+// "cannot open the directory for the copies, backups: why": `what` is the action.
+std::string BackupsWords(const std::string& what, const std::string& backups, int error);
 
 }  // namespace nightly

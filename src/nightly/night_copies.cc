@@ -15,6 +15,7 @@
 #include "platform/clock.h"
 #include "platform/file.h"
 #include "rules/calendar.h"
+#include "rules/civil_date.h"
 #include "rules/member_decisions.h"
 
 namespace nightly {
@@ -24,11 +25,16 @@ using platform::job::Handle;
 
 namespace {
 
-std::string Words(int error) { return platform::job::ErrorWords(error); }
-
 Outcome CannotCopy(const Night& night, const std::string& what, int error, bool before) {
   return Failed(kExitCannotCreate, "cannot copy " + what + " into " + night.path + ": " +
                                        Words(error) + (before ? "; nothing was run" : ""));
+}
+
+// The day after `date`, by the real calendar.
+platform::DateReading NextDay(const platform::DateReading& date) {
+  const rules::CivilDate next = rules::AddDays({date.year, date.month, date.day}, 1);
+  return {static_cast<uint16_t>(next.year), static_cast<uint16_t>(next.month),
+          static_cast<uint16_t>(next.day)};
 }
 
 // "2026-12-24-030001" of the clock now: the names of nights sort as they began.
@@ -45,8 +51,10 @@ std::string Stamp() {
 }
 
 // The capital names of the notices tonight's run will write, as its decisions over `members`
-// and the board's settings say.
-Outcome NoticesTonight(std::string_view members, std::set<std::string>* names) {
+// and the board's settings say on each of `dates`: the run takes its date from the clock when it
+// starts, which may be past midnight.
+Outcome NoticesTonight(std::string_view members, const std::vector<platform::DateReading>& dates,
+                       std::set<std::string>* names) {
   platform::RealDisk disk;
   platform::File config;
   if (uint16_t err = input::OpenSettingsFile(disk, &config); err != 0) {
@@ -56,16 +64,18 @@ Outcome NoticesTonight(std::string_view members, std::set<std::string>* names) {
   if (base::Status status = input::LoadSettings(config, &settings); !status.ok()) {
     return Failed(kExitNoInput, "cannot read the settings " + config.name);
   }
-  const rules::Calendar calendar = rules::TakeToday(platform::ReadDate());
   const size_t records = std::min<size_t>(members.size() / input::kRecordSize, input::kMaxRecords);
-  for (size_t i = 0; i < records; ++i) {
-    input::MemberRecord record;
-    std::copy_n(members.begin() + static_cast<std::ptrdiff_t>(i * input::kRecordSize),
-                input::kRecordSize, record.bytes.begin());
-    const rules::MemberDecision decision = rules::DecideMember(record, settings, calendar);
-    if (!decision.lapse && !decision.warn) continue;
-    names->insert(NoticeName(static_cast<int32_t>(i + 1), true));
-    names->insert(NoticeName(static_cast<int32_t>(i + 1), false));
+  for (const platform::DateReading& date : dates) {
+    const rules::Calendar calendar = rules::TakeToday(date);
+    for (size_t i = 0; i < records; ++i) {
+      input::MemberRecord record;
+      std::copy_n(members.begin() + static_cast<std::ptrdiff_t>(i * input::kRecordSize),
+                  input::kRecordSize, record.bytes.begin());
+      const rules::MemberDecision decision = rules::DecideMember(record, settings, calendar);
+      if (!decision.lapse && !decision.warn) continue;
+      names->insert(NoticeName(static_cast<int32_t>(i + 1), true));
+      names->insert(NoticeName(static_cast<int32_t>(i + 1), false));
+    }
   }
   return Done();
 }
@@ -73,6 +83,14 @@ Outcome NoticesTonight(std::string_view members, std::set<std::string>* names) {
 }  // namespace
 
 Outcome PrepareBackups(const std::string& backups) {
+  // A night belongs to the board that holds its backups directory: that is how --undo and
+  // --finish find the board, and no other board's job ever finds its nights.
+  if (backups.empty() || backups == "." || backups == ".." ||
+      backups.find('/') != std::string::npos) {
+    return Failed(kExitCannotCreate, "the directory for the copies, " + backups +
+                                         ", must be a directory in the board directory, named "
+                                         "without a /; nothing was run");
+  }
   const Handle board = platform::job::WorkingDirectory();
   int error = platform::job::MakeDirectory(board, backups);
   Handle dir;
@@ -92,18 +110,17 @@ Outcome PrepareBackups(const std::string& backups) {
       owner = " (it belongs to " + platform::job::UserName(identity.owner) + "; the job runs as " +
               platform::job::UserName(platform::job::UserId()) + ")";
     }
-    return Failed(kExitCannotCreate, "cannot use the directory for the copies, " + backups + ": " +
-                                         Words(error) + owner + "; nothing was run");
+    return Failed(kExitCannotCreate,
+                  BackupsWords("use", backups, error) + owner + "; nothing was run");
   }
   return Done();
 }
 
-Outcome BeginNight(const std::string& backups, std::string* night) {
-  const Handle board = platform::job::WorkingDirectory();
+Outcome BeginNight(const Handle& board, const Paths& now, const std::string& backups,
+                   std::string* night) {
   Handle dir;
   if (int error = platform::job::OpenDirectory(board, backups, Follow::kNo, &dir); error != 0) {
-    return Failed(kExitCannotCreate, "cannot open the directory for the copies, " + backups + ": " +
-                                         Words(error) + "; nothing was run");
+    return Failed(kExitCannotCreate, BackupsWords("open", backups, error) + "; nothing was run");
   }
   const std::string stamp = Stamp();
   std::string name = stamp;
@@ -115,10 +132,13 @@ Outcome BeginNight(const std::string& backups, std::string* night) {
   Handle made;
   if (error == 0) error = platform::job::OpenDirectory(dir, name, Follow::kNo, &made);
   if (error == 0) {
-    error =
-        MakeFile(made, files::kMarker, "lapsekeeper-nightly night\nstarted=" + TimeNow() + "\n");
+    error = MakeFile(made, files::kMarker,
+                     std::string(files::kMarkerHead) + "started=" + TimeNow() + "\n");
   }
-  // The marker, the night's directory and its entry in the backups directory, at once.
+  // The board's files as its settings name them now: the night is worked on only while the
+  // board names the same.
+  if (error == 0) error = MakeFile(made, files::kPaths, PathsText(now));
+  // The marker, the paths, the night's directory and its entry in the backups directory, at once.
   if (error == 0) error = platform::job::SyncFileSystem(made);
   if (error != 0) {
     return Failed(kExitCannotCreate, "cannot make the directory " + backups + "/" + name +
@@ -129,8 +149,11 @@ Outcome BeginNight(const std::string& backups, std::string* night) {
 }
 
 Outcome CopyBefore(Night& night, const std::string& max_lapses) {
+  if (Outcome same = CheckNightPaths(night, "nothing was run"); !same.ok()) return same;
   const Paths& paths = night.paths;
-  const std::string date = DateNow();
+  // The run takes its date from its own clock: it may start on the day after the job's.
+  const platform::DateReading today = platform::ReadDate();
+  const platform::DateReading tomorrow = NextDay(today);
   // The member file, read whole under the locks that keep a run and the member file tool out:
   // the board directory's and the file's own. They go before the run, which takes them itself.
   std::string members;
@@ -173,7 +196,9 @@ Outcome CopyBefore(Night& night, const std::string& max_lapses) {
   }
   std::set<std::string> tonight;
   if (!listed.empty()) {
-    if (Outcome decided = NoticesTonight(members, &tonight); !decided.ok()) return decided;
+    if (Outcome decided = NoticesTonight(members, {today, tomorrow}, &tonight); !decided.ok()) {
+      return decided;
+    }
   }
   Handle copies;
   for (const ListedNotice& notice : listed) {
@@ -197,14 +222,18 @@ Outcome CopyBefore(Night& night, const std::string& max_lapses) {
   // One sync for every copy and directory entry made, the job's screen and paths among them.
   error = platform::job::SyncFileSystem(night.dir);
   if (error == 0) {
-    error =
-        WriteRecord(night.dir, files::kBegan, "date=" + date + "\nmax_lapses=" + max_lapses + "\n");
+    error = WriteRecord(night.dir, files::kBegan,
+                        "date=" + DateWords(today) + "\ndate_after=" + DateWords(tomorrow) +
+                            "\nmax_lapses=" + max_lapses + "\n");
   }
   if (error != 0) return CannotCopy(night, "the copies (syncing them)", error, true);
   return Done();
 }
 
 Outcome CopyAfter(Night& night, int status) {
+  if (Outcome same = CheckNightPaths(night, "its copies from after were not taken"); !same.ok()) {
+    return same;
+  }
   const Paths& paths = night.paths;
   std::string bytes;
   int error = ReadFile(night.board, paths.member_file, Follow::kYes, &bytes);
@@ -222,9 +251,11 @@ Outcome CopyAfter(Night& night, int status) {
   // The notices the run wrote: those not there before, and those changed since.
   std::string listing;
   std::vector<ListedNotice> before;
-  if (ReadFile(night.dir, files::kNoticesListed, Follow::kNo, &listing) != 0 ||
-      !DecodeListing(listing, &before)) {
-    before.clear();
+  if (int read = ReadFile(night.dir, files::kNoticesListed, Follow::kNo, &listing);
+      read != 0 && read != ENOENT) {
+    return CannotCopy(night, "the list of the notices from before", read, false);
+  } else if (read == 0 && !DecodeListing(listing, &before)) {
+    return ListRefused(night, files::kNoticesListed, "its copies from after were not taken");
   }
   std::unordered_map<std::string, const ListedNotice*> was;
   for (const ListedNotice& notice : before) was.emplace(notice.name, &notice);

@@ -10,25 +10,30 @@
 
 namespace nightly {
 
-// Makes `backups` (relative to the board directory, the working one) when it is missing and
-// checks that the job can use it: a directory of its own, not a link. 73 with why otherwise.
+// Makes `backups`, one name in the board directory (the working one), when it is missing and
+// checks that the job can use it: a directory of its own, not a link. 73 with why otherwise,
+// also for a name with a "/": the board of a night is the directory that holds its backups.
 Outcome PrepareBackups(const std::string& backups);
 
-// Makes a directory of tonight's in `backups`, named by the clock (YYYY-MM-DD-HHMMSS, then .2,
-// .3 for another night in the same second), with the file that marks it the job's own, and sets
-// `*night` to its name as `backups/NAME`. 73 with why when it cannot.
-Outcome BeginNight(const std::string& backups, std::string* night);
+// Makes a directory of tonight's in `backups` of `board`, named by the clock (YYYY-MM-DD-HHMMSS,
+// then .2, .3 for another night in the same second), with the file that marks it the job's own
+// and `paths`, the board's paths `now`, and sets `*night` to its name as `backups/NAME`. 73 with
+// why when it cannot.
+Outcome BeginNight(const platform::job::Handle& board, const Paths& now, const std::string& backups,
+                   std::string* night);
 
 // The copies from before the run, for a run with the limit `max_lapses` (as the job passes it,
 // empty for none): the member file (under its lock: 75 while another holds it), the settings, the
 // report, the list of the notices there and a copy of each the run will overwrite, as tonight's
-// decisions say; all synced, then the record that the run starts. 73 with why when a copy cannot
-// be made or synced.
+// decisions say on the job's date and on the day after (the run takes its own from the clock);
+// all synced, then the record that the run starts, with both dates. 73 with why when a copy
+// cannot be made or synced; 65 for a night whose paths are not the board's.
 Outcome CopyBefore(Night& night, const std::string& max_lapses);
 
 // The copies from after a run that ended with `status`: the member file, the report and the list
 // of the notices the run wrote (new or changed since the list from before), synced, then the
-// record that the run ended.
+// record that the run ended. 65 for a night whose paths are not the board's or whose list from
+// before is not one the job wrote.
 Outcome CopyAfter(Night& night, int status);
 
 }  // namespace nightly

@@ -7,12 +7,15 @@
 #include <vector>
 
 #include "nightly/file_moves.h"
+#include "nightly/night_copies.h"
+#include "nightly/night_state.h"
 #include "nightly/notice_list.h"
 #include "nightly/run_fields.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/process.h"
 #include "run/lapse_guard.h"
+#include "run/options.h"
 #include "run/outcome_log.h"
 #include "run/run_sequence.h"
 
@@ -28,21 +31,10 @@ constexpr char kScratchOutput[] = "OUT";
 
 Outcome CannotFinish(const Night& night, const std::string& why) {
   return Failed(kExitIoError, "cannot finish the night of " + night.path +
-                                  ", which was cut short: " + why + "; nothing was run tonight");
-}
-
-std::string Words(int error) { return platform::job::ErrorWords(error); }
-
-bool ReadDateText(const std::string& text, platform::DateReading* date) {
-  unsigned year = 0;
-  unsigned month = 0;
-  unsigned day = 0;
-  char tail = 0;
-  if (std::sscanf(text.c_str(), "%4u-%2u-%2u%c", &year, &month, &day, &tail) != 3) return false;
-  date->year = static_cast<uint16_t>(year);
-  date->month = static_cast<uint16_t>(month);
-  date->day = static_cast<uint16_t>(day);
-  return true;
+                                  ", which was cut short: " + why +
+                                  "; nothing was run tonight: once that is put right, the next "
+                                  "job finishes it (or lapsekeeper-nightly --finish " +
+                                  night.path + ")");
 }
 
 // Runs the night of `date` over the member file and settings in `scratch`, which it enters and
@@ -106,16 +98,20 @@ std::string WithOutputDir(std::string_view settings, std::string_view output) {
 }
 
 bool WasCutShort(const Night& night) {
-  return Exists(night.dir, files::kBegan) && !Exists(night.dir, files::kEnded);
+  int status = 0;
+  return StateOf(night, &status) == NightState::kCutShort;
 }
 
 Outcome FinishNight(Night& night, std::string* said) {
+  if (Outcome same = CheckNightPaths(night, "nothing was finished or run tonight"); !same.ok()) {
+    return same;
+  }
   std::string began;
   std::string before;
   std::string settings;
   platform::DateReading date;
   if (ReadFile(night.dir, files::kBegan, Follow::kNo, &began) != 0 ||
-      !ReadDateText(RecordValue(began, "date"), &date) ||
+      !run::ReadDate(RecordValue(began, "date"), &date) ||
       ReadFile(night.dir, files::kMembersBefore, Follow::kNo, &before) != 0 ||
       ReadFile(night.dir, files::kSettingsBefore, Follow::kNo, &settings) != 0) {
     return CannotFinish(night, "its copies from before are not all there");
@@ -260,29 +256,86 @@ Outcome FinishNight(Night& night, std::string* said) {
   return Done();
 }
 
-Outcome FinishCutNights(const std::string& backups, std::string* said) {
-  const Handle board = platform::job::WorkingDirectory();
+Outcome FinishCutNights(const Handle& board, const std::string& backups, std::string* said) {
+  // The board's paths are found only once a night needs work: with none, a board whose settings
+  // are missing meets them missing in tonight's run instead.
+  const Paths unknown;
   Handle dir;
-  if (int error = platform::job::OpenDirectory(board, backups, Follow::kNo, &dir); error != 0) {
-    return Failed(kExitCannotCreate, "cannot open the directory for the copies, " + backups + ": " +
-                                         Words(error) + "; nothing was run");
-  }
   std::vector<platform::job::Entry> entries;
-  if (int error = platform::job::ListDirectory(dir, &entries); error != 0) {
-    return Failed(kExitCannotCreate, "cannot list the directory for the copies, " + backups + ": " +
-                                         Words(error) + "; nothing was run");
+  int error = platform::job::OpenDirectory(board, backups, Follow::kNo, &dir);
+  if (error == 0) error = platform::job::ListDirectory(dir, &entries);
+  if (error != 0) {
+    return Failed(kExitCannotCreate, BackupsWords("list", backups, error) + "; nothing was run");
   }
   std::vector<std::string> names;
   for (const platform::job::Entry& entry : entries) {
-    if (entry.directory && !entry.link) names.push_back(entry.name);
+    if (entry.directory && !entry.link && IsNightName(entry.name)) names.push_back(entry.name);
   }
   // The names are the nights' times: in their order, the oldest night first.
   std::sort(names.begin(), names.end());
+  struct Found {
+    std::string path;
+    NightState state;
+    int status;
+  };
+  std::vector<Found> nights;
+  size_t last_ended = 0;  // one past the newest night whose run ended
   for (const std::string& name : names) {
+    const std::string path = backups + "/" + name;
     Night night;
-    if (!OpenNight(backups + "/" + name, &night).ok() || !WasCutShort(night)) continue;
-    if (Outcome finished = FinishNight(night, said); !finished.ok()) return finished;
-    platform::job::Enter(board);
+    if (Outcome opened = OpenNight(board, unknown, path, &night); !opened.ok()) {
+      // A directory with no `began` and no whole marker is no night of the job's, or one whose
+      // run never began, cut before its marker was on disk; one that cannot be opened, or that
+      // began, is never passed over.
+      if (night.dir.open() && !Exists(night.dir, files::kBegan)) continue;
+      return Failed(kExitIoError,
+                    "cannot open the night " + path +
+                        " to see whether it was cut "
+                        "short: " +
+                        opened.words +
+                        "; nothing was run tonight: make it readable, or remove it if "
+                        "it is not wanted");
+    }
+    int status = 0;
+    const NightState state = StateOf(night, &status);
+    nights.push_back({path, state, status});
+    if (state == NightState::kEnded || state == NightState::kRan) last_ended = nights.size();
+  }
+  Paths now;
+  bool found_now = false;
+  for (size_t i = 0; i < nights.size(); ++i) {
+    const Found& found = nights[i];
+    if (found.state != NightState::kCutShort && found.state != NightState::kRan) continue;
+    // A later night ran over what this one left: finishing it now would undo that night's work.
+    if (i + 1 < last_ended) {
+      *said += "lapsekeeper-nightly: warning: " + found.path +
+               " was cut short before a later night ran; it is not finished (that would write "
+               "over the later night's work): look at it with lapsekeeper-nightly --undo "
+               "--dry-run, or remove it\n";
+      continue;
+    }
+    if (!found_now) {
+      if (Outcome paths = BoardPathsNow(&now, said); !paths.ok()) return paths;
+      found_now = true;
+    }
+    Night night;
+    if (Outcome opened = OpenNight(board, now, found.path, &night); !opened.ok()) return opened;
+    Outcome done;
+    if (found.state == NightState::kRan) {
+      // Its run ended, and the job died before it took the copies from after: the run is never
+      // run again; the ending is recorded (it may be known from the screen only) and the copies
+      // taken.
+      done = RecordRunEnding(night, found.status);
+      if (done.ok()) done = CopyAfter(night, found.status);
+      if (done.ok()) {
+        *said += "took the copies from after the run of " + found.path +
+                 ", which ended with status " + std::to_string(found.status) +
+                 " before they were taken\n";
+      }
+    } else {
+      done = FinishNight(night, said);
+    }
+    if (!done.ok()) return done;
   }
   return Done();
 }

@@ -17,14 +17,19 @@ namespace nightly {
 // with CR LF, CR or LF, as the program reads them.
 std::string WithOutputDir(std::string_view settings, std::string_view output);
 
-// True for a night of the job's whose run began and has no record that it ended.
+// True for a night of the job's whose run began and has no record that it ended (StateOf).
 bool WasCutShort(const Night& night);
 
 // Finishes `night` and records that its run ended, with a line that names it. 75 while another
 // program holds the member file; 74 when the night cannot be run again or its files written.
 Outcome FinishNight(Night& night, std::string* said);
 
-// Finishes every night in `backups` that was cut short, oldest first.
-Outcome FinishCutNights(const std::string& backups, std::string* said);
+// Finishes every night in `backups` of `board` (the working directory) that was cut short, oldest
+// first, with the board's paths found as BoardPathsNow finds them, and takes the copies from after
+// of each whose run ended before they were taken. A night cut short before a later night ran is
+// left, with a warning line. A night that cannot be opened or finished ends it with its line: the
+// job then runs nothing tonight.
+Outcome FinishCutNights(const platform::job::Handle& board, const std::string& backups,
+                        std::string* said);
 
 }  // namespace nightly

@@ -2,10 +2,11 @@
 #include "nightly/night_prune.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <vector>
 
-#include "nightly/night_finish.h"
+#include "nightly/night_state.h"
+#include "rules/civil_date.h"
+#include "run/options.h"
 
 namespace nightly {
 
@@ -14,69 +15,71 @@ using platform::job::Handle;
 
 namespace {
 
-// Days since 1970-01-01 of a date of the proleptic Gregorian calendar, the year counted from
-// March so that the leap day falls at its end.
-int64_t DayNumber(int64_t year, int64_t month, int64_t day) {
-  year -= month <= 2;
-  const int64_t era = (year >= 0 ? year : year - 399) / 400;
-  const int64_t year_of_era = year - era * 400;
-  const int64_t day_of_year = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-  const int64_t day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
-  return era * 146097 + day_of_era - 719468;
+bool ReadDay(std::string_view text, rules::CivilDate* date) {
+  platform::DateReading read;
+  if (!run::ReadDate(text.substr(0, 10), &read)) return false;
+  *date = {read.year, read.month, read.day};
+  return true;
 }
 
-bool ReadDay(std::string_view text, int64_t* number) {
-  unsigned year = 0;
-  unsigned month = 0;
-  unsigned day = 0;
-  const std::string date(text.substr(0, 10));
-  if (date.size() != 10 || std::sscanf(date.c_str(), "%4u-%2u-%2u", &year, &month, &day) != 3 ||
-      month < 1 || month > 12 || day < 1 || day > 31) {
-    return false;
-  }
-  *number = DayNumber(year, month, day);
-  return true;
+Outcome CannotRemove(const std::string& backups, const std::string& name, int error) {
+  return Failed(kExitIoError,
+                "cannot remove the old night " + backups + "/" + name + ": " + Words(error));
 }
 
 }  // namespace
 
 bool DaysBetween(std::string_view from, std::string_view to, int64_t* days) {
-  int64_t start = 0;
-  int64_t end = 0;
+  rules::CivilDate start;
+  rules::CivilDate end;
   if (!ReadDay(from, &start) || !ReadDay(to, &end)) return false;
-  *days = end - start;
+  *days = rules::DaysBetween(start, end);
   return true;
 }
 
-Outcome PruneNights(const std::string& backups, int64_t keep_days) {
-  const Handle board = platform::job::WorkingDirectory();
+Outcome PruneNights(const Handle& board, const std::string& backups, int64_t keep_days) {
   Handle dir;
   std::vector<platform::job::Entry> entries;
   int error = platform::job::OpenDirectory(board, backups, Follow::kNo, &dir);
   if (error == 0) error = platform::job::ListDirectory(dir, &entries);
   if (error != 0) {
     return Failed(kExitCannotCreate,
-                  "cannot open the directory for the copies, " + backups +
-                      ", to remove old nights: " + platform::job::ErrorWords(error));
+                  BackupsWords("open", backups, error) + ", to remove old nights");
   }
   struct Found {
     std::string name;
     std::string started;
+    bool waits;  // cut short, or its copies from after not taken
   };
   std::vector<Found> nights;
+  std::string newest_ended;  // the name of the newest night whose run ended
   for (const platform::job::Entry& entry : entries) {
     if (!entry.directory || entry.link) continue;
-    Handle night;
-    std::string marker;
-    if (platform::job::OpenDirectory(dir, entry.name, Follow::kNo, &night) != 0 ||
-        ReadFile(night, files::kMarker, Follow::kNo, &marker) != 0 ||
-        marker.rfind("lapsekeeper-nightly night\n", 0) != 0) {
+    // The removal of a night that a cut left: it is no longer a night, and goes first.
+    if (entry.name.rfind(kPruningMark, 0) == 0) {
+      if (int removed = RemoveTree(dir, entry.name); removed != 0 && removed != ENOENT) {
+        return CannotRemove(backups, entry.name, removed);
+      }
       continue;
     }
-    // A night cut short waits to be finished; its copies are what finishing needs.
-    if (Exists(night, files::kBegan) && !Exists(night, files::kEnded)) continue;
-    nights.push_back({entry.name, RecordValue(marker, "started")});
+    if (!IsNightName(entry.name)) continue;
+    Night night;
+    std::string marker;
+    if (platform::job::OpenDirectory(dir, entry.name, Follow::kNo, &night.dir) != 0 ||
+        ReadFile(night.dir, files::kMarker, Follow::kNo, &marker) != 0 ||
+        marker.rfind(files::kMarkerHead, 0) != 0) {
+      continue;
+    }
+    int status = 0;
+    const NightState state = StateOf(night, &status);
+    const bool waits = state == NightState::kCutShort || state == NightState::kRan;
+    if (!waits && state != NightState::kNotBegun) newest_ended = std::max(newest_ended, entry.name);
+    nights.push_back({entry.name, RecordValue(marker, "started"), waits});
   }
+  // A night cut short waits to be finished, one that ran for its copies from after, unless a
+  // later night ran since: it is never finished then, and goes as any old night goes.
+  std::erase_if(nights,
+                [&](const Found& night) { return night.waits && night.name > newest_ended; });
   // Newest first, by when each started as its own file says.
   std::sort(nights.begin(), nights.end(), [](const Found& a, const Found& b) {
     return a.started != b.started ? a.started > b.started : a.name > b.name;
@@ -85,10 +88,12 @@ Outcome PruneNights(const std::string& backups, int64_t keep_days) {
   for (size_t i = kNewestNightsKept; i < nights.size(); ++i) {
     int64_t age = 0;
     if (!DaysBetween(nights[i].started, today, &age) || age <= keep_days) continue;
-    if (int removed = RemoveTree(dir, nights[i].name); removed != 0) {
-      return Failed(kExitIoError, "cannot remove the old night " + backups + "/" + nights[i].name +
-                                      ": " + platform::job::ErrorWords(removed));
-    }
+    // Out of the nights at once, on disk, before the first of its files goes.
+    const std::string pruning = kPruningMark + nights[i].name;
+    error = platform::job::Rename(dir, nights[i].name, pruning);
+    if (error == 0) error = platform::job::Sync(dir);
+    if (error == 0) error = RemoveTree(dir, pruning);
+    if (error != 0) return CannotRemove(backups, nights[i].name, error);
   }
   return Done();
 }

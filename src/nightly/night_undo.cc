@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <set>
 #include <vector>
 
 #include "input/member_record.h"
@@ -67,6 +68,23 @@ Outcome UndoNight(Night& night, bool dry_run) {
                                     " holds no copies of the member file from before and after "
                                     "a run: that night did not run; nothing was put back");
   }
+  if (Outcome same = CheckNightPaths(night, "nothing was put back"); !same.ok()) return same;
+  // The lists come first: a night whose lists are not the job's is not put back at all.
+  std::string manifest;
+  std::vector<ListedNotice> written;
+  if (ReadFile(night.dir, files::kNoticesWritten, Follow::kNo, &manifest) != 0 ||
+      !DecodeListing(manifest, &written)) {
+    return ListRefused(night, files::kNoticesWritten, "nothing was put back");
+  }
+  std::string listing;
+  std::vector<ListedNotice> listed;
+  if (int read = ReadFile(night.dir, files::kNoticesListed, Follow::kNo, &listing);
+      (read != 0 && read != ENOENT) || (read == 0 && !DecodeListing(listing, &listed))) {
+    return ListRefused(night, files::kNoticesListed, "nothing was put back");
+  }
+  std::set<std::string> there_before;
+  for (const ListedNotice& notice : listed) there_before.insert(notice.name);
+
   const Paths& paths = night.paths;
   platform::BoardLock board;
   Handle members;
@@ -130,14 +148,6 @@ Outcome UndoNight(Night& night, bool dry_run) {
                     ", which that night's run made");
     }
   }
-  std::string manifest;
-  std::vector<ListedNotice> written;
-  if (ReadFile(night.dir, files::kNoticesWritten, Follow::kNo, &manifest) != 0 ||
-      !DecodeListing(manifest, &written)) {
-    return Failed(kExitNoInput, night.path + "/" + files::kNoticesWritten +
-                                    " is not a list of the notices that night wrote; the notices "
-                                    "were left as they are");
-  }
   Handle copies;
   platform::job::OpenDirectory(night.dir, files::kNoticesBefore, Follow::kNo, &copies);
   int restored = 0;
@@ -146,6 +156,16 @@ Outcome UndoNight(Night& night, bool dry_run) {
     bool changed = false;
     std::string was;
     const bool had_copy = copies.open() && ReadFile(copies, notice.name, Follow::kNo, &was) == 0;
+    // A notice there before the night that has no copy: the night did not foresee that its run
+    // would write it (the run's date was the day after the job's); it is a member's earlier
+    // notice, never one the night made.
+    if (!had_copy && there_before.count(notice.name) != 0) {
+      if (Exists(output, notice.name)) {
+        Warn("kept " + paths.output_dir + "/" + Shown(notice.name) +
+             ": it was there before that night's run, which wrote over it without a copy");
+      }
+      continue;
+    }
     // A notice as the night's list has it: the same file, size and times.
     const auto as_written = [&] {
       platform::job::Identity now;

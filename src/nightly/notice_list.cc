@@ -51,6 +51,15 @@ bool IsNoticeName(std::string_view name) {
   return kind == ".CLR" || kind == ".BBS";
 }
 
+bool IsListedName(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  for (char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '/' || byte < 0x20 || byte == 0x7F) return false;
+  }
+  return IsNoticeName(name);
+}
+
 std::string NoticeName(int32_t record, bool clr) {
   return std::to_string(record) + (clr ? ".CLR" : ".BBS");
 }
@@ -113,6 +122,7 @@ bool DecodeListing(std::string_view bytes, std::vector<ListedNotice>* notices) {
         !NextNumber(bytes, &at, &notice.identity.changed_ns)) {
       return false;
     }
+    if (!IsListedName(name)) return false;
     notice.name = std::string(name);
     notices->push_back(std::move(notice));
   }

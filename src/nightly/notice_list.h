@@ -18,6 +18,12 @@ namespace nightly {
 // True for a name the run gives a notice: a record number and ".CLR" or ".BBS", in any case.
 bool IsNoticeName(std::string_view name);
 
+// True for a name a list may hold: one plain name in the output directory (not empty, no "/", not
+// "." or "..", no control byte) that is a notice's. The job lists no other, so a list that holds
+// another is not the job's and is refused whole: its names are used as names in the output
+// directory and in the night's copies.
+bool IsListedName(std::string_view name);
+
 // The run's name of notice `record`, such as "12.CLR", in capitals.
 std::string NoticeName(int32_t record, bool clr);
 
@@ -34,7 +40,8 @@ struct ListedNotice {
 int ListNotices(const platform::job::Handle& dir, std::string_view report,
                 std::vector<ListedNotice>* notices);
 
-// A listing in the bytes of the list file, and back; false for bytes that are not one.
+// A listing in the bytes of the list file, and back; false for bytes that are not one, or that
+// hold a name IsListedName refuses.
 std::string EncodeListing(const std::vector<ListedNotice>& notices);
 bool DecodeListing(std::string_view bytes, std::vector<ListedNotice>* notices);
 

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/job_files.h"
+#include "platform/syscalls.h"
 
 namespace platform::job {
 namespace {
@@ -185,13 +186,14 @@ int Append(const Handle& file, std::string_view bytes) {
 }
 
 int Sync(const Handle& file_or_directory) {
-  const int error = Errno(fsync(file_or_directory.fd()));
+  // Through the seam, as the run's syncs go, so that a test can make them fail.
+  const int error = Errno(sys::SyncFile(file_or_directory.fd()));
   if (error == 0 && recorder != nullptr) recorder->Synced(file_or_directory, false);
   return error;
 }
 
 int SyncFileSystem(const Handle& file_or_directory) {
-  const int error = Errno(syncfs(file_or_directory.fd()));
+  const int error = Errno(sys::SyncFileSystem(file_or_directory.fd()));
   if (error == 0 && recorder != nullptr) recorder->Synced(file_or_directory, true);
   return error;
 }

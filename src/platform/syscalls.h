@@ -28,6 +28,8 @@ int Close(int fd);
 int Duplicate(int fd);
 // syncfs(2): writes out every file and directory of the file system `fd` is on.
 int SyncFileSystem(int fd);
+// fsync(2): writes out the file or directory `fd` alone.
+int SyncFile(int fd);
 // rename(2) that refuses to replace `to` (renameat2 with RENAME_NOREPLACE); link(2); unlink(2).
 int RenameNoReplace(const char* from, const char* to);
 int Link(const char* from, const char* to);

@@ -25,6 +25,7 @@ int Lock(int fd, int command, struct flock* lock) { return ::fcntl(fd, command, 
 int Close(int fd) { return ::close(fd); }
 int Duplicate(int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); }
 int SyncFileSystem(int fd) { return ::syncfs(fd); }
+int SyncFile(int fd) { return ::fsync(fd); }
 int RenameNoReplace(const char* from, const char* to) {
   return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
 }

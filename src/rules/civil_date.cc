@@ -48,4 +48,8 @@ CivilDate AddDays(const CivilDate& date, int32_t days) {
   return FromDayNumber(DayNumber(date) + days);
 }
 
+int64_t DaysBetween(const CivilDate& from, const CivilDate& to) {
+  return DayNumber(to) - DayNumber(from);
+}
+
 }  // namespace rules

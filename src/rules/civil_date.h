@@ -28,4 +28,7 @@ bool IsRealDate(const CivilDate& date);
 // result's year positive.
 CivilDate AddDays(const CivilDate& date, int32_t days);
 
+// The days from `from` to `to`, negative when `to` comes first; both must be real.
+int64_t DaysBetween(const CivilDate& from, const CivilDate& to);
+
 }  // namespace rules

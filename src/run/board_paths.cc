@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "run/board_paths.h"
 
-#include <string>
-
 #include "bulletins/run_report.h"
 #include "input/member_file.h"
 #include "input/settings.h"
@@ -25,32 +23,67 @@ std::string DirectoryOf(const std::string& path) {
 
 }  // namespace
 
-base::Status PrintBoardPaths() {
+base::Status FindBoardPaths(BoardPaths* paths) {
+  // The settings alone: the member file is only named, never opened, so that the paths are
+  // found also while a run or lkusers holds the board.
   platform::RealDisk disk;
-  platform::BoardLock board;
-  platform::File members;
   platform::File config;
   input::RunSettings settings;
-  base::Status status = OpenInputsToRead(disk, &board, &members, &config, &settings);
-  if (!status.ok()) return status;
-
-  std::string member_file, settings_file, report;
-  if (uint16_t err = platform::HostPath(input::kMemberFileName, false, &member_file); err != 0) {
-    return StopForInput(members, kMemberFileStop, err);
+  if (uint16_t err = input::OpenSettingsFile(disk, &config); err != 0) {
+    return base::Status::InputMissing(err, kSettingsFileStop, config);
   }
-  if (uint16_t err = platform::HostPath(input::kSettingsFileName, false, &settings_file);
+  if (base::Status loaded = input::LoadSettings(config, &settings); !loaded.ok()) return loaded;
+
+  BoardPaths found;
+  if (uint16_t err = platform::HostPath(input::kMemberFileName, false, &found.member_file);
       err != 0) {
-    return StopForInput(config, kSettingsFileStop, err);
+    platform::File members(platform::FileRole::kMemberFile);
+    members.name = input::kMemberFileName;
+    return base::Status::InputMissing(err, kMemberFileStop, members);
+  }
+  if (uint16_t err = platform::HostPath(input::kSettingsFileName, false, &found.settings_file);
+      err != 0) {
+    return base::Status::InputMissing(err, kSettingsFileStop, config);
   }
   const std::string report_name =
       bulletins::RunReportName(settings.output_dir, settings.report_name);
-  if (uint16_t err = platform::HostPath(report_name, true, &report); err != 0) {
+  if (uint16_t err = platform::HostPath(report_name, true, &found.report); err != 0) {
     return base::Status::RuntimeError(err, bulletins::kReportCreate, platform::FileRole::kReport,
                                       report_name);
   }
-  return WritePassOutput("member_file=" + member_file + "\nsettings_file=" + settings_file +
-                             "\noutput_dir=" + DirectoryOf(report) + "\nreport=" + report + "\n",
-                         "the paths");
+  found.output_dir = DirectoryOf(found.report);
+  *paths = std::move(found);
+  return base::Ok();
+}
+
+std::string BoardPathsText(const BoardPaths& paths) {
+  return "member_file=" + paths.member_file + "\nsettings_file=" + paths.settings_file +
+         "\noutput_dir=" + paths.output_dir + "\nreport=" + paths.report + "\n";
+}
+
+base::Status PrintBoardPaths() {
+  // The inputs open as a preview opens them, under the board's shared lock: it stops as one does.
+  {
+    platform::RealDisk disk;
+    platform::BoardLock board;
+    platform::File members;
+    platform::File config;
+    input::RunSettings settings;
+    if (base::Status opened = OpenInputsToRead(disk, &board, &members, &config, &settings);
+        !opened.ok()) {
+      return opened;
+    }
+  }
+  BoardPaths paths;
+  if (base::Status status = FindBoardPaths(&paths); !status.ok()) {
+    // An input gone since it was opened stops as a preview's does.
+    if (status.ending == base::Ending::kInputMissing) {
+      const auto stop = StopLines(status.file);
+      platform::WriteStandardError(stop[0] + "\n" + stop[1] + "\n");
+    }
+    return status;
+  }
+  return WritePassOutput(BoardPathsText(paths), "the paths");
 }
 
 }  // namespace run

@@ -62,7 +62,8 @@ std::string ShortWord(char letter) {
   return word;
 }
 
-// YYYY-MM-DD, a date of the real calendar within the years a DOS date can hold.
+}  // namespace
+
 bool ReadDate(std::string_view text, platform::DateReading* date) {
   if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
   uint64_t year = 0, month = 0, day = 0;
@@ -77,6 +78,8 @@ bool ReadDate(std::string_view text, platform::DateReading* date) {
   *date = {static_cast<uint16_t>(year), static_cast<uint16_t>(month), static_cast<uint16_t>(day)};
   return true;
 }
+
+namespace {
 
 bool ReadNights(std::string_view text, int16_t* nights) {
   uint64_t n = 0;

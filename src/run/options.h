@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/clock.h"
 #include "run/lapse_guard.h"
@@ -30,6 +31,10 @@ struct Options {
 // Reads the arguments after the program's name. On a word it does not take, a value it cannot
 // read or options that do not go together, returns false with `*error` saying which word.
 bool ParseOptions(int argc, const char* const* argv, Options* options, std::string* error);
+
+// YYYY-MM-DD, a date of the real calendar within the years a DOS date can hold, as --date takes
+// it: false for any other text.
+bool ReadDate(std::string_view text, platform::DateReading* date);
 
 // The line that follows a refused command line.
 extern const char kUsageHint[];

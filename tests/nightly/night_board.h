@@ -3,9 +3,14 @@
 // job's backups among the files of the board directory.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <map>
 #include <string>
 
+#include "nightly/night.h"
+#include "nightly/night_copies.h"
+#include "nightly/night_finish.h"
 #include "support/board.h"
 #include "support/fake_clock.h"
 
@@ -32,6 +37,26 @@ inline Files BoardFiles(const Files& all) {
     if (!InBackups(name)) board.emplace(name, bytes);
   }
   return board;
+}
+
+// The board's paths as the job finds them, in the working directory.
+inline nightly::Paths Now() {
+  nightly::Paths now;
+  const nightly::Outcome found = nightly::BoardPathsNow(&now);
+  EXPECT_TRUE(found.ok()) << found.words;
+  return now;
+}
+
+// The job's steps on the board in the working directory, as lknightly runs them there.
+inline nightly::Outcome Begin(std::string* night) {
+  return nightly::BeginNight(platform::job::WorkingDirectory(), Now(), kBackups, night);
+}
+inline nightly::Outcome Open(const std::string& path, nightly::Night* night) {
+  return nightly::OpenNight(platform::job::WorkingDirectory(), Now(), path, night);
+}
+inline nightly::Outcome FinishCutNights() {
+  std::string said;
+  return nightly::FinishCutNights(platform::job::WorkingDirectory(), kBackups, &said);
 }
 
 }  // namespace nightly_test

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "nightly/night.h"
+#include "nightly/night_board.h"
 #include "platform/board_lock.h"
 #include "support/board.h"
 #include "support/fake_clock.h"
@@ -26,17 +27,14 @@ TEST(NightCopiesTest, WhileAnotherHoldsTheBoardDirectoryNothingIsCopied) {
   testing_support::WriteFile("LKEEP.CFG", testing_support::StandardConfig());
   ASSERT_TRUE(nightly::PrepareBackups("backups").ok());
   std::string path;
-  ASSERT_TRUE(nightly::BeginNight("backups", &path).ok());
-  testing_support::WriteFile(path + "/" + nightly::files::kPaths,
-                             "member_file=LKUSERS.DAT\nsettings_file=LKEEP.CFG\noutput_dir=.\n"
-                             "report=SUBSLOG.CLR\n");
+  ASSERT_TRUE(nightly_test::Begin(&path).ok());
   const auto night_files = testing_support::FilesUnder(path);
   {
     platform::BoardLock held;
     int64_t holder = 0;
-    ASSERT_EQ(platform::LockBoardDirectory(".", platform::Lock::kExclusive, &holder, &held), 0);
     nightly::Night night;
-    ASSERT_TRUE(nightly::OpenNight(path, &night).ok());
+    ASSERT_TRUE(nightly_test::Open(path, &night).ok());
+    ASSERT_EQ(platform::LockBoardDirectory(".", platform::Lock::kExclusive, &holder, &held), 0);
     const nightly::Outcome refused = nightly::CopyBefore(night, "");
     EXPECT_EQ(refused.status, nightly::kExitTryLater) << refused.words;
     EXPECT_NE(refused.words.find("board directory . is in use"), std::string::npos)
@@ -46,13 +44,26 @@ TEST(NightCopiesTest, WhileAnotherHoldsTheBoardDirectoryNothingIsCopied) {
   }
   // The lock is the board's again once released, and the copies are made under it.
   nightly::Night night;
-  ASSERT_TRUE(nightly::OpenNight(path, &night).ok());
+  ASSERT_TRUE(nightly_test::Open(path, &night).ok());
   ASSERT_TRUE(nightly::CopyBefore(night, "").ok());
   EXPECT_TRUE(testing_support::FileExists(path + "/" + nightly::files::kBegan));
   platform::BoardLock after;
   int64_t holder = 0;
   EXPECT_EQ(platform::LockBoardDirectory(".", platform::Lock::kExclusive, &holder, &after), 0)
       << "released before the run, which takes it itself";
+}
+
+// The board of a night is the directory that holds its backups directory: one elsewhere, or
+// reached through another directory, is refused and nothing is made.
+TEST(NightCopies, TheBackupsDirectoryIsOneNameInTheBoardDirectory) {
+  testing_support::TempBoard board;
+  for (const char* backups : {"", ".", "..", "../elsewhere", "/tmp", "a/backups", "backups/"}) {
+    const nightly::Outcome refused = nightly::PrepareBackups(backups);
+    EXPECT_EQ(refused.status, nightly::kExitCannotCreate) << backups;
+    EXPECT_NE(refused.words.find("named without a /"), std::string::npos) << refused.words;
+  }
+  EXPECT_TRUE(testing_support::ListDir(".").empty());
+  EXPECT_TRUE(nightly::PrepareBackups("backups").ok());
 }
 
 }  // namespace

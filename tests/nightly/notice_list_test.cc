@@ -22,7 +22,7 @@ TEST(NoticeList, OnlyRecordNumbersWithTheRunsEndingsAreNotices) {
 }
 
 TEST(NoticeList, NamesSurviveTheListWhole) {
-  const std::string odd("1\nWELCOME.ANS\n.clr\x01\xff", 20);
+  const std::string odd("0012.cLr");
   std::vector<nightly::ListedNotice> listed(2);
   listed[0].name = odd;
   listed[0].identity.inode = 77;
@@ -40,6 +40,33 @@ TEST(NoticeList, NamesSurviveTheListWhole) {
   platform::job::Identity touched = listed[1].identity;
   touched.changed_ns = 6;
   EXPECT_FALSE(nightly::Unchanged(back[1], touched));
+}
+
+// A list's names are used as names in the output directory and in the night's copies: a list
+// with one name that is not a plain notice name is refused whole, as no list of the job's holds
+// one.
+TEST(NoticeList, AListWithANameThatIsNoPlainNoticeNameIsRefusedWhole) {
+  const std::string names[] = {"../../rootonly/config",
+                               "1.CLR/../../x",
+                               "news/1.CLR",
+                               "/etc/1.CLR",
+                               "",
+                               ".",
+                               "..",
+                               std::string("1.CLR\0", 6),
+                               "1\n.CLR",
+                               "1.CLR\x7f",
+                               "SUBSLOG.CLR",
+                               "LKUSERS.DAT"};
+  for (const std::string& name : names) {
+    EXPECT_FALSE(nightly::IsListedName(name)) << name;
+    std::vector<nightly::ListedNotice> listed(2);
+    listed[0].name = "1.CLR";
+    listed[1].name = name;
+    std::vector<nightly::ListedNotice> read;
+    EXPECT_FALSE(nightly::DecodeListing(nightly::EncodeListing(listed), &read)) << name;
+  }
+  EXPECT_TRUE(nightly::IsListedName("32767.bbs"));
 }
 
 TEST(NoticeList, CutOrForeignListsAreRefused) {

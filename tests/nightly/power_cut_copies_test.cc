@@ -60,26 +60,14 @@ std::vector<input::MemberRecord> Board() {
   return members;
 }
 
-// The job's steps before the run, as lapsekeeper-nightly orders them, the paths file written as
-// the shell's redirection writes it (made, not synced).
+// The job's steps before the run, as lapsekeeper-nightly orders them.
 void JobStepsBefore(std::string* night_path_out) {
   ASSERT_TRUE(nightly::PrepareBackups(kBackups).ok());
-  std::string said;
-  ASSERT_TRUE(nightly::FinishCutNights(kBackups, &said).ok());
+  ASSERT_TRUE(nightly_test::FinishCutNights().ok());
   std::string& night_path = *night_path_out;
-  ASSERT_TRUE(nightly::BeginNight(kBackups, &night_path).ok());
-  {
-    platform::job::Handle dir;
-    ASSERT_EQ(platform::job::OpenDirectory(platform::job::WorkingDirectory(), night_path,
-                                           platform::job::Follow::kNo, &dir),
-              0);
-    ASSERT_EQ(nightly::MakeFile(dir, nightly::files::kPaths,
-                                "member_file=LKUSERS.DAT\nsettings_file=LKEEP.CFG\noutput_dir=.\n"
-                                "report=SUBSLOG.CLR\n"),
-              0);
-  }
+  ASSERT_TRUE(nightly_test::Begin(&night_path).ok());
   nightly::Night night;
-  ASSERT_TRUE(nightly::OpenNight(night_path, &night).ok());
+  ASSERT_TRUE(nightly_test::Open(night_path, &night).ok());
   const nightly::Outcome copied = nightly::CopyBefore(night, "");
   ASSERT_TRUE(copied.ok()) << copied.words;
 }
@@ -108,7 +96,7 @@ class PowerCutCopiesTest : public testing::Test {
 
     // The job's steps after the run: its copies from after and the record that the run ended.
     nightly::Night night;
-    ASSERT_TRUE(nightly::OpenNight(night_path_, &night).ok());
+    ASSERT_TRUE(nightly_test::Open(night_path_, &night).ok());
     const nightly::Outcome copied = nightly::CopyAfter(night, 0);
     ASSERT_TRUE(copied.ok()) << copied.words;
     recorder_->Stop();
@@ -171,8 +159,7 @@ class PowerCutCopiesTest : public testing::Test {
     SetClock();
     const std::string board = std::filesystem::current_path().string();
     nightly::Outcome outcome = nightly::PrepareBackups(kBackups);
-    std::string said;
-    if (outcome.ok()) outcome = nightly::FinishCutNights(kBackups, &said);
+    if (outcome.ok()) outcome = nightly_test::FinishCutNights();
     std::filesystem::current_path(board);
     return outcome;
   }

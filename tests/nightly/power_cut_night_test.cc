@@ -72,16 +72,12 @@ class PowerCutNightTest : public testing::Test {
     testing_support::WriteFile("LKEEP.CFG", testing_support::StandardConfig());
     testing_support::WriteFile("SUBSLOG.CLR", "last night's report\r\n");
 
-    // The job's steps before the run: its night, the board's paths as lapsekeeper --dry-run
-    // --paths prints them, the copies and `began`.
+    // The job's steps before the run: its night with the board's paths, the copies and `began`.
     ASSERT_TRUE(nightly::PrepareBackups(kBackups).ok());
-    ASSERT_TRUE(nightly::BeginNight(kBackups, &night_path_).ok());
-    testing_support::WriteFile(night_path_ + "/" + nightly::files::kPaths,
-                               "member_file=LKUSERS.DAT\nsettings_file=LKEEP.CFG\noutput_dir=.\n"
-                               "report=SUBSLOG.CLR\n");
+    ASSERT_TRUE(nightly_test::Begin(&night_path_).ok());
     {
       nightly::Night night;
-      ASSERT_TRUE(nightly::OpenNight(night_path_, &night).ok());
+      ASSERT_TRUE(nightly_test::Open(night_path_, &night).ok());
       const nightly::Outcome copied = nightly::CopyBefore(night, "");
       ASSERT_TRUE(copied.ok()) << copied.words;
     }
@@ -115,8 +111,7 @@ class PowerCutNightTest : public testing::Test {
   nightly::Outcome FinishCut() {
     SetClock();
     const std::string board = std::filesystem::current_path().string();
-    std::string said;
-    nightly::Outcome outcome = nightly::FinishCutNights(kBackups, &said);
+    nightly::Outcome outcome = nightly_test::FinishCutNights();
     std::filesystem::current_path(board);
     return outcome;
   }

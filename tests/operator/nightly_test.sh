@@ -144,6 +144,11 @@ nights() {
   [ "$status" -eq 0 ] || fail "first night: status $status: $(cat "$work/err")"
   first=$(newest_night)
   cp "$data" "$work/first-after.dat"
+  # The night's records, the run's ending among them, and its paths as the settings name them.
+  grep -qx 'status=0' "$first/ran" || fail "the first night has no record of its run's ending"
+  grep -qx 'status=0' "$first/ended" || fail "the first night has no record that it ended"
+  grep -q '^board=' "$first/paths" && fail "the first night's paths name its board"
+  grep -qx 'member_file=lkusers.dat' "$first/paths" || fail "the first night's paths: $(cat "$first/paths")"
   nightly "$board"
   [ "$status" -eq 0 ] || fail "second night: status $status: $(cat "$work/err")"
   second=$(newest_night)
@@ -231,10 +236,10 @@ refusals() {
   quiet_board refusals
   nightly "$board"
   [ "$status" -eq 0 ] || fail "the night before: status $status: $(cat "$work/err")"
-  # A run report that cannot be read (a FIFO in its place), a backups directory that is a link
-  # or a file: 73, the job's own words, nothing run.
+  # A run report that cannot be read (a FIFO in its place), a backups directory that is a link,
+  # a file or outside the board: 73, the job's own words, nothing run.
   mkdir "$work/elsewhere"
-  for case in fifo link file; do
+  for case in fifo link file outside; do
     cp "$data" "$work/before-refusal.dat"
     count=$(find "$board/backups" -mindepth 1 -maxdepth 1 | wc -l)
     backups=backups
@@ -242,6 +247,7 @@ refusals() {
       fifo) mv "$board/news/SUBSLOG.CLR" "$work/report"; mkfifo "$board/news/SUBSLOG.CLR" ;;
       link) ln -s "$work/elsewhere" "$board/linked"; backups=linked ;;
       file) : > "$board/plain"; backups=plain ;;
+      outside) backups=$work/elsewhere ;;
     esac
     status=0
     BACKUPS=$backups "$wrapper" "$board" > "$work/out" 2> "$work/err" || status=$?
@@ -460,6 +466,13 @@ EOF2
   grep -q 'put back already' "$work/err" || fail "a second undo: not explained: $(cat "$work/err")"
   nightly --undo "$work"
   [ "$status" -eq 66 ] || fail "undo of a directory of no night: status $status"
+  # A night that is not there is named as given, with why.
+  for how in --undo --finish; do
+    nightly "$how" "$work/none/2026-12-22-030000"
+    [ "$status" -eq 66 ] || fail "$how of a missing night: status $status"
+    grep -q "no such directory: $work/none/2026-12-22-030000 (" "$work/err" ||
+      fail "$how of a missing night: not named: $(cat "$work/err")"
+  done
 }
 
 finish() {

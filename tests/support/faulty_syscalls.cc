@@ -353,6 +353,14 @@ int SyncFileSystem(int fd) {
   return ::syncfs(fd);
 }
 
+int SyncFile(int fd) {
+  if (testing_support::StrikesOn(Call::kSync, fd)) {
+    errno = g_fault->error != 0 ? g_fault->error : EIO;
+    return -1;
+  }
+  return ::fsync(fd);
+}
+
 int RenameNoReplace(const char* from, const char* to) {
   return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
 }

@@ -53,6 +53,25 @@ void JobFileRecorder::Know(const std::string& path) {
   known_.push_back(std::move(known));
 }
 
+void JobFileRecorder::KnowTree(const std::string& path) {
+  Know(path);
+  platform::job::Handle dir;
+  if (platform::job::OpenDirectory(platform::job::WorkingDirectory(), path,
+                                   platform::job::Follow::kNo, &dir) != 0) {
+    return;
+  }
+  std::vector<platform::job::Entry> entries;
+  if (platform::job::ListDirectory(dir, &entries) != 0) return;
+  for (const platform::job::Entry& entry : entries) {
+    if (entry.link) continue;
+    if (entry.directory) {
+      KnowTree(path + "/" + entry.name);
+    } else {
+      Know(path + "/" + entry.name);
+    }
+  }
+}
+
 void JobFileRecorder::Made(const platform::job::Handle& at, const std::string& name) {
   platform::job::Identity identity;
   if (platform::job::DescribeIn(at, name, &identity) != 0) return;
@@ -100,6 +119,11 @@ std::vector<size_t> JobFileRecorder::SyncPoints() const {
 }
 
 JobCut JobFileRecorder::PowerCut(size_t point, const PagesKept& kept, bool names_kept) const {
+  return PowerCut(point, kept, [names_kept](size_t) { return names_kept; });
+}
+
+JobCut JobFileRecorder::PowerCut(size_t point, const PagesKept& kept,
+                                 const NamesKept& names_kept) const {
   point = std::min(point, events_.size());
   // Which of the first `point` events a later sync among them made durable: a write by a sync of
   // its file, a name by a sync of its directory, anything by a sync of the file system.
@@ -118,11 +142,23 @@ JobCut JobFileRecorder::PowerCut(size_t point, const PagesKept& kept, bool names
   std::map<uint64_t, bool> is_directory;
   std::map<uint64_t, std::string> made_as;
   std::map<uint64_t, std::string> contents;
+  // A known name in a known directory is an entry of that directory; any other known file is
+  // one of the board directory's, by its path.
+  const auto parent_of = [this](const Known& known) -> const Known* {
+    const size_t slash = known.path.rfind('/');
+    if (slash == std::string::npos) return nullptr;
+    for (const Known& dir : known_) {
+      if (dir.directory && dir.path == known.path.substr(0, slash)) return &dir;
+    }
+    return nullptr;
+  };
   for (const Known& known : known_) {
     is_directory[known.node] = known.directory;
     made_as[known.node] = known.path;
-    if (!known.directory) {
-      contents[known.node] = known.bytes;
+    if (!known.directory) contents[known.node] = known.bytes;
+    if (const Known* parent = parent_of(known); parent != nullptr) {
+      entries[parent->node][known.path.substr(parent->path.size() + 1)] = known.node;
+    } else if (!known.directory) {
       entries[root_][known.path] = known.node;
     }
   }
@@ -133,10 +169,10 @@ JobCut JobFileRecorder::PowerCut(size_t point, const PagesKept& kept, bool names
         is_directory[event.node] = event.directory;
         made_as.emplace(event.node, event.name);
         contents.emplace(event.node, std::string());
-        if (durable[i] || names_kept) entries[event.dir][event.name] = event.node;
+        if (durable[i] || names_kept(i)) entries[event.dir][event.name] = event.node;
         break;
       case JobEvent::Kind::kRename:
-        if (durable[i] || names_kept) {
+        if (durable[i] || names_kept(i)) {
           auto& names = entries[event.node];
           const auto from = names.find(event.name);
           if (from == names.end()) break;
@@ -146,7 +182,7 @@ JobCut JobFileRecorder::PowerCut(size_t point, const PagesKept& kept, bool names
         }
         break;
       case JobEvent::Kind::kRemove:
-        if (durable[i] || names_kept) entries[event.node].erase(event.name);
+        if (durable[i] || names_kept(i)) entries[event.node].erase(event.name);
         break;
       case JobEvent::Kind::kWrite: {
         if (contents.count(event.node) == 0) break;  // a file the job did not make
@@ -190,7 +226,9 @@ JobCut JobFileRecorder::PowerCut(size_t point, const PagesKept& kept, bool names
   };
   walk(root_, "");
   for (const Known& known : known_) {
-    if (known.directory && known.node != root_) walk(known.node, known.path);
+    if (known.directory && known.node != root_ && parent_of(known) == nullptr) {
+      walk(known.node, known.path);
+    }
   }
   return cut;
 }

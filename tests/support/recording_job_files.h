@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -56,6 +57,10 @@ class JobFileRecorder : public platform::job::Recorder {
   // file in the board directory itself, whose later writes are cut as the job's own are.
   void Know(const std::string& path);
 
+  // Counts the directory `path` and everything in it, each file and directory in its own
+  // directory, so that what the job renames and removes there is cut as what it makes is.
+  void KnowTree(const std::string& path);
+
   // Stops recording.
   void Stop();
 
@@ -69,6 +74,11 @@ class JobFileRecorder : public platform::job::Recorder {
   // made with). The names made, renamed and removed since their directory's last sync are lost,
   // or with `names_kept` all kept.
   JobCut PowerCut(size_t point, const PagesKept& kept, bool names_kept = false) const;
+
+  // The same, `names_kept` choosing for each name made, renamed or removed since its directory's
+  // last sync (called with its index in events()) whether the cut kept it: any mixture.
+  using NamesKept = std::function<bool(size_t event)>;
+  JobCut PowerCut(size_t point, const PagesKept& kept, const NamesKept& names_kept) const;
 
  private:
   struct Known {
