@@ -47,7 +47,7 @@ inline nightly::Paths Now() {
   return now;
 }
 
-// The job's steps on the board in the working directory, as lknightly runs them there.
+// The job's steps on the board in the working directory, as lapsekeeper-nightly runs them.
 inline nightly::Outcome Begin(std::string* night) {
   return nightly::BeginNight(platform::job::WorkingDirectory(), Now(), kBackups, night);
 }

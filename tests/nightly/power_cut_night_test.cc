@@ -107,7 +107,7 @@ class PowerCutNightTest : public testing::Test {
     }
   }
 
-  // The next job's first step, in-process as lknightly runs it.
+  // The next job's first step, in-process as lapsekeeper-nightly runs it.
   nightly::Outcome FinishCut() {
     SetClock();
     const std::string board = std::filesystem::current_path().string();
