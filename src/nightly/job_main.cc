@@ -48,10 +48,10 @@ int JobMain(int argc, char** argv) {
       platform::WriteStandardOutput("lapsekeeper-nightly " LAPSEKEEPER_VERSION "\n");
       return 0;
     case JobVerb::kNight:
-      return RunNight(options);
+      return RunNight(options, platform::job::SystemFiles());
     case JobVerb::kUndo:
     case JobVerb::kFinish:
-      return RunByHand(options);
+      return RunByHand(options, platform::job::SystemFiles());
   }
   return kExitUsage;
 }

@@ -149,7 +149,7 @@ std::string ReadNightFile(const Handle& night, const char* name) {
 
 }  // namespace
 
-int RunNight(const JobOptions& options) {
+int RunNight(const JobOptions& options, platform::job::Files& file_calls) {
   JobLog log;
   const uint32_t run_mask = platform::child::SetMask(kJobMask);
   if (Outcome owner =
@@ -158,12 +158,13 @@ int RunNight(const JobOptions& options) {
     Say(log, owner.words);
     return owner.status;
   }
-  const Handle here = platform::job::WorkingDirectory();
-  Handle board;
-  if (int error = platform::job::OpenDirectory(here, options.target, Follow::kYes, &board);
-      error != 0 || platform::job::Enter(board) != 0) {
+  const Handle here = platform::job::WorkingDirectory(file_calls);
+  Handle opened;
+  int error = platform::job::OpenDirectory(here, options.target, Follow::kYes, &opened);
+  if (error == 0) error = platform::job::Enter(opened);
+  if (error != 0) {
     Say(log, "cannot enter the board directory " + options.target + ": " +
-                 platform::job::ErrorWords(error != 0 ? error : errno) + "; nothing was run");
+                 platform::job::ErrorWords(error) + "; nothing was run");
     return kExitNoInput;
   }
   const std::string board_path = platform::WorkingDirectory();
@@ -172,16 +173,14 @@ int RunNight(const JobOptions& options) {
     return outcome.status;
   };
 
-  if (Outcome prepared = PrepareBackups(options.backups); !prepared.ok()) return fail(prepared);
-  Handle backups;
-  if (int error = platform::job::OpenDirectory(board, options.backups, Follow::kNo, &backups);
-      error != 0) {
-    return fail(Failed(kExitCannotCreate,
-                       "cannot open the directory for the copies, " + options.backups + ": " +
-                           platform::job::ErrorWords(error) + "; nothing was run"));
+  // The board and its nights, held by handle from here to the end.
+  Board board;
+  if (Outcome prepared = PrepareBackups(std::move(opened), options.backups, &board);
+      !prepared.ok()) {
+    return fail(prepared);
   }
-  if (Outcome locked = LockJob(backups, board_path); !locked.ok()) return fail(locked);
-  if (int error = OpenLog(board, options.log, &log); error != 0) {
+  if (Outcome locked = LockJob(board.backups, board_path); !locked.ok()) return fail(locked);
+  if (int error = OpenLog(board.dir, options.log, &log); error != 0) {
     return fail(Failed(kExitCannotCreate, "cannot write the log " + options.log + ": " +
                                               platform::job::ErrorWords(error) +
                                               " (it must be a file, not a link)"));
@@ -196,7 +195,7 @@ int RunNight(const JobOptions& options) {
   {
     std::string said;
     platform::child::SetMask(run_mask);
-    const Outcome finished = FinishCutNights(board, options.backups, &said);
+    const Outcome finished = FinishCutNights(board, &said);
     platform::child::SetMask(kJobMask);
     Tell(log, said);
     if (!finished.ok()) return fail(finished);
@@ -212,7 +211,7 @@ int RunNight(const JobOptions& options) {
     }
   }
   std::string night_path;
-  if (Outcome begun = BeginNight(board, now, options.backups, &night_path); !begun.ok()) {
+  if (Outcome begun = BeginNight(board, now, &night_path); !begun.ok()) {
     return fail(begun);
   }
   Night night;
@@ -221,17 +220,17 @@ int RunNight(const JobOptions& options) {
   // Refused before the run: the night's directory holds nothing worth keeping.
   const auto refuse = [&](const Outcome& outcome) {
     night = Night();
-    RemoveTree(board, night_path);
+    RemoveTree(board.backups, night_path);
     return fail(outcome);
   };
   if (Outcome opened = OpenNight(board, now, night_path, &night); !opened.ok()) {
     return refuse(opened);
   }
   Handle& night_dir = night.dir;
-  int error = platform::job::CreateFile(night_dir, files::kScreen, &screen);
+  error = platform::job::CreateFile(night_dir, files::kScreen, &screen);
   if (error == 0) error = platform::job::CreateFile(night_dir, "output.txt", &output);
   if (error != 0) {
-    return refuse(Failed(kExitCannotCreate, "cannot make the files of " + night_path + ": " +
+    return refuse(Failed(kExitCannotCreate, "cannot make the files of " + night.path + ": " +
                                                 platform::job::ErrorWords(error) +
                                                 "; nothing was run"));
   }
@@ -252,7 +251,7 @@ int RunNight(const JobOptions& options) {
   if (options.events != EventsTo::kNone) run.arguments.push_back("--events");
   run.output = &output;
   run.error = &screen;
-  run.lock = &backups;
+  run.lock = &board.backups;
   run.umask = run_mask;
   platform::child::PassSignalsOn();
   const int status = RunChild(run, log);
@@ -271,7 +270,7 @@ int RunNight(const JobOptions& options) {
     Say(log, "the run was killed (status " + std::to_string(status) +
                  "): the next lapsekeeper-nightly finishes that night first, or "
                  "lapsekeeper-nightly --finish " +
-                 ShellQuoted(board_path + "/" + night_path));
+                 ShellQuoted(board_path + "/" + night.path));
   } else if (Outcome after = lost ? Done() : CopyAfter(night, status); !after.ok()) {
     Say(log, after.words);
     lost = true;
@@ -287,7 +286,7 @@ int RunNight(const JobOptions& options) {
 
   // Old nights go only after a night that completed, and never the newest few.
   if (status == 0 && options.keep_days) {
-    if (Outcome pruned = PruneNights(board, options.backups, *options.keep_days); !pruned.ok()) {
+    if (Outcome pruned = PruneNights(board, *options.keep_days); !pruned.ok()) {
       Say(log, pruned.words);
     }
   }
@@ -311,13 +310,13 @@ int RunNight(const JobOptions& options) {
   }
   if (status != 0) {
     Say(log, "lapsekeeper ended with status " + std::to_string(status) + " in " + board_path +
-                 "; the screen is in " + options.log + ", the copies in " + night_path);
+                 "; the screen is in " + options.log + ", the copies in " + night.path);
     return status;
   }
   return lost ? kExitCannotCreate : 0;
 }
 
-int RunByHand(const JobOptions& options) {
+int RunByHand(const JobOptions& options, platform::job::Files& file_calls) {
   JobLog none;
   const uint32_t run_mask = platform::child::SetMask(kJobMask);
   const auto fail = [&](const Outcome& outcome) {
@@ -340,7 +339,7 @@ int RunByHand(const JobOptions& options) {
       !owner.ok()) {
     return fail(owner);
   }
-  const Handle here = platform::job::WorkingDirectory();
+  const Handle here = platform::job::WorkingDirectory(file_calls);
   Handle night_dir;
   Handle backups;
   int error = platform::job::OpenDirectory(here, options.target, Follow::kYes, &night_dir);
@@ -359,7 +358,9 @@ int RunByHand(const JobOptions& options) {
   }
   if (Outcome locked = LockJob(backups, board_path); !locked.ok()) return fail(locked);
   Night night;
-  if (Outcome opened = OpenNightByHand(options.target, &night); !opened.ok()) return fail(opened);
+  if (Outcome opened = OpenNightByHand(here, options.target, &night); !opened.ok()) {
+    return fail(opened);
+  }
   Outcome done;
   if (options.verb == JobVerb::kUndo) {
     if (!options.dry_run) platform::child::SetMask(run_mask);

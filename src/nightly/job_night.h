@@ -5,13 +5,15 @@
 #pragma once
 
 #include "nightly/job_options.h"
+#include "platform/job_files.h"
 
 namespace nightly {
 
 // The night of the board `options.target`; its exit status (the run's, or the job's own).
-int RunNight(const JobOptions& options);
+// Every file call goes through `file_calls`.
+int RunNight(const JobOptions& options, platform::job::Files& file_calls);
 
 // --undo and --finish of the night `options.target`; the exit status.
-int RunByHand(const JobOptions& options);
+int RunByHand(const JobOptions& options, platform::job::Files& file_calls);
 
 }  // namespace nightly

@@ -129,13 +129,15 @@ void SetPaths(const Paths& now, Night* night) {
 
 }  // namespace
 
-Outcome OpenNight(const Handle& board, const Paths& now, const std::string& path, Night* night) {
+Outcome OpenNight(const Board& board, const Paths& now, const std::string& name, Night* night) {
+  const std::string path = board.backups_name + "/" + name;
   Handle dir;
-  if (int error = platform::job::OpenDirectory(board, path, Follow::kNo, &dir); error != 0) {
+  if (int error = platform::job::OpenDirectory(board.backups, name, Follow::kNo, &dir);
+      error != 0) {
     return NoNight(path, error);
   }
   Handle held;
-  if (int error = platform::job::OpenDirectory(board, ".", Follow::kYes, &held); error != 0) {
+  if (int error = platform::job::OpenDirectory(board.dir, ".", Follow::kYes, &held); error != 0) {
     return Failed(kExitNoInput, "cannot open the board directory of " + path + ": " + Words(error));
   }
   if (Outcome taken = TakeNight(std::move(held), std::move(dir), path, night); !taken.ok()) {
@@ -145,11 +147,9 @@ Outcome OpenNight(const Handle& board, const Paths& now, const std::string& path
   return Done();
 }
 
-Outcome OpenNightByHand(const std::string& path, Night* night) {
+Outcome OpenNightByHand(const Handle& here, const std::string& path, Night* night) {
   Handle dir;
-  if (int error =
-          platform::job::OpenDirectory(platform::job::WorkingDirectory(), path, Follow::kNo, &dir);
-      error != 0) {
+  if (int error = platform::job::OpenDirectory(here, path, Follow::kNo, &dir); error != 0) {
     return NoNight(path, error);
   }
   // The board is the directory that holds the night's backups directory, wherever it was made.

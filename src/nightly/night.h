@@ -74,6 +74,15 @@ bool ReadPaths(std::string_view bytes, Paths* paths);
 // The last part of a host name: "SUBSLOG.CLR" of "news/SUBSLOG.CLR".
 std::string LastPart(std::string_view name);
 
+// A board as the job holds it from start to end: the board directory and its directory of the
+// nights, each opened once, by handle, the latter never through a link. Every night of the job's
+// is looked up in `backups` by its one name, never by a path.
+struct Board {
+  platform::job::Handle dir;
+  platform::job::Handle backups;
+  std::string backups_name;  // "backups", as the lines name it
+};
+
 struct Night {
   std::string path;  // as given, for the lines
   platform::job::Handle board;
@@ -84,15 +93,15 @@ struct Night {
   std::string report_name;  // the report's name in the output directory
 };
 
-// Opens the night `path` (relative to `board`, or from the root), one of the job's own, on the
-// board `board` whose paths are `now`, and enters the board directory. Fails with 66, naming
-// the night as given, when there is no such directory or it is no night of the job's.
-Outcome OpenNight(const platform::job::Handle& board, const Paths& now, const std::string& path,
-                  Night* night);
+// Opens the night `name` in the board's backups directory, one of the job's own, on the board
+// whose paths are `now`, and enters the board directory. Fails with 66, naming the night as
+// backups/NAME, when there is no such directory or it is no night of the job's.
+Outcome OpenNight(const Board& board, const Paths& now, const std::string& name, Night* night);
 
-// Opens the night `path` given by hand (relative to the working directory): its board is the
-// directory that holds its backups directory, whose paths are found as BoardPathsNow finds them.
-Outcome OpenNightByHand(const std::string& path, Night* night);
+// Opens the night `path` given by hand, relative to `here` (the working directory): its board is
+// the directory that holds its backups directory, whose paths are found as BoardPathsNow finds
+// them.
+Outcome OpenNightByHand(const platform::job::Handle& here, const std::string& path, Night* night);
 
 // Refuses with 65 a night whose recorded paths are not the board's now (its settings changed
 // since, or the night's files were changed), with `doing` in the line ("nothing was put back").

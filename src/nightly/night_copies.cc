@@ -82,7 +82,7 @@ Outcome NoticesTonight(std::string_view members, const std::vector<platform::Dat
 
 }  // namespace
 
-Outcome PrepareBackups(const std::string& backups) {
+Outcome PrepareBackups(Handle board, const std::string& backups, Board* held) {
   // A night belongs to the board that holds its backups directory: that is how --undo and
   // --finish find the board, and no other board's job ever finds its nights.
   if (backups.empty() || backups == "." || backups == ".." ||
@@ -91,7 +91,6 @@ Outcome PrepareBackups(const std::string& backups) {
                                          ", must be a directory in the board directory, named "
                                          "without a /; nothing was run");
   }
-  const Handle board = platform::job::WorkingDirectory();
   int error = platform::job::MakeDirectory(board, backups);
   Handle dir;
   if (error == 0 || error == EEXIST) {
@@ -113,15 +112,15 @@ Outcome PrepareBackups(const std::string& backups) {
     return Failed(kExitCannotCreate,
                   BackupsWords("use", backups, error) + owner + "; nothing was run");
   }
+  held->dir = std::move(board);
+  held->backups = std::move(dir);
+  held->backups_name = backups;
   return Done();
 }
 
-Outcome BeginNight(const Handle& board, const Paths& now, const std::string& backups,
-                   std::string* night) {
-  Handle dir;
-  if (int error = platform::job::OpenDirectory(board, backups, Follow::kNo, &dir); error != 0) {
-    return Failed(kExitCannotCreate, BackupsWords("open", backups, error) + "; nothing was run");
-  }
+Outcome BeginNight(const Board& board, const Paths& now, std::string* night) {
+  const Handle& dir = board.backups;
+  const std::string& backups = board.backups_name;
   const std::string stamp = Stamp();
   std::string name = stamp;
   int error = platform::job::MakeDirectory(dir, name);
@@ -144,7 +143,7 @@ Outcome BeginNight(const Handle& board, const Paths& now, const std::string& bac
     return Failed(kExitCannotCreate, "cannot make the directory " + backups + "/" + name +
                                          " for the copies: " + Words(error) + "; nothing was run");
   }
-  *night = backups + "/" + name;
+  *night = name;
   return Done();
 }
 

@@ -10,17 +10,16 @@
 
 namespace nightly {
 
-// Makes `backups`, one name in the board directory (the working one), when it is missing and
-// checks that the job can use it: a directory of its own, not a link. 73 with why otherwise,
-// also for a name with a "/": the board of a night is the directory that holds its backups.
-Outcome PrepareBackups(const std::string& backups);
+// Makes the board's directory of the nights, `backups` in `board`, when it is missing, opens it,
+// never through a link, and checks that the job can use it, holding both in `*held`. 73 with why
+// otherwise, also for a name that is not one name in the board directory.
+Outcome PrepareBackups(platform::job::Handle board, const std::string& backups, Board* held);
 
-// Makes a directory of tonight's in `backups` of `board`, named by the clock (YYYY-MM-DD-HHMMSS,
-// then .2, .3 for another night in the same second), with the file that marks it the job's own
-// and `paths`, the board's paths `now`, and sets `*night` to its name as `backups/NAME`. 73 with
-// why when it cannot.
-Outcome BeginNight(const platform::job::Handle& board, const Paths& now, const std::string& backups,
-                   std::string* night);
+// Makes a directory of tonight's in the board's backups directory, named by the clock
+// (YYYY-MM-DD-HHMMSS, then .2, .3 for another night in the same second), with the file that marks
+// it the job's own and `paths`, the board's paths `now`, and sets `*night` to its name there. 73
+// with why when it cannot.
+Outcome BeginNight(const Board& board, const Paths& now, std::string* night);
 
 // The copies from before the run, for a run with the limit `max_lapses` (as the job passes it,
 // empty for none): the member file (under its lock: 75 while another holds it), the settings, the

@@ -256,15 +256,13 @@ Outcome FinishNight(Night& night, std::string* said) {
   return Done();
 }
 
-Outcome FinishCutNights(const Handle& board, const std::string& backups, std::string* said) {
+Outcome FinishCutNights(const Board& board, std::string* said) {
   // The board's paths are found only once a night needs work: with none, a board whose settings
   // are missing meets them missing in tonight's run instead.
   const Paths unknown;
-  Handle dir;
+  const std::string& backups = board.backups_name;
   std::vector<platform::job::Entry> entries;
-  int error = platform::job::OpenDirectory(board, backups, Follow::kNo, &dir);
-  if (error == 0) error = platform::job::ListDirectory(dir, &entries);
-  if (error != 0) {
+  if (int error = platform::job::ListDirectory(board.backups, &entries); error != 0) {
     return Failed(kExitCannotCreate, BackupsWords("list", backups, error) + "; nothing was run");
   }
   std::vector<std::string> names;
@@ -274,6 +272,7 @@ Outcome FinishCutNights(const Handle& board, const std::string& backups, std::st
   // The names are the nights' times: in their order, the oldest night first.
   std::sort(names.begin(), names.end());
   struct Found {
+    std::string name;
     std::string path;
     NightState state;
     int status;
@@ -283,7 +282,7 @@ Outcome FinishCutNights(const Handle& board, const std::string& backups, std::st
   for (const std::string& name : names) {
     const std::string path = backups + "/" + name;
     Night night;
-    if (Outcome opened = OpenNight(board, unknown, path, &night); !opened.ok()) {
+    if (Outcome opened = OpenNight(board, unknown, name, &night); !opened.ok()) {
       // A directory with no `began` and no whole marker is no night of the job's, or one whose
       // run never began, cut before its marker was on disk; one that cannot be opened, or that
       // began, is never passed over.
@@ -298,7 +297,7 @@ Outcome FinishCutNights(const Handle& board, const std::string& backups, std::st
     }
     int status = 0;
     const NightState state = StateOf(night, &status);
-    nights.push_back({path, state, status});
+    nights.push_back({name, path, state, status});
     if (state == NightState::kEnded || state == NightState::kRan) last_ended = nights.size();
   }
   Paths now;
@@ -319,7 +318,7 @@ Outcome FinishCutNights(const Handle& board, const std::string& backups, std::st
       found_now = true;
     }
     Night night;
-    if (Outcome opened = OpenNight(board, now, found.path, &night); !opened.ok()) return opened;
+    if (Outcome opened = OpenNight(board, now, found.name, &night); !opened.ok()) return opened;
     Outcome done;
     if (found.state == NightState::kRan) {
       // Its run ended, and the job died before it took the copies from after: the run is never

@@ -37,11 +37,11 @@ bool DaysBetween(std::string_view from, std::string_view to, int64_t* days) {
   return true;
 }
 
-Outcome PruneNights(const Handle& board, const std::string& backups, int64_t keep_days) {
-  Handle dir;
+Outcome PruneNights(const Board& board, int64_t keep_days) {
+  const Handle& dir = board.backups;
+  const std::string& backups = board.backups_name;
   std::vector<platform::job::Entry> entries;
-  int error = platform::job::OpenDirectory(board, backups, Follow::kNo, &dir);
-  if (error == 0) error = platform::job::ListDirectory(dir, &entries);
+  int error = platform::job::ListDirectory(dir, &entries);
   if (error != 0) {
     return Failed(kExitCannotCreate,
                   BackupsWords("open", backups, error) + ", to remove old nights");

@@ -24,11 +24,10 @@ constexpr char kPruningMark[] = ".pruning-";
 // false for a text that does not start with a date the program takes.
 bool DaysBetween(std::string_view from, std::string_view to, int64_t* days);
 
-// Removes what a cut left of earlier removals, then the nights in `backups` of `board` more than
+// Removes what a cut left of earlier removals, then the nights of `board` more than
 // `keep_days` days older than today, but the newest kNewestNightsKept nights, any night whose
 // copies from after are not all taken (but one older than a later night that ran, which is
 // never finished), and anything not a night of the job's.
-Outcome PruneNights(const platform::job::Handle& board, const std::string& backups,
-                    int64_t keep_days);
+Outcome PruneNights(const Board& board, int64_t keep_days);
 
 }  // namespace nightly

@@ -3,6 +3,11 @@
 // the job holds open, the last part never followed unless asked, so that a link planted at a name
 // the job makes or removes is refused rather than written through. Every call returns 0 or the
 // errno of what failed; ErrorWords turns it into the system's words.
+//
+// The calls are one small interface, Files: the system's (SystemFiles) and the tests' own, such
+// as the recorder that wraps the system's to build what a power cut leaves. Each Handle belongs
+// to the Files that opened it, and a call on a handle goes to that Files: the job holds its board
+// and its night by handle, so that everything it does reaches the Files it started from.
 #pragma once
 
 #include <cstdint>
@@ -12,12 +17,14 @@
 
 namespace platform::job {
 
-// An open descriptor, closed when it goes.
+class Files;
+
+// An open descriptor of one Files, closed when it goes.
 class Handle {
  public:
   Handle() = default;
-  explicit Handle(int fd) : fd_(fd) {}
-  Handle(Handle&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  Handle(int fd, Files* files) : fd_(fd), files_(files) {}
+  Handle(Handle&& other) noexcept : fd_(other.fd_), files_(other.files_) { other.fd_ = -1; }
   Handle& operator=(Handle&& other) noexcept;
   Handle(const Handle&) = delete;
   Handle& operator=(const Handle&) = delete;
@@ -25,11 +32,16 @@ class Handle {
 
   int fd() const { return fd_; }
   bool open() const { return fd_ >= 0; }
+  // The Files the calls on this handle go to.
+  Files& files() const { return *files_; }
+  // Hands the handle to `files`, which wraps the one that opened it.
+  void Adopt(Files* files) { files_ = files; }
   // Closes now; returns what close returned (0 or its errno).
   int Close();
 
  private:
   int fd_ = -1;
+  Files* files_ = nullptr;
 };
 
 // What an open file is, asked of its descriptor.
@@ -47,75 +59,134 @@ struct Identity {
 
 enum class Follow : uint8_t { kNo, kYes };
 
-// The working directory, for names relative to it.
-Handle WorkingDirectory();
-
-// Opens the directory `name` within `at`. With Follow::kNo a link there is refused (ELOOP or
-// ENOTDIR), whatever it leads to.
-int OpenDirectory(const Handle& at, const std::string& name, Follow follow, Handle* dir);
-
-// Makes the directory `name` in `at`, for the job's user alone; EEXIST when a name is there.
-int MakeDirectory(const Handle& at, const std::string& name);
-
-// Opens the existing regular file `name` in `at` for reading, or for reading and writing; a link
-// at the name is followed only with Follow::kYes; anything but a regular file is refused with
-// EINVAL, and the open never waits for a FIFO.
-int OpenFile(const Handle& at, const std::string& name, Follow follow, bool write, Handle* file);
-
-// Creates `name` in `at` new, for the job's user alone (`mode` 0600 unless given); EEXIST when
-// any name, a link included, is there.
-int CreateFile(const Handle& at, const std::string& name, Handle* file, uint32_t mode = 0600);
-
-// Opens `name` in `at` for appending, making it if missing; a link or anything but a regular
-// file is refused.
-int OpenAppend(const Handle& at, const std::string& name, Handle* file);
-
-int Describe(const Handle& file, Identity* identity);
-int DescribeIn(const Handle& at, const std::string& name, Identity* identity);  // not followed
-
-// The whole file from its start; its bytes at `offset`; written at `offset`; appended.
-int ReadAll(const Handle& file, std::string* bytes);
-int WriteAt(const Handle& file, uint64_t offset, std::string_view bytes);
-int Append(const Handle& file, std::string_view bytes);
-
-// Makes what was written to the file, or the entries made and removed in the directory, durable.
-int Sync(const Handle& file_or_directory);
-
-// Makes everything written to the file system that holds `file_or_directory` durable, every file
-// and directory entry at once: one call for a step that wrote thousands of files.
-int SyncFileSystem(const Handle& file_or_directory);
-
-// Gives the open file the permission bits `mode`, whatever the umask let its creation have.
-int SetMode(const Handle& file, uint32_t mode);
-
-// 0 when the process may make and remove names in the directory; EACCES or EROFS otherwise.
-int CheckWritable(const Handle& dir);
-
-// Gives `from` in `at` the name `to` there, replacing a file of that name (never following it).
-int Rename(const Handle& at, const std::string& from, const std::string& to);
-int Remove(const Handle& at, const std::string& name);
-int RemoveDirectory(const Handle& at, const std::string& name);
-
 struct Entry {
   std::string name;
   bool directory = false;  // as the directory tells, never following a link
   bool link = false;
 };
 
-// The names of `dir` but "." and "..", in no set order.
-int ListDirectory(const Handle& dir, std::vector<Entry>* entries);
+class Files {
+ public:
+  virtual ~Files() = default;
 
-// Locks the open file for writing, whole, without waiting (the lock the run and the member file
-// tool take); EAGAIN, with `*holder` its process where the system tells, when another holds it.
-int LockExclusive(const Handle& file, int64_t* holder);
+  // The working directory, for names relative to it.
+  virtual int WorkingDirectory(Handle* dir) = 0;
+  // Opens the directory `name` within `at`. With Follow::kNo a link there is refused (ELOOP or
+  // ENOTDIR), whatever it leads to.
+  virtual int OpenDirectory(const Handle& at, const std::string& name, Follow follow,
+                            Handle* dir) = 0;
+  // Makes the directory `name` in `at`, for the job's user alone; EEXIST when a name is there.
+  virtual int MakeDirectory(const Handle& at, const std::string& name) = 0;
+  // Opens the existing regular file `name` in `at` for reading, or for reading and writing; a
+  // link at the name is followed only with Follow::kYes; anything but a regular file is refused
+  // with EINVAL, and the open never waits for a FIFO.
+  virtual int OpenFile(const Handle& at, const std::string& name, Follow follow, bool write,
+                       Handle* file) = 0;
+  // Creates `name` in `at` new, with `mode`; EEXIST when any name, a link included, is there.
+  virtual int CreateFile(const Handle& at, const std::string& name, uint32_t mode,
+                         Handle* file) = 0;
+  // Opens `name` in `at` for appending, making it if missing; a link or anything but a regular
+  // file is refused.
+  virtual int OpenAppend(const Handle& at, const std::string& name, Handle* file) = 0;
+  virtual int Describe(const Handle& file, Identity* identity) = 0;
+  virtual int DescribeIn(const Handle& at, const std::string& name, Identity* identity) = 0;
+  // The whole file from its start; written at `offset`; appended.
+  virtual int ReadAll(const Handle& file, std::string* bytes) = 0;
+  virtual int WriteAt(const Handle& file, uint64_t offset, std::string_view bytes) = 0;
+  virtual int Append(const Handle& file, std::string_view bytes) = 0;
+  // Makes what was written to the file, or the entries made and removed in the directory,
+  // durable; with `file_system`, everything written to the file system that holds it, every file
+  // and directory entry at once: one call for a step that wrote thousands of files.
+  virtual int Sync(const Handle& file_or_directory, bool file_system) = 0;
+  // Gives the open file the permission bits `mode`, whatever the umask let its creation have.
+  virtual int SetMode(const Handle& file, uint32_t mode) = 0;
+  // 0 when the process may make and remove names in the directory; EACCES or EROFS otherwise.
+  virtual int CheckWritable(const Handle& dir) = 0;
+  // Gives `from` in `at` the name `to` there, replacing a file of that name (never following it).
+  virtual int Rename(const Handle& at, const std::string& from, const std::string& to) = 0;
+  // Removes the file, or with `directory` the empty directory, `name` of `at`.
+  virtual int Remove(const Handle& at, const std::string& name, bool directory) = 0;
+  // The names of `dir` but "." and "..", in no set order.
+  virtual int ListDirectory(const Handle& dir, std::vector<Entry>* entries) = 0;
+  // Locks without waiting: the open file for writing, whole, as the run and the member file tool
+  // lock the member file (fcntl), with `*holder` the holder's process where the system tells; or
+  // with `directory` the open directory, as the run, lkusers and the job lock the board (flock).
+  // EAGAIN when another holds it. A directory's lock lasts while any descriptor of that open
+  // directory does, a child's inherited one among them.
+  virtual int Lock(const Handle& file_or_directory, bool directory, int64_t* holder) = 0;
+  // Makes `dir` the working directory.
+  virtual int Enter(const Handle& dir) = 0;
+};
 
-// Locks the open directory for the nightly job alone (flock, exclusive), without waiting; EAGAIN
-// when another process holds it. The lock lasts while any descriptor of this open directory
-// does, a child's inherited one among them.
-int LockDirectory(const Handle& dir);
+// The system's file calls.
+Files& SystemFiles();
 
-// Makes `dir` the working directory.
-int Enter(const Handle& dir);
+// The working directory, of `files`.
+Handle WorkingDirectory(Files& files = SystemFiles());
+
+// The calls on a handle, each made through the Files it belongs to.
+inline int OpenDirectory(const Handle& at, const std::string& name, Follow follow, Handle* dir) {
+  return at.files().OpenDirectory(at, name, follow, dir);
+}
+inline int MakeDirectory(const Handle& at, const std::string& name) {
+  return at.files().MakeDirectory(at, name);
+}
+inline int OpenFile(const Handle& at, const std::string& name, Follow follow, bool write,
+                    Handle* file) {
+  return at.files().OpenFile(at, name, follow, write, file);
+}
+// For the job's user alone (0600) unless `mode` is given.
+inline int CreateFile(const Handle& at, const std::string& name, Handle* file,
+                      uint32_t mode = 0600) {
+  return at.files().CreateFile(at, name, mode, file);
+}
+inline int OpenAppend(const Handle& at, const std::string& name, Handle* file) {
+  return at.files().OpenAppend(at, name, file);
+}
+inline int Describe(const Handle& file, Identity* identity) {
+  return file.files().Describe(file, identity);
+}
+// Not followed.
+inline int DescribeIn(const Handle& at, const std::string& name, Identity* identity) {
+  return at.files().DescribeIn(at, name, identity);
+}
+inline int ReadAll(const Handle& file, std::string* bytes) {
+  return file.files().ReadAll(file, bytes);
+}
+inline int WriteAt(const Handle& file, uint64_t offset, std::string_view bytes) {
+  return file.files().WriteAt(file, offset, bytes);
+}
+inline int Append(const Handle& file, std::string_view bytes) {
+  return file.files().Append(file, bytes);
+}
+inline int Sync(const Handle& file_or_directory) {
+  return file_or_directory.files().Sync(file_or_directory, false);
+}
+inline int SyncFileSystem(const Handle& file_or_directory) {
+  return file_or_directory.files().Sync(file_or_directory, true);
+}
+inline int SetMode(const Handle& file, uint32_t mode) { return file.files().SetMode(file, mode); }
+inline int CheckWritable(const Handle& dir) { return dir.files().CheckWritable(dir); }
+inline int Rename(const Handle& at, const std::string& from, const std::string& to) {
+  return at.files().Rename(at, from, to);
+}
+inline int Remove(const Handle& at, const std::string& name) {
+  return at.files().Remove(at, name, false);
+}
+inline int RemoveDirectory(const Handle& at, const std::string& name) {
+  return at.files().Remove(at, name, true);
+}
+inline int ListDirectory(const Handle& dir, std::vector<Entry>* entries) {
+  return dir.files().ListDirectory(dir, entries);
+}
+inline int LockExclusive(const Handle& file, int64_t* holder) {
+  return file.files().Lock(file, false, holder);
+}
+inline int LockDirectory(const Handle& dir) {
+  int64_t holder = 0;
+  return dir.files().Lock(dir, true, &holder);
+}
+inline int Enter(const Handle& dir) { return dir.files().Enter(dir); }
 
 // The system's words for `error` ("Permission denied").
 std::string ErrorWords(int error);
@@ -123,23 +194,5 @@ std::string ErrorWords(int error);
 // The user the process runs as; the name of user `id`, or its number when it has none.
 uint32_t UserId();
 std::string UserName(uint32_t id);
-
-// Told of each change the calls above have made on disk, once made, so that a test can build
-// what a power cut at any point of the job's file work leaves. The programs install none.
-class Recorder {
- public:
-  virtual ~Recorder() = default;
-  // A file or directory `name` made new in `at`.
-  virtual void Made(const Handle& at, const std::string& name) = 0;
-  virtual void Wrote(const Handle& file, uint64_t offset, std::string_view bytes) = 0;
-  virtual void Renamed(const Handle& at, const std::string& from, const std::string& to) = 0;
-  // A file or an empty directory removed.
-  virtual void Removed(const Handle& at, const std::string& name) = 0;
-  // Sync of the file or directory, or with `file_system` SyncFileSystem through it.
-  virtual void Synced(const Handle& file_or_directory, bool file_system) = 0;
-};
-
-// Installs `recorder` (nullptr for none) for every call after.
-void SetRecorder(Recorder* recorder);
 
 }  // namespace platform::job

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// What the job's power-cut tests share: the night's clock, and the board's own files told from the
-// job's backups among the files of the board directory.
+// What the job's tests share: the night's clock, the board's own files told from the job's backups
+// among the files of the board directory, and the job's steps on the board.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include "nightly/night.h"
 #include "nightly/night_copies.h"
 #include "nightly/night_finish.h"
+#include "nightly/night_prune.h"
 #include "support/board.h"
 #include "support/fake_clock.h"
 
@@ -47,16 +48,42 @@ inline nightly::Paths Now() {
   return now;
 }
 
-// The job's steps on the board in the working directory, as lapsekeeper-nightly runs them.
-inline nightly::Outcome Begin(std::string* night) {
-  return nightly::BeginNight(platform::job::WorkingDirectory(), Now(), kBackups, night);
+// The job's steps on the board in the working directory, as lapsekeeper-nightly runs them, every
+// file call through `files`: the system's, or a recorder that wraps them. A night is named by its
+// path from the board directory, backups/NAME.
+inline nightly::Outcome Prepare(platform::job::Files& files = platform::job::SystemFiles()) {
+  nightly::Board board;
+  return nightly::PrepareBackups(platform::job::WorkingDirectory(files), kBackups, &board);
 }
-inline nightly::Outcome Open(const std::string& path, nightly::Night* night) {
-  return nightly::OpenNight(platform::job::WorkingDirectory(), Now(), path, night);
+inline nightly::Board Held(platform::job::Files& files = platform::job::SystemFiles()) {
+  nightly::Board board;
+  const nightly::Outcome held =
+      nightly::PrepareBackups(platform::job::WorkingDirectory(files), kBackups, &board);
+  EXPECT_TRUE(held.ok()) << held.words;
+  return board;
 }
-inline nightly::Outcome FinishCutNights() {
+inline nightly::Outcome Begin(std::string* night,
+                              platform::job::Files& files = platform::job::SystemFiles()) {
+  std::string name;
+  const nightly::Outcome begun = nightly::BeginNight(Held(files), Now(), &name);
+  *night = std::string(kBackups) + "/" + name;
+  return begun;
+}
+inline nightly::Outcome Open(const std::string& path, nightly::Night* night,
+                             platform::job::Files& files = platform::job::SystemFiles()) {
+  const std::string name = path.substr(path.find('/') + 1);
+  return nightly::OpenNight(Held(files), Now(), name, night);
+}
+inline nightly::Outcome OpenByHand(const std::string& path, nightly::Night* night,
+                                   platform::job::Files& files = platform::job::SystemFiles()) {
+  return nightly::OpenNightByHand(platform::job::WorkingDirectory(files), path, night);
+}
+inline nightly::Outcome FinishCutNights(platform::job::Files& files = platform::job::SystemFiles()) {
   std::string said;
-  return nightly::FinishCutNights(platform::job::WorkingDirectory(), kBackups, &said);
+  return nightly::FinishCutNights(Held(files), &said);
+}
+inline nightly::Outcome Prune(platform::job::Files& files = platform::job::SystemFiles()) {
+  return nightly::PruneNights(Held(files), 30);
 }
 
 }  // namespace nightly_test

@@ -25,7 +25,7 @@ TEST(NightCopiesTest, WhileAnotherHoldsTheBoardDirectoryNothingIsCopied) {
                              testing_support::MemberFileBytes({testing_support::MakeMember(
                                  "Ann Lee", 300, testing_support::PackedDate(2026, 12, 1))}));
   testing_support::WriteFile("LKEEP.CFG", testing_support::StandardConfig());
-  ASSERT_TRUE(nightly::PrepareBackups("backups").ok());
+  ASSERT_TRUE(nightly_test::Prepare().ok());
   std::string path;
   ASSERT_TRUE(nightly_test::Begin(&path).ok());
   const auto night_files = testing_support::FilesUnder(path);
@@ -58,12 +58,14 @@ TEST(NightCopiesTest, WhileAnotherHoldsTheBoardDirectoryNothingIsCopied) {
 TEST(NightCopies, TheBackupsDirectoryIsOneNameInTheBoardDirectory) {
   testing_support::TempBoard board;
   for (const char* backups : {"", ".", "..", "../elsewhere", "/tmp", "a/backups", "backups/"}) {
-    const nightly::Outcome refused = nightly::PrepareBackups(backups);
+    nightly::Board held;
+    const nightly::Outcome refused =
+        nightly::PrepareBackups(platform::job::WorkingDirectory(), backups, &held);
     EXPECT_EQ(refused.status, nightly::kExitCannotCreate) << backups;
     EXPECT_NE(refused.words.find("named without a /"), std::string::npos) << refused.words;
   }
   EXPECT_TRUE(testing_support::ListDir(".").empty());
-  EXPECT_TRUE(nightly::PrepareBackups("backups").ok());
+  EXPECT_TRUE(nightly_test::Prepare().ok());
 }
 
 }  // namespace

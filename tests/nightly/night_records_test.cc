@@ -83,7 +83,7 @@ class NightRecordsTest : public testing::Test {
                 platform::DateReading run = {2026, 12, 22}, bool copies_after = true) {
     testing_support::SetFakeDate(copies);
     testing_support::SetFakeTimes({{3, 0, 0, 0}});
-    ASSERT_TRUE(nightly::PrepareBackups(kBackups).ok());
+    ASSERT_TRUE(nightly_test::Prepare().ok());
     ASSERT_TRUE(nightly_test::Begin(&night_).ok());
     {
       nightly::Night night;
@@ -119,16 +119,16 @@ class NightRecordsTest : public testing::Test {
 
   // --undo and --finish of the night, as given by hand from the board directory, and the next
   // job's finishing of cut nights.
-  nightly::Outcome Undo() {
+  nightly::Outcome Undo(platform::job::Files& files = platform::job::SystemFiles()) {
     nightly::Night night;
-    nightly::Outcome outcome = nightly::OpenNightByHand(night_, &night);
+    nightly::Outcome outcome = nightly_test::OpenByHand(night_, &night, files);
     if (outcome.ok()) outcome = nightly::UndoNight(night, false);
     fs::current_path(board_);
     return outcome;
   }
-  nightly::Outcome Finish() {
+  nightly::Outcome Finish(platform::job::Files& files = platform::job::SystemFiles()) {
     nightly::Night night;
-    nightly::Outcome outcome = nightly::OpenNightByHand(night_, &night);
+    nightly::Outcome outcome = nightly_test::OpenByHand(night_, &night, files);
     std::string said;
     if (outcome.ok()) outcome = nightly::FinishNight(night, &said);
     fs::current_path(board_);
@@ -365,7 +365,7 @@ TEST_F(NightRecordsTest, AMissingNightIsNamedAsGiven) {
   for (const std::string& path : {std::string("backups/2026-12-22-030000"),
                                   std::string("../rootonly/none/2026-12-22-030000")}) {
     nightly::Night night;
-    const nightly::Outcome opened = nightly::OpenNightByHand(path, &night);
+    const nightly::Outcome opened = nightly_test::OpenByHand(path, &night);
     EXPECT_EQ(opened.status, nightly::kExitNoInput);
     EXPECT_EQ(opened.words.rfind("no such directory: " + path + " (", 0), 0u) << opened.words;
   }
@@ -406,29 +406,30 @@ TEST_F(NightRecordsTest, WhenASyncOfTheJobsFailsItsStepFailsAndRecordsNothing) {
                             size_t* asked) {
     MakeBoard();
     nightly::Night night;
+    testing_support::JobFileRecorder recorder;
     if (step == kBefore) {
       testing_support::SetFakeDate({2026, 12, 22});
-      EXPECT_TRUE(nightly::PrepareBackups(kBackups).ok());
+      EXPECT_TRUE(nightly_test::Prepare().ok());
       EXPECT_TRUE(nightly_test::Begin(&night_).ok());
-      EXPECT_TRUE(nightly_test::Open(night_, &night).ok());
+      EXPECT_TRUE(nightly_test::Open(night_, &night, recorder).ok());
     } else {
       RunNight({2026, 12, 22}, {2026, 12, 22}, step != kAfter);
       if (step == kAfter) {
-        EXPECT_TRUE(nightly_test::Open(night_, &night).ok());
+        EXPECT_TRUE(nightly_test::Open(night_, &night, recorder).ok());
       }
       if (step == kFinish) CutTheNight();
     }
     const size_t start = syncs();
-    testing_support::JobFileRecorder recorder;
+    const size_t recorded = recorder.SyncPoints().size();
     if (fault != nullptr) testing_support::ArmFault(*fault);
     const nightly::Outcome outcome = step == kBefore   ? nightly::CopyBefore(night, "")
                                      : step == kAfter  ? nightly::CopyAfter(night, 0)
-                                     : step == kFinish ? Finish()
-                                                       : Undo();
+                                     : step == kFinish ? Finish(recorder)
+                                                       : Undo(recorder);
     const bool struck = testing_support::FaultStruck();
     testing_support::DisarmFaults();
     recorder.Stop();
-    *asked = recorder.SyncPoints().size();
+    *asked = recorder.SyncPoints().size() - recorded;
     EXPECT_TRUE(fault == nullptr || struck);
     *made = syncs() - start;
     return outcome;

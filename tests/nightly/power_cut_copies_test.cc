@@ -60,14 +60,14 @@ std::vector<input::MemberRecord> Board() {
   return members;
 }
 
-// The job's steps before the run, as lapsekeeper-nightly orders them.
-void JobStepsBefore(std::string* night_path_out) {
-  ASSERT_TRUE(nightly::PrepareBackups(kBackups).ok());
-  ASSERT_TRUE(nightly_test::FinishCutNights().ok());
+// The job's steps before the run, as lapsekeeper-nightly orders them, through `files`.
+void JobStepsBefore(std::string* night_path_out, platform::job::Files& files) {
+  ASSERT_TRUE(nightly_test::Prepare(files).ok());
+  ASSERT_TRUE(nightly_test::FinishCutNights(files).ok());
   std::string& night_path = *night_path_out;
-  ASSERT_TRUE(nightly_test::Begin(&night_path).ok());
+  ASSERT_TRUE(nightly_test::Begin(&night_path, files).ok());
   nightly::Night night;
-  ASSERT_TRUE(nightly_test::Open(night_path, &night).ok());
+  ASSERT_TRUE(nightly_test::Open(night_path, &night, files).ok());
   const nightly::Outcome copied = nightly::CopyBefore(night, "");
   ASSERT_TRUE(copied.ok()) << copied.words;
 }
@@ -82,7 +82,7 @@ class PowerCutCopiesTest : public testing::Test {
     testing_support::WriteFile("1.CLR", "an earlier notice of record 1\r\n");
     board_before_ = testing_support::FilesUnder();
     recorder_ = std::make_unique<testing_support::JobFileRecorder>();
-    ASSERT_NO_FATAL_FAILURE(JobStepsBefore(&night_path_));
+    ASSERT_NO_FATAL_FAILURE(JobStepsBefore(&night_path_, *recorder_));
     before_end_ = recorder_->events().size();
     const JobCut done = recorder_->PowerCut(before_end_, Ways()[0].pages);
     ASSERT_EQ(done.files.count(NightOf(done) + "/" + nightly::files::kNoticesBefore + "/1.CLR"), 1u)
@@ -96,7 +96,7 @@ class PowerCutCopiesTest : public testing::Test {
 
     // The job's steps after the run: its copies from after and the record that the run ended.
     nightly::Night night;
-    ASSERT_TRUE(nightly_test::Open(night_path_, &night).ok());
+    ASSERT_TRUE(nightly_test::Open(night_path_, &night, *recorder_).ok());
     const nightly::Outcome copied = nightly::CopyAfter(night, 0);
     ASSERT_TRUE(copied.ok()) << copied.words;
     recorder_->Stop();
@@ -154,12 +154,13 @@ class PowerCutCopiesTest : public testing::Test {
     for (const auto& [name, bytes] : cut.files) testing_support::WriteFile(name, bytes);
   }
 
-  // The next job's steps up to its run: the backups directory, then any cut night finished.
-  nightly::Outcome NextJob() {
+  // The next job's steps up to its run, through `files`: the backups directory, then any cut
+  // night finished.
+  nightly::Outcome NextJob(platform::job::Files& files = platform::job::SystemFiles()) {
     SetClock();
     const std::string board = std::filesystem::current_path().string();
-    nightly::Outcome outcome = nightly::PrepareBackups(kBackups);
-    if (outcome.ok()) outcome = nightly_test::FinishCutNights();
+    nightly::Outcome outcome = nightly_test::Prepare(files);
+    if (outcome.ok()) outcome = nightly_test::FinishCutNights(files);
     std::filesystem::current_path(board);
     return outcome;
   }
@@ -258,7 +259,7 @@ TEST_F(PowerCutCopiesTest, ACutWhileTheNextJobFinishesTheNightLeavesItToBeFinish
   testing_support::JobFileRecorder finishing;
   for (const auto& [name, bytes] : board_before_) finishing.Know(name);
   for (const std::string& dir : begun.directories) finishing.Know(dir);
-  ASSERT_TRUE(NextJob().ok());
+  ASSERT_TRUE(NextJob(finishing).ok());
   finishing.Stop();
   ASSERT_TRUE(BoardFiles(testing_support::FilesUnder()) == whole_);
 

@@ -73,7 +73,7 @@ class PowerCutNightTest : public testing::Test {
     testing_support::WriteFile("SUBSLOG.CLR", "last night's report\r\n");
 
     // The job's steps before the run: its night with the board's paths, the copies and `began`.
-    ASSERT_TRUE(nightly::PrepareBackups(kBackups).ok());
+    ASSERT_TRUE(nightly_test::Prepare().ok());
     ASSERT_TRUE(nightly_test::Begin(&night_path_).ok());
     {
       nightly::Night night;

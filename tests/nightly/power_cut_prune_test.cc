@@ -76,8 +76,7 @@ TEST(PowerCutPrune, ACutAnywhereInPruningLeavesEachNightWholeOrNoNight) {
 
   testing_support::JobFileRecorder recorder;
   recorder.KnowTree(kBackups);
-  const nightly::Outcome pruned =
-      nightly::PruneNights(platform::job::WorkingDirectory(), kBackups, 30);
+  const nightly::Outcome pruned = nightly_test::Prune(recorder);
   recorder.Stop();
   ASSERT_TRUE(pruned.ok()) << pruned.words;
   const std::vector<std::string> kept(NightNames().begin() + 2, NightNames().end());
@@ -124,7 +123,7 @@ TEST(PowerCutPrune, ACutAnywhereInPruningLeavesEachNightWholeOrNoNight) {
       EXPECT_TRUE(nightly_test::BoardFiles(testing_support::FilesUnder()) ==
                   nightly_test::BoardFiles(before));
       const nightly::Outcome again =
-          nightly::PruneNights(platform::job::WorkingDirectory(), kBackups, 30);
+          nightly_test::Prune();
       ASSERT_TRUE(again.ok()) << again.words;
       EXPECT_EQ(testing_support::ListDir(kBackups).size(), kept.size());
       const Files after = testing_support::FilesUnder();
@@ -148,7 +147,7 @@ TEST(PowerCutPrune, ACutNightOlderThanANightThatRanGoesAsAnOldNight) {
     fs::remove(std::string(kBackups) + "/" + name + "/" + nightly::files::kEnded);
   }
   const nightly::Outcome pruned =
-      nightly::PruneNights(platform::job::WorkingDirectory(), kBackups, 30);
+      nightly_test::Prune();
   ASSERT_TRUE(pruned.ok()) << pruned.words;
   std::vector<std::string> kept(NightNames().begin() + 2, NightNames().end());
   kept.push_back(newest);

@@ -25,17 +25,150 @@ uint64_t JobFileRecorder::NodeOf(const platform::job::Handle& handle) {
   return nodes_.emplace(identity.inode, identity.inode).first->second;
 }
 
-JobFileRecorder::JobFileRecorder() {
-  root_ = NodeOf(platform::job::WorkingDirectory());
-  platform::job::SetRecorder(this);
+JobFileRecorder::JobFileRecorder() : system_(platform::job::SystemFiles()) {
+  root_ = NodeOf(platform::job::WorkingDirectory(system_));
 }
 
-JobFileRecorder::~JobFileRecorder() { Stop(); }
+void JobFileRecorder::Stop() { recording_ = false; }
 
-void JobFileRecorder::Stop() {
-  if (recording_) platform::job::SetRecorder(nullptr);
-  recording_ = false;
+platform::job::Handle JobFileRecorder::Board() { return platform::job::WorkingDirectory(*this); }
+
+int JobFileRecorder::WorkingDirectory(platform::job::Handle* dir) {
+  const int error = system_.WorkingDirectory(dir);
+  if (error == 0) dir->Adopt(this);
+  return error;
 }
+
+int JobFileRecorder::OpenDirectory(const platform::job::Handle& at, const std::string& name,
+                                   platform::job::Follow follow, platform::job::Handle* dir) {
+  const int error = system_.OpenDirectory(at, name, follow, dir);
+  if (error == 0) dir->Adopt(this);
+  return error;
+}
+
+int JobFileRecorder::MakeDirectory(const platform::job::Handle& at, const std::string& name) {
+  const int error = system_.MakeDirectory(at, name);
+  if (error == 0) Made(at, name);
+  return error;
+}
+
+int JobFileRecorder::OpenFile(const platform::job::Handle& at, const std::string& name,
+                              platform::job::Follow follow, bool write,
+                              platform::job::Handle* file) {
+  const int error = system_.OpenFile(at, name, follow, write, file);
+  if (error == 0) {
+    file->Adopt(this);
+    offsets_[file->fd()] = 0;
+    appending_[file->fd()] = false;
+  }
+  return error;
+}
+
+int JobFileRecorder::CreateFile(const platform::job::Handle& at, const std::string& name,
+                                uint32_t mode, platform::job::Handle* file) {
+  const int error = system_.CreateFile(at, name, mode, file);
+  if (error == 0) {
+    file->Adopt(this);
+    offsets_[file->fd()] = 0;
+    appending_[file->fd()] = false;
+    Made(at, name);
+  }
+  return error;
+}
+
+int JobFileRecorder::OpenAppend(const platform::job::Handle& at, const std::string& name,
+                                platform::job::Handle* file) {
+  const int error = system_.OpenAppend(at, name, file);
+  if (error == 0) {
+    file->Adopt(this);
+    appending_[file->fd()] = true;
+  }
+  return error;
+}
+
+int JobFileRecorder::Describe(const platform::job::Handle& file,
+                              platform::job::Identity* identity) {
+  return system_.Describe(file, identity);
+}
+
+int JobFileRecorder::DescribeIn(const platform::job::Handle& at, const std::string& name,
+                                platform::job::Identity* identity) {
+  return system_.DescribeIn(at, name, identity);
+}
+
+int JobFileRecorder::ReadAll(const platform::job::Handle& file, std::string* bytes) {
+  return system_.ReadAll(file, bytes);
+}
+
+int JobFileRecorder::WriteAt(const platform::job::Handle& file, uint64_t offset,
+                             std::string_view bytes) {
+  // Told before it is made: a write that fails part way may have reached the disk in part.
+  Wrote(file, offset, bytes);
+  return system_.WriteAt(file, offset, bytes);
+}
+
+int JobFileRecorder::Append(const platform::job::Handle& file, std::string_view bytes) {
+  uint64_t& at = offsets_[file.fd()];
+  if (appending_[file.fd()]) {
+    platform::job::Identity identity;
+    if (system_.Describe(file, &identity) == 0) at = identity.size;
+  }
+  Wrote(file, at, bytes);
+  at += bytes.size();
+  return system_.Append(file, bytes);
+}
+
+int JobFileRecorder::Sync(const platform::job::Handle& file_or_directory, bool file_system) {
+  const int error = system_.Sync(file_or_directory, file_system);
+  if (error == 0 && recording_) {
+    events_.push_back({file_system ? JobEvent::Kind::kSyncAll : JobEvent::Kind::kSync,
+                       NodeOf(file_or_directory)});
+  }
+  return error;
+}
+
+int JobFileRecorder::SetMode(const platform::job::Handle& file, uint32_t mode) {
+  return system_.SetMode(file, mode);
+}
+
+int JobFileRecorder::CheckWritable(const platform::job::Handle& dir) {
+  return system_.CheckWritable(dir);
+}
+
+int JobFileRecorder::Rename(const platform::job::Handle& at, const std::string& from,
+                            const std::string& to) {
+  const int error = system_.Rename(at, from, to);
+  if (error == 0 && recording_) {
+    JobEvent event{JobEvent::Kind::kRename, NodeOf(at)};
+    event.name = from;
+    event.to = to;
+    events_.push_back(std::move(event));
+  }
+  return error;
+}
+
+int JobFileRecorder::Remove(const platform::job::Handle& at, const std::string& name,
+                            bool directory) {
+  const int error = system_.Remove(at, name, directory);
+  if (error == 0 && recording_) {
+    JobEvent event{JobEvent::Kind::kRemove, NodeOf(at)};
+    event.name = name;
+    events_.push_back(std::move(event));
+  }
+  return error;
+}
+
+int JobFileRecorder::ListDirectory(const platform::job::Handle& dir,
+                                   std::vector<platform::job::Entry>* entries) {
+  return system_.ListDirectory(dir, entries);
+}
+
+int JobFileRecorder::Lock(const platform::job::Handle& file_or_directory, bool directory,
+                          int64_t* holder) {
+  return system_.Lock(file_or_directory, directory, holder);
+}
+
+int JobFileRecorder::Enter(const platform::job::Handle& dir) { return system_.Enter(dir); }
 
 void JobFileRecorder::Know(const std::string& path) {
   platform::job::Identity identity;
@@ -73,6 +206,7 @@ void JobFileRecorder::KnowTree(const std::string& path) {
 }
 
 void JobFileRecorder::Made(const platform::job::Handle& at, const std::string& name) {
+  if (!recording_) return;
   platform::job::Identity identity;
   if (platform::job::DescribeIn(at, name, &identity) != 0) return;
   const uint64_t node = kMadeNodes + made_++;
@@ -83,30 +217,15 @@ void JobFileRecorder::Made(const platform::job::Handle& at, const std::string& n
 
 void JobFileRecorder::Wrote(const platform::job::Handle& file, uint64_t offset,
                             std::string_view bytes) {
+  if (!recording_) return;
   JobEvent event{JobEvent::Kind::kWrite, NodeOf(file)};
   event.offset = offset;
   event.bytes = std::string(bytes);
   events_.push_back(std::move(event));
 }
 
-void JobFileRecorder::Renamed(const platform::job::Handle& at, const std::string& from,
-                              const std::string& to) {
-  JobEvent event{JobEvent::Kind::kRename, NodeOf(at)};
-  event.name = from;
-  event.to = to;
-  events_.push_back(std::move(event));
-}
 
-void JobFileRecorder::Removed(const platform::job::Handle& at, const std::string& name) {
-  JobEvent event{JobEvent::Kind::kRemove, NodeOf(at)};
-  event.name = name;
-  events_.push_back(std::move(event));
-}
 
-void JobFileRecorder::Synced(const platform::job::Handle& file_or_directory, bool file_system) {
-  events_.push_back(
-      {file_system ? JobEvent::Kind::kSyncAll : JobEvent::Kind::kSync, NodeOf(file_or_directory)});
-}
 
 std::vector<size_t> JobFileRecorder::SyncPoints() const {
   std::vector<size_t> points;

@@ -37,20 +37,46 @@ struct JobCut {
   std::vector<std::string> directories;  // parents before children
 };
 
-class JobFileRecorder : public platform::job::Recorder {
+// The system's file calls, each recorded once it has been made: a Files that wraps the system's,
+// as every handle opened through it belongs to it.
+class JobFileRecorder : public platform::job::Files {
  public:
   // Records from now on; the working directory is the board directory the paths start from.
   JobFileRecorder();
-  ~JobFileRecorder() override;
   JobFileRecorder(const JobFileRecorder&) = delete;
   JobFileRecorder& operator=(const JobFileRecorder&) = delete;
 
-  void Made(const platform::job::Handle& at, const std::string& name) override;
-  void Wrote(const platform::job::Handle& file, uint64_t offset, std::string_view bytes) override;
-  void Renamed(const platform::job::Handle& at, const std::string& from,
-               const std::string& to) override;
-  void Removed(const platform::job::Handle& at, const std::string& name) override;
-  void Synced(const platform::job::Handle& file_or_directory, bool file_system) override;
+  // The board directory, the working directory, through the recorder: what the job does with it
+  // and every handle it opens from it is recorded.
+  platform::job::Handle Board();
+
+  int WorkingDirectory(platform::job::Handle* dir) override;
+  int OpenDirectory(const platform::job::Handle& at, const std::string& name,
+                    platform::job::Follow follow, platform::job::Handle* dir) override;
+  int MakeDirectory(const platform::job::Handle& at, const std::string& name) override;
+  int OpenFile(const platform::job::Handle& at, const std::string& name,
+               platform::job::Follow follow, bool write, platform::job::Handle* file) override;
+  int CreateFile(const platform::job::Handle& at, const std::string& name, uint32_t mode,
+                 platform::job::Handle* file) override;
+  int OpenAppend(const platform::job::Handle& at, const std::string& name,
+                 platform::job::Handle* file) override;
+  int Describe(const platform::job::Handle& file, platform::job::Identity* identity) override;
+  int DescribeIn(const platform::job::Handle& at, const std::string& name,
+                 platform::job::Identity* identity) override;
+  int ReadAll(const platform::job::Handle& file, std::string* bytes) override;
+  int WriteAt(const platform::job::Handle& file, uint64_t offset, std::string_view bytes) override;
+  int Append(const platform::job::Handle& file, std::string_view bytes) override;
+  int Sync(const platform::job::Handle& file_or_directory, bool file_system) override;
+  int SetMode(const platform::job::Handle& file, uint32_t mode) override;
+  int CheckWritable(const platform::job::Handle& dir) override;
+  int Rename(const platform::job::Handle& at, const std::string& from,
+             const std::string& to) override;
+  int Remove(const platform::job::Handle& at, const std::string& name, bool directory) override;
+  int ListDirectory(const platform::job::Handle& dir,
+                    std::vector<platform::job::Entry>* entries) override;
+  int Lock(const platform::job::Handle& file_or_directory, bool directory,
+           int64_t* holder) override;
+  int Enter(const platform::job::Handle& dir) override;
 
   // Counts `path` (relative to the board directory), there before recording began, in what a
   // cut leaves: a directory, so that the names made in it later are found under its path, or a
@@ -61,7 +87,7 @@ class JobFileRecorder : public platform::job::Recorder {
   // directory, so that what the job renames and removes there is cut as what it makes is.
   void KnowTree(const std::string& path);
 
-  // Stops recording.
+  // Stops recording; the calls still go through to the system.
   void Stop();
 
   const std::vector<JobEvent>& events() const { return events_; }
@@ -91,6 +117,14 @@ class JobFileRecorder : public platform::job::Recorder {
   // The node of what `handle` is open on: its inode, or for one the job made, a number of its
   // own, as the system may give a removed file's inode to a file made after it.
   uint64_t NodeOf(const platform::job::Handle& handle);
+
+  void Made(const platform::job::Handle& at, const std::string& name);
+  void Wrote(const platform::job::Handle& file, uint64_t offset, std::string_view bytes);
+
+  platform::job::Files& system_;
+  // Where the next append of each open descriptor lands, and which were opened to append.
+  std::map<int, uint64_t> offsets_;
+  std::map<int, bool> appending_;
 
   uint64_t root_ = 0;
   std::vector<Known> known_;
