@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "nightly/file_moves.h"
 
+#include <cerrno>
+
 #include "input/member_record.h"
 
 namespace nightly {
@@ -8,28 +10,32 @@ namespace nightly {
 using platform::job::Follow;
 using platform::job::Handle;
 
-Outcome LockBoard(const Night& night, const std::string& doing, platform::BoardLock* board) {
+Outcome LockBoard(const Night& night, const std::string& doing, Handle* board) {
   const std::string& name = night.paths.member_file;
   const size_t slash = name.rfind('/');
   const std::string dir = slash == std::string::npos ? "."
                           : slash == 0               ? "/"
                                                      : name.substr(0, slash);
-  int64_t board_holder = 0;
-  if (platform::LockBoardDirectory(dir, platform::Lock::kExclusive, &board_holder, board) != 0) {
-    if (!board->held_elsewhere) {
-      return Failed(kExitNoInput,
-                    "cannot open the board directory " + dir + " to lock it; " + doing);
-    }
-    return Failed(kExitTryLater,
-                  "the board directory " + dir + " is in use by a run or lkusers" +
-                      (board_holder != 0 ? " (process " + std::to_string(board_holder) + ")" : "") +
-                      "; " + doing + ", try again when it has ended");
+  // A descriptor of its own, so that the lock goes with it: the night's handle of the board
+  // lives on.
+  int error = platform::job::OpenDirectory(night.board, dir, Follow::kYes, board);
+  if (error != 0) {
+    return Failed(kExitNoInput, "cannot open the board directory " + dir +
+                                    " to lock it: " + Words(error) + "; " + doing);
+  }
+  error = platform::job::LockDirectory(*board);
+  if (error == EAGAIN) {
+    return Failed(kExitTryLater, "the board directory " + dir + " is in use by a run or lkusers; " +
+                                     doing + ", try again when it has ended");
+  }
+  if (error != 0) {
+    return Failed(kExitIoError,
+                  "cannot lock the board directory " + dir + ": " + Words(error) + "; " + doing);
   }
   return Done();
 }
 
-Outcome LockMemberFile(const Night& night, const std::string& doing, platform::BoardLock* board,
-                       Handle* file) {
+Outcome LockMemberFile(const Night& night, const std::string& doing, Handle* board, Handle* file) {
   if (Outcome locked = LockBoard(night, doing, board); !locked.ok()) return locked;
   const std::string& name = night.paths.member_file;
   if (int error = platform::job::OpenFile(night.board, name, Follow::kYes, true, file);

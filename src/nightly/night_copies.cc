@@ -157,7 +157,7 @@ Outcome CopyBefore(Night& night, const std::string& max_lapses) {
   // the board directory's and the file's own. They go before the run, which takes them itself.
   std::string members;
   {
-    platform::BoardLock board;
+    Handle board;
     if (Outcome locked = LockBoard(night, "nothing was run", &board); !locked.ok()) return locked;
     Handle file;
     int error = platform::job::OpenFile(night.board, paths.member_file, Follow::kYes, true, &file);

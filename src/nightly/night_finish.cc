@@ -121,7 +121,7 @@ Outcome FinishNight(Night& night, std::string* said) {
       !text.empty() && !run::ParseLapseLimit(text, &limit)) {
     return CannotFinish(night, "its limit of lapses, " + text + ", cannot be read");
   }
-  platform::BoardLock board;
+  Handle board;
   Handle members;
   if (Outcome locked =
           LockMemberFile(night, "nothing was finished or run tonight", &board, &members);

@@ -86,7 +86,7 @@ Outcome UndoNight(Night& night, bool dry_run) {
   for (const ListedNotice& notice : listed) there_before.insert(notice.name);
 
   const Paths& paths = night.paths;
-  platform::BoardLock board;
+  Handle board;
   Handle members;
   if (Outcome locked = LockMemberFile(night, "nothing was put back", &board, &members);
       !locked.ok()) {
