@@ -320,13 +320,22 @@ TEST(LkusersRenameEndToEnd, WritesTheNameAndNoOtherByte) {
                                    12));
   EXPECT_TRUE(ReadFile("LKUSERS.DAT") == expected);
 
-  // A member may take its own name in another letter case; longer, over the random bytes after.
-  ProcessResult own = RunToday({"--rename", "2", "SPACEY SAM JR"});
+  // A member may take its own name in another letter case.
+  ProcessResult own = RunToday({"--rename", "2", "SPACEY SAM"});
   EXPECT_EQ(own.exit_status, 0) << own.err;
-  EXPECT_EQ(own.out, "record 2: Spacey Sam -> SPACEY SAM JR\n");
+  EXPECT_EQ(own.out, "record 2: Spacey Sam -> SPACEY SAM\n");
+  expected = with_name(expected, 2,
+                       "\x0A"
+                       "SPACEY SAM");
+  EXPECT_TRUE(ReadFile("LKUSERS.DAT") == expected);
+
+  // Longer: over the random bytes after the name.
+  ProcessResult longer = RunToday({"--rename", "2", "Spacey Sam Jr"});
+  EXPECT_EQ(longer.exit_status, 0) << longer.err;
+  EXPECT_EQ(longer.out, "record 2: SPACEY SAM -> Spacey Sam Jr\n");
   expected = with_name(expected, 2,
                        "\x0D"
-                       "SPACEY SAM JR");
+                       "Spacey Sam Jr");
   EXPECT_TRUE(ReadFile("LKUSERS.DAT") == expected);
 
   ProcessResult spelt = RunToday({"--rename", "3", "\u017Dofie", "--transliterate"});
