@@ -289,6 +289,10 @@ TEST(LkusersEndToEnd, ImportLeavesNoPartMadeFile) {
       {"--fault=close:any:2:EIO",
        "lkusers: NEW.DAT: cannot write, so it was not made: input/output error (DOS error "
        "160)\n"},
+      // The file is synced before it takes its name.
+      {"--fault=sync:any:1:EIO",
+       "lkusers: NEW.DAT: cannot write, so it was not made: input/output error (DOS error "
+       "160)\n"},
       {"--fault=create:any:1:EACCES",
        "lkusers: NEW.DAT: cannot create: access denied (read-only, a directory, or not a regular "
        "file) (DOS error 5)\n"},
