@@ -431,6 +431,17 @@ TEST(LkusersEndToEnd, WrongArgumentsEndWithStatus64) {
       {"--end", "none"},
       {"--clear-block", "LKUSERS.DAT"},
       {"--csv=yes"},
+      {"--add"},
+      {"--add", "Bo", "--clear-block"},
+      {"--add", "Bo", "--csv"},
+      {"--add", "Bo", "--set", "1", "--level", "5"},
+      {"--add", "Bo", "A.DAT", "B.DAT"},
+      {"--rename", "1"},
+      {"--rename", "1", "Bo", "--level", "5"},
+      {"--rename", "1", "Bo", "--end", "none"},
+      {"--transliterate"},
+      {"--set", "1", "--level", "5", "--transliterate"},
+      {"--import", "--transliterate", "a.csv", "b.dat"},
   };
   for (const std::vector<std::string>& args : cases) {
     SCOPED_TRACE(args[0] + " " + (args.size() > 1 ? args[1] : ""));
