@@ -40,9 +40,9 @@ constexpr char kUsage[] =
 
 constexpr char kHelp[] =
     "Shows a Lapsekeeper member file, makes a new one, adds a member to one, or\n"
-    "changes one member in place. FILE defaults to LKUSERS.DAT, found as lapsekeeper finds it: \\ "
-    "and /\n"
-    "both separate directories, and letter case does not matter.\n"
+    "changes one member in place. FILE defaults to LKUSERS.DAT, found as\n"
+    "lapsekeeper finds it: \\ and / both separate directories, and letter case does\n"
+    "not matter.\n"
     "\n"
     "Listing (no --import, --set, --renew, --add or --rename):\n"
     "  (no option)      a table of every whole record: record number, name, level,\n"
