@@ -131,6 +131,11 @@ std::string ParseCommandLine(const std::vector<std::string_view>& args, Request*
     return "";
   }
   if (import) {
+    // Its two values are the next two words, whatever they are.
+    if (request->csv_file == "--transliterate" || request->new_file == "--transliterate") {
+      return "--import takes the CSV file and the new member file next: --import CSV NEWFILE "
+             "--transliterate";
+    }
     if (options != 1 + request->transliterate || !positional.empty()) {
       return "--import takes a CSV file and a new member file, and --transliterate, and nothing "
              "else";
