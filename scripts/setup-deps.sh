@@ -56,13 +56,14 @@ clang_runtime() {
 }
 
 # What each is for: the build (cmake, ninja-build, g++, make; scdoc for the manual pages; iconv
-# from libc-bin for `make run`); the tests (GoogleTest and GoogleMock; tmux and script from
-# bsdutils for the console tests; libfaketime, preloaded, to start the shipped program and the
-# nightly job at a fixed date; fiu-utils for the program under random I/O failures; strace for
-# the system calls of a run's syncs; man-db and groff-base for the manual pages' render check);
-# the package (dpkg-dev for dpkg-shlibdeps, which needs file); the checks (lintian, shellcheck,
-# systemd-analyze, clang-format for the sources' layout).
-build_packages="cmake ninja-build g++ make scdoc libc-bin"
+# from libc-bin for `make run`; ICU for lkusers --transliterate, whose runtime library the
+# package's dependencies name, as dpkg-shlibdeps finds it); the tests (GoogleTest and GoogleMock;
+# tmux and script from bsdutils for the console tests; libfaketime, preloaded, to start the
+# shipped program and the nightly job at a fixed date; fiu-utils for the program under random I/O
+# failures; strace for the system calls of a run's syncs; man-db and groff-base for the manual
+# pages' render check); the package (dpkg-dev for dpkg-shlibdeps, which needs file); the checks
+# (lintian, shellcheck, systemd-analyze, clang-format for the sources' layout).
+build_packages="cmake ninja-build g++ make scdoc libc-bin libicu-dev"
 packages=
 for target in $targets; do
   case $target in
@@ -72,7 +73,7 @@ for target in $targets; do
     bench) packages="$packages $build_packages libbenchmark-dev" ;;
     package) packages="$packages $build_packages dpkg-dev file" ;;
     check) packages="$packages lintian shellcheck systemd clang-format" ;;
-    fuzz) packages="$packages cmake ninja-build make clang $(clang_runtime)" ;;
+    fuzz) packages="$packages cmake ninja-build make clang libicu-dev $(clang_runtime)" ;;
     bigendian) packages="$packages cmake ninja-build make libgtest-dev libgmock-dev
                          g++-s390x-linux-gnu qemu-user" ;;
     windows) packages="$packages $build_packages man-db libgtest-dev g++-mingw-w64-x86-64

@@ -14,6 +14,7 @@
 #include "lkusers/lapsed_level.h"
 #include "lkusers/member_listing.h"
 #include "lkusers/member_match.h"
+#include "lkusers/member_target.h"
 #include "lkusers/messages.h"
 #include "lkusers/record_reader.h"
 #include "lkusers/root_warning.h"
@@ -28,11 +29,6 @@
 
 namespace lkusers {
 namespace {
-
-struct Found {
-  uint64_t number = 0;
-  input::MemberRecord record;
-};
 
 // The record number the digits `text` give, or 0 (no record) for one beyond the records of any
 // file a change takes.
@@ -61,10 +57,14 @@ uint16_t FindMember(platform::File& file, std::string_view member, const std::st
   return 0;
 }
 
+}  // namespace
+
 std::string MemberLabel(const Found& found) {
   return "record " + std::to_string(found.number) + " (" +
          Quoted(input::NameForTerminal(input::Name(found.record))) + ")";
 }
+
+namespace {
 
 // Returns 0 or the DOS error of the write.
 uint16_t ShowBeforeAndAfter(const ListedMember& before, const ListedMember& after) {
@@ -85,10 +85,8 @@ int InUse(const std::string& shown_file, int64_t holder) {
   return kExitInUse;
 }
 
-// Takes the run's own locks, the member file's and its board directory's (held in `*board`), so
-// that a change never meets a run, nor another change, half way, also once the member file was
-// replaced under the run: shared for a dry run, as a preview takes them. Returns kExitSuccess or
-// the status to end with.
+// Takes the run's own locks on the open member file (OpenLocked). Returns kExitSuccess or the
+// status to end with.
 int TakeLock(platform::File& file, std::string_view file_name, const std::string& shown_file,
              bool dry_run, platform::BoardLock* board) {
   int64_t holder = 0;
@@ -105,7 +103,19 @@ int TakeLock(platform::File& file, std::string_view file_name, const std::string
   return InUse(shown_file, holder);
 }
 
-// Finds the one record `member` names. Returns kExitSuccess or the status to end with.
+}  // namespace
+
+int OpenLocked(platform::Disk& disk, std::string_view file_name, const std::string& shown_file,
+               bool dry_run, platform::File* file, platform::BoardLock* board) {
+  const platform::Access access = dry_run ? platform::Access::kRead : platform::Access::kReadWrite;
+  if (uint16_t err = platform::OpenRegular(disk, file_name, access, file); err != 0) {
+    // On Windows a run's sharing mode refuses the open before the lock can be asked for.
+    if (err == platform::kAccessDenied && file->in_use_elsewhere) return InUse(shown_file, 0);
+    return FileError(shown_file, "cannot open", err);
+  }
+  return TakeLock(*file, file_name, shown_file, dry_run, board);
+}
+
 int FindTarget(platform::File& file, const std::string& shown_file, std::string_view member,
                const std::string& folded_name, const rules::Calendar& calendar, Found* target) {
   std::vector<Found> found;
@@ -137,6 +147,8 @@ int FindTarget(platform::File& file, const std::string& shown_file, std::string_
   *target = found[0];
   return kExitSuccess;
 }
+
+namespace {
 
 // `*after` is the target's record with `change` made. Returns kExitSuccess or the status to end
 // with.
@@ -263,14 +275,9 @@ int ChangeMember(std::string_view file_name, std::string_view member, const Memb
 
   platform::RealDisk disk;
   platform::File file;
-  const platform::Access access = dry_run ? platform::Access::kRead : platform::Access::kReadWrite;
-  if (uint16_t err = platform::OpenRegular(disk, file_name, access, &file); err != 0) {
-    // On Windows a run's sharing mode refuses the open before the lock can be asked for.
-    if (err == platform::kAccessDenied && file.in_use_elsewhere) return InUse(shown_file, 0);
-    return FileError(shown_file, "cannot open", err);
-  }
   platform::BoardLock board;
-  if (int status = TakeLock(file, file_name, shown_file, dry_run, &board); status != kExitSuccess) {
+  if (int status = OpenLocked(disk, file_name, shown_file, dry_run, &file, &board);
+      status != kExitSuccess) {
     return status;
   }
   const rules::Calendar calendar = rules::TakeToday(platform::ReadDate());

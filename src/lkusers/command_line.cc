@@ -34,6 +34,7 @@ std::string ParseCommandLine(const std::vector<std::string_view>& args, Request*
   Reader reader{args};
   std::vector<std::string> positional;
   bool set = false, renew = false, import = false, help = false, version = false;
+  bool add = false, rename = false;
   bool options_ended = false;
   int options = 0;
   std::string error;
@@ -76,6 +77,8 @@ std::string ParseCommandLine(const std::vector<std::string_view>& args, Request*
       version = true, flag = true;
     } else if (option == "--dry-run") {
       request->dry_run = true, flag = true;
+    } else if (option == "--transliterate") {
+      request->transliterate = true, flag = true;
     } else if (option == "--clear-block") {
       request->clear_block = true, flag = true;
     } else if (option == "--expiring") {
@@ -94,6 +97,14 @@ std::string ParseCommandLine(const std::vector<std::string_view>& args, Request*
       ok = value(&request->member);
       has_inline = false;
       ok = ok && value(&request->days);
+    } else if (option == "--add") {
+      add = true;
+      ok = value(&request->name);
+    } else if (option == "--rename") {
+      rename = true;
+      ok = value(&request->member);
+      has_inline = false;
+      ok = ok && value(&request->name);
     } else if (option == "--import") {
       import = true;
       ok = value(&request->csv_file);
@@ -106,8 +117,10 @@ std::string ParseCommandLine(const std::vector<std::string_view>& args, Request*
     if (flag && has_inline) return std::string(option) + " takes no value";
   }
 
-  const int tasks = set + renew + import + help + version;
-  if (tasks > 1) return "one of --set, --renew, --import, --help and --version at a time";
+  const int tasks = set + renew + add + rename + import + help + version;
+  if (tasks > 1) {
+    return "one of --set, --renew, --add, --rename, --import, --help and --version at a time";
+  }
   const bool listing_options = request->csv || request->expiring || request->name_part;
   const bool change_options = request->end || request->clear_block || request->dry_run;
   if (help || version) {
@@ -118,14 +131,32 @@ std::string ParseCommandLine(const std::vector<std::string_view>& args, Request*
     return "";
   }
   if (import) {
-    if (options != 1 || !positional.empty()) {
-      return "--import takes a CSV file and a new member file, and nothing else";
+    // Its two values are the next two words, whatever they are.
+    if (request->csv_file == "--transliterate" || request->new_file == "--transliterate") {
+      return "--import takes the CSV file and the new member file next: --import CSV NEWFILE "
+             "--transliterate";
+    }
+    if (options != 1 + request->transliterate || !positional.empty()) {
+      return "--import takes a CSV file and a new member file, and --transliterate, and nothing "
+             "else";
     }
     request->task = Task::kImport;
     return "";
   }
   if (positional.size() > 1) return "one member file at a time";
   request->file = positional.empty() ? input::kMemberFileName : positional[0];
+  if (add || rename) {
+    const char* task = add ? "--add" : "--rename";
+    if (listing_options || request->clear_block || (rename && (request->level || request->end))) {
+      return std::string(task) + " takes " +
+             (add ? "--level, --end, --transliterate and --dry-run"
+                  : "--transliterate and --dry-run") +
+             ", and a member file";
+    }
+    request->task = add ? Task::kAdd : Task::kRename;
+    return "";
+  }
+  if (request->transliterate) return "--transliterate is for --import, --add or --rename";
   if (set || renew) {
     if (listing_options) return "--csv, --expiring and --name are for a listing, not a change";
     if (renew && (request->end || request->clear_block)) {
@@ -137,7 +168,9 @@ std::string ParseCommandLine(const std::vector<std::string_view>& args, Request*
     request->task = set ? Task::kSet : Task::kRenew;
     return "";
   }
-  if (change_options) return "--end, --clear-block and --dry-run are for --set or --renew";
+  if (change_options) {
+    return "--end, --clear-block and --dry-run are for a change: --set, --renew, --add or --rename";
+  }
   request->task = Task::kList;
   return "";
 }

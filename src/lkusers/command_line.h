@@ -11,7 +11,7 @@
 
 namespace lkusers {
 
-enum class Task { kList, kImport, kSet, kRenew, kHelp, kVersion };
+enum class Task { kList, kImport, kSet, kRenew, kAdd, kRename, kHelp, kVersion };
 
 struct Request {
   Task task = Task::kList;
@@ -20,17 +20,21 @@ struct Request {
   bool csv = false;
   std::optional<std::string> expiring;
   std::optional<std::string> name_part;
-  // Listing (a filter), and --set and --renew (the new level).
+  // Listing (a filter), and --set, --renew and --add (the new level).
   std::optional<std::string> level;
   // --import.
   std::string csv_file;
   std::string new_file;
-  // --set and --renew.
+  // --set, --renew and --rename.
   std::string member;
-  std::optional<std::string> end;
+  std::optional<std::string> end;  // --set and --add
   bool clear_block = false;
   std::string days;
   bool dry_run = false;
+  // --add and --rename: the new name; with --import too, names code page 437 cannot hold written
+  // as their nearest spelling in it.
+  std::string name;
+  bool transliterate = false;
 };
 
 // Fills `*request` from `args` (the words after the program's name); returns "" or what is

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "lkusers/import_file.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -55,7 +56,7 @@ std::string SourceName(std::string_view csv_name) {
   return csv_name == kStandardInput ? "(standard input)" : Shown(csv_name);
 }
 
-int RefuseRows(std::string_view csv_name, const std::vector<RowError>& errors) {
+int RefuseRows(std::string_view csv_name, const std::vector<RowError>& errors, bool transliterate) {
   const std::string source = SourceName(csv_name);
   std::string lines;
   for (size_t i = 0; i < errors.size() && i < kRowErrorsShown; ++i) {
@@ -68,6 +69,13 @@ int RefuseRows(std::string_view csv_name, const std::vector<RowError>& errors) {
     count += " (the first " + std::to_string(kRowErrorsShown) + " shown)";
   }
   Complain(source + ": " + count + "; nothing was written");
+  const bool spellable = std::any_of(errors.begin(), errors.end(),
+                                     [](const RowError& error) { return error.name_spellable; });
+  if (spellable && !transliterate) {
+    Complain(
+        "--import --transliterate writes a name that code page 437 cannot hold as its nearest "
+        "spelling in it");
+  }
   return kExitFailure;
 }
 
@@ -83,9 +91,9 @@ uint16_t CreateTemporary(platform::Disk& disk, std::string_view new_name, platfo
   return err;
 }
 
-// Writes `bytes` into a temporary file, given to `owner` when there is one, and gives it the name
-// `new_name`; on failure the temporary file is gone. Returns 0 or the DOS error, and what was
-// being done.
+// Writes `bytes` into a temporary file, given to `owner` when there is one, syncs it and gives it
+// the name `new_name`, so that the name never leads to a part of the members; on failure the
+// temporary file is gone. Returns 0 or the DOS error, and what was being done.
 uint16_t WriteNewFile(std::string_view new_name, const std::string& bytes,
                       const platform::BoardOwner* owner, const char** doing) {
   platform::RealDisk disk;
@@ -103,6 +111,8 @@ uint16_t WriteNewFile(std::string_view new_name, const std::string& bytes,
     *doing = "cannot write, so it was not made";
     err = platform::WriteBytes(file, bytes.data(), static_cast<uint32_t>(bytes.size()));
   }
+  platform::ClosingFailure failed;
+  if (err == 0) err = platform::Sync(disk, &failed);
   const uint16_t close_err = platform::Close(file);
   if (err == 0) err = close_err;
   if (err == 0) {
@@ -115,14 +125,16 @@ uint16_t WriteNewFile(std::string_view new_name, const std::string& bytes,
 
 }  // namespace
 
-int ImportFile(std::string_view csv_name, std::string_view new_name) {
+int ImportFile(std::string_view csv_name, std::string_view new_name, bool transliterate) {
   std::string csv;
   if (uint16_t err = ReadToEnd(csv_name, &csv); err != 0) {
     return FileError(SourceName(csv_name), "cannot read", err);
   }
   std::vector<input::MemberRecord> records;
-  const std::vector<RowError> errors = ImportMembers(csv, platform::ReadDate(), &records);
-  if (!errors.empty()) return RefuseRows(csv_name, errors);
+  std::vector<RowNote> notes;
+  const std::vector<RowError> errors =
+      ImportMembers(csv, platform::ReadDate(), &records, transliterate, &notes);
+  if (!errors.empty()) return RefuseRows(csv_name, errors, transliterate);
   std::string bytes;
   bytes.reserve(records.size() * input::kRecordSize);
   for (const input::MemberRecord& record : records) {
@@ -133,6 +145,20 @@ int ImportFile(std::string_view csv_name, std::string_view new_name) {
   const char* doing = "";
   if (uint16_t err = WriteNewFile(new_name, bytes, give ? &owner : nullptr, &doing); err != 0) {
     return FileError(new_name, doing, err);
+  }
+  // What was done to the rows is said once the file is whole: with their line numbers, which the
+  // operator mends the CSV by.
+  std::string lines;
+  const std::string source = SourceName(csv_name);
+  for (const RowNote& note : notes) {
+    lines += source + ":" + std::to_string(note.line) + ": " + note.message + "\n";
+  }
+  if (!lines.empty()) platform::WriteStandardError(lines);
+  const std::string wrote = "wrote " + std::to_string(records.size()) +
+                            (records.size() == 1 ? " member to " : " members to ") +
+                            Shown(new_name) + "\n";
+  if (uint16_t err = platform::WriteStandardOutput(wrote); err != 0) {
+    return FileError("standard output", "cannot write", err);
   }
   return kExitSuccess;
 }

@@ -10,7 +10,9 @@ namespace lkusers {
 // The most row errors shown; the rest are counted.
 constexpr size_t kRowErrorsShown = 20;
 
-// Makes `new_name` from the rows of `csv_name`; returns the exit status.
-int ImportFile(std::string_view csv_name, std::string_view new_name);
+// Makes `new_name` from the rows of `csv_name`, names transliterated with `transliterate`
+// (TakeName); says what was done to each row on standard error, and how many members it wrote on
+// standard output. Returns the exit status.
+int ImportFile(std::string_view csv_name, std::string_view new_name, bool transliterate);
 
 }  // namespace lkusers

@@ -34,7 +34,8 @@ std::string ReadHeader(const CsvRecord& row, Columns* columns) {
   columns->name = columns->level = columns->end = kNoColumn;
   columns->count = row.fields.size();
   for (size_t i = 0; i < row.fields.size(); ++i) {
-    const std::string& title = row.fields[i];
+    // Blanks around a title, as around any field, are not part of it.
+    const std::string_view title = TrimBlanks(row.fields[i]);
     size_t* slot = nullptr;
     if (title == "name") {
       slot = &columns->name;
@@ -58,17 +59,6 @@ std::string ReadHeader(const CsvRecord& row, Columns* columns) {
   return "";
 }
 
-std::string NameError(std::string_view bad) {
-  // NameFromTerminal gives a character that is UTF-8 whole, and a byte that is not alone.
-  if (bad.size() == 1) {
-    constexpr char kHex[] = "0123456789ABCDEF";
-    const auto byte = static_cast<uint8_t>(bad[0]);
-    return std::string("the name holds the byte 0x") + kHex[byte >> 4] + kHex[byte & 0xF] +
-           ", which is not UTF-8 (save the CSV as UTF-8)";
-  }
-  return "the name holds " + Quoted(bad) + ", which cannot be written in code page 437";
-}
-
 // For a row read as one field where several were expected: the separator it seems to use
 // instead of commas, as spreadsheets set to some languages save them, or "".
 std::string OtherSeparator(const CsvRecord& row, size_t expected) {
@@ -82,7 +72,9 @@ std::string OtherSeparator(const CsvRecord& row, size_t expected) {
 
 // Fills `*record` from one data row; returns "" or what is wrong with the row.
 std::string ReadMember(const CsvRecord& row, const Columns& columns,
-                       const platform::DateReading& today, input::MemberRecord* record) {
+                       const platform::DateReading& today, bool transliterate,
+                       std::vector<std::string>* notes, input::MemberRecord* record,
+                       bool* name_spellable) {
   if (row.fields.size() != columns.count) {
     std::string error = Counted(row.fields.size(), "field", "fields") + " where " +
                         std::to_string(columns.count) + " were expected";
@@ -92,36 +84,53 @@ std::string ReadMember(const CsvRecord& row, const Columns& columns,
     }
     return error;
   }
-  if (row.fields[columns.name].empty()) return "the name is empty; every member needs one";
-  std::string bad;
-  std::optional<std::string> name = input::NameFromTerminal(row.fields[columns.name], &bad);
-  if (!name) return NameError(bad);
-  if (name->size() > kLongestName) {
-    return "the name has " + Counted(name->size(), "character", "characters") +
-           "; a record holds at most " + std::to_string(kLongestName);
+  return MakeMemberRecord(
+      {row.fields[columns.name], row.fields[columns.level], row.fields[columns.end]}, today,
+      transliterate, notes, record, name_spellable);
+}
+
+}  // namespace
+
+std::string MakeMemberRecord(const MemberTexts& texts, const platform::DateReading& today,
+                             bool transliterate, std::vector<std::string>* notes,
+                             input::MemberRecord* record, bool* name_spellable) {
+  *name_spellable = false;
+  NameOutcome name = TakeName(texts.name, transliterate);
+  // The name's notes come first, the blanks before the spelling, then the other fields'.
+  if (name.error.empty()) notes->insert(notes->end(), name.notes.begin(), name.notes.end());
+  if (!name.error.empty()) {
+    *name_spellable = name.spellable;
+    return name.error;
+  }
+  const std::string_view level_text = TrimBlanks(texts.level);
+  if (level_text.size() != texts.level.size()) {
+    notes->push_back("the blanks around the level were taken off");
   }
   int32_t level = 0;
-  if (!ParseWholeNumber(row.fields[columns.level], INT16_MIN, INT16_MAX, &level)) {
-    return "level " + Quoted(row.fields[columns.level]) +
-           " is not a whole number from -32768 to 32767";
+  if (!ParseWholeNumber(level_text, INT16_MIN, INT16_MAX, &level)) {
+    return "level " + Quoted(texts.level) + " is not a whole number from -32768 to 32767";
   }
-  const std::string& end_text = row.fields[columns.end];
+  const std::string_view end_text = TrimBlanks(texts.end);
+  if (end_text.size() != texts.end.size()) {
+    notes->push_back("the blanks around the end date were taken off");
+  }
   std::optional<uint32_t> end = end_text.empty() ? 0 : ParseEndDate(end_text, today);
   if (!end) {
-    return "end date " + Quoted(end_text) + " is not " + kEndDateForms + " (or empty)";
+    return "end date " + Quoted(texts.end) + " is not " + kEndDateForms + " (or empty)";
   }
   *record = input::MemberRecord{};
-  record->bytes[0] = static_cast<uint8_t>(name->size());
-  for (size_t i = 0; i < name->size(); ++i) record->bytes[1 + i] = static_cast<uint8_t>((*name)[i]);
+  record->bytes[0] = static_cast<uint8_t>(name.cp437.size());
+  for (size_t i = 0; i < name.cp437.size(); ++i) {
+    record->bytes[1 + i] = static_cast<uint8_t>(name.cp437[i]);
+  }
   input::SetSecurityLevel(*record, static_cast<int16_t>(level));
   input::SetExpiry(*record, *end);
   return "";
 }
 
-}  // namespace
-
 std::vector<RowError> ImportMembers(std::string_view csv, const platform::DateReading& today,
-                                    std::vector<input::MemberRecord>* records) {
+                                    std::vector<input::MemberRecord>* records, bool transliterate,
+                                    std::vector<RowNote>* notes) {
   if (csv.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
     csv.remove_prefix(kByteOrderMark.size());
   }
@@ -130,7 +139,7 @@ std::vector<RowError> ImportMembers(std::string_view csv, const platform::DateRe
   Columns columns;
   size_t first = 0;
   if (!rows.empty() && rows[0].error.empty() &&
-      (rows[0].fields[0] == "record" || rows[0].fields[0] == "name")) {
+      (TrimBlanks(rows[0].fields[0]) == "record" || TrimBlanks(rows[0].fields[0]) == "name")) {
     first = 1;
     if (std::string error = ReadHeader(rows[0], &columns); !error.empty()) {
       // Without its columns no row can be read.
@@ -152,8 +161,14 @@ std::vector<RowError> ImportMembers(std::string_view csv, const platform::DateRe
       continue;
     }
     input::MemberRecord record;
-    if (std::string error = ReadMember(rows[i], columns, today, &record); !error.empty()) {
-      errors.push_back({rows[i].line, error});
+    std::vector<std::string> row_notes;
+    bool name_spellable = false;
+    if (std::string error = ReadMember(rows[i], columns, today, transliterate, &row_notes, &record,
+                                       &name_spellable);
+        !error.empty()) {
+      errors.push_back({rows[i].line, error, name_spellable});
+    } else if (notes != nullptr) {
+      for (std::string& note : row_notes) notes->push_back({rows[i].line, std::move(note)});
     }
     records->push_back(record);
   }

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lkusers/add_member.h"
 #include "lkusers/change_member.h"
 #include "lkusers/command_line.h"
 #include "lkusers/end_date.h"
@@ -15,29 +16,35 @@
 #include "lkusers/list_members.h"
 #include "lkusers/member_match.h"
 #include "lkusers/messages.h"
+#include "lkusers/rename_member.h"
 #include "lkusers/shown_text.h"
 #include "lkusers/whole_number.h"
 #include "platform/arguments.h"
 #include "platform/clock.h"
 #include "platform/process.h"
+#include "platform/transliterate.h"
 
 namespace lkusers {
 namespace {
 
 constexpr char kUsage[] =
     "usage: lkusers [--csv] [--expiring DAYS] [--level N] [--name TEXT] [FILE]\n"
-    "       lkusers --import CSV NEWFILE\n"
+    "       lkusers --import CSV NEWFILE [--transliterate]\n"
     "       lkusers --set MEMBER [--level N] [--end DATE] [--clear-block]\n"
     "               [--dry-run] [FILE]\n"
     "       lkusers --renew MEMBER DAYS [--level N] [--dry-run] [FILE]\n"
+    "       lkusers --add NAME [--level N] [--end DATE] [--transliterate]\n"
+    "               [--dry-run] [FILE]\n"
+    "       lkusers --rename MEMBER NAME [--transliterate] [--dry-run] [FILE]\n"
     "       lkusers --help | --version\n";
 
 constexpr char kHelp[] =
-    "Shows a Lapsekeeper member file, makes a new one, or changes one member in\n"
-    "place. FILE defaults to LKUSERS.DAT, found as lapsekeeper finds it: \\ and /\n"
-    "both separate directories, and letter case does not matter.\n"
+    "Shows a Lapsekeeper member file, makes a new one, adds a member to one, or\n"
+    "changes one member in place. FILE defaults to LKUSERS.DAT, found as\n"
+    "lapsekeeper finds it: \\ and / both separate directories, and letter case does\n"
+    "not matter.\n"
     "\n"
-    "Listing (no --import, --set or --renew):\n"
+    "Listing (no --import, --set, --renew, --add or --rename):\n"
     "  (no option)      a table of every whole record: record number, name, level,\n"
     "                   end date and time as stored (\"none\" for no end date), and\n"
     "                   the days left as a run today counts them. Names are code\n"
@@ -58,10 +65,20 @@ constexpr char kHelp[] =
     "                   CSV (\"-\" for standard input). A first row starting with\n"
     "                   \"record\" or \"name\" is a header naming the columns, so\n"
     "                   --csv output imports as it is. Names are UTF-8, turned back\n"
-    "                   into code page 437; every other byte is 0. Every row that\n"
-    "                   cannot be taken is named as CSV:LINE, and then nothing is\n"
-    "                   written. The file is written under a temporary name beside\n"
-    "                   NEWFILE and takes its name only when whole.\n"
+    "                   into code page 437; every other byte is 0. Blanks (spaces\n"
+    "                   and tabs) around a field are taken off, and each row so\n"
+    "                   mended is named as CSV:LINE on standard error. Every row\n"
+    "                   that cannot be taken is named as CSV:LINE, and then nothing\n"
+    "                   is written. The file is written under a temporary name\n"
+    "                   beside NEWFILE, synced, and takes its name only when whole;\n"
+    "                   then it says how many members it wrote.\n"
+    "    --transliterate\n"
+    "                   a name that code page 437 cannot hold is written as its\n"
+    "                   nearest spelling in it: Cyrillic, Greek and other scripts\n"
+    "                   in Latin letters, a Z with caron as Z; the letters it\n"
+    "                   holds, such as e acute, u umlaut or n tilde, stay. Each\n"
+    "                   change is named as CSV:LINE; a name with no such spelling\n"
+    "                   (an emoji) is still refused. Not in the Windows build.\n"
     "\n"
     "Changing one member (under the lock a run takes; nothing else is written):\n"
     "  --set MEMBER     sets what the options below give. MEMBER is a record\n"
@@ -77,15 +94,29 @@ constexpr char kHelp[] =
     "    --level N      the security level too, in the same write. A renewal\n"
     "                   without it says so when the member stays at the level\n"
     "                   that LKEEP.CFG beside FILE lapses members to.\n"
+    "  --add NAME       appends a member named NAME to FILE, laid out as --import\n"
+    "                   lays a record out, and says its record number.\n"
+    "    --level N      its level; 0 when not given.\n"
+    "    --end DATE     its end date, as for --set; none when not given.\n"
+    "                   A name another member holds, in any letter case, is refused,\n"
+    "                   and so is a FILE that ends in a part-record, as a cut may\n"
+    "                   leave one: a record after it would be read shifted.\n"
+    "  --rename MEMBER NAME\n"
+    "                   gives the member the name NAME, refused when another member\n"
+    "                   holds it in any letter case.\n"
+    "  --transliterate  with --add or --rename, as with --import.\n"
     "  --dry-run        shows the change without making it.\n"
-    "Both show the member's table line before and after the change. Dates are\n"
-    "1980-01-01 to 2107-12-31, as a member record holds them.\n"
+    "--set and --renew show the member's table line before and after the change;\n"
+    "--add and --rename a line of what they did, once it is synced. Blanks around a\n"
+    "NAME are taken off. Dates are 1980-01-01 to 2107-12-31, as a member record\n"
+    "holds them.\n"
     "\n"
     "A partial record at the end of FILE is not shown; standard error gives its\n"
     "size. A file shorter than one record lists no members, as a run finds none.\n"
     "Exit status: 0 done; 1 a file could not be read or written, a row or a value\n"
-    "was refused, or no such member; 64 wrong arguments; 75 the member file is in\n"
-    "use by a run or another change.\n";
+    "was refused, or no such member; 64 wrong arguments (--transliterate in a\n"
+    "build without it too); 75 the member file is in use by a run or another\n"
+    "change.\n";
 
 constexpr char kVersionText[] = "lkusers " LKUSERS_VERSION "\n";
 
@@ -153,6 +184,15 @@ int Change(const Request& request) {
   return ChangeMember(request.file, request.member, change, request.dry_run);
 }
 
+int Add(const Request& request) {
+  NewMember member;
+  member.name = request.name;
+  member.level = request.level.value_or("0");
+  member.end = request.end.value_or("");
+  member.transliterate = request.transliterate;
+  return AddMember(request.file, member, request.dry_run);
+}
+
 }  // namespace
 
 int ToolMain(const std::vector<std::string>& words) {
@@ -171,6 +211,10 @@ int ToolMain(const std::vector<std::string>& words) {
   request.file = platform::FileNameArgument(request.file);
   if (request.csv_file != "-") request.csv_file = platform::FileNameArgument(request.csv_file);
   request.new_file = platform::FileNameArgument(request.new_file);
+  if (std::string why; request.transliterate && !platform::CanTransliterate(&why)) {
+    Complain("--transliterate " + why + "; give the names as code page 437 holds them");
+    return kExitUsage;
+  }
   switch (request.task) {
     case Task::kHelp:
       return platform::WriteStandardOutput(std::string(kUsage) + "\n" + kHelp) == 0 ? kExitSuccess
@@ -178,7 +222,12 @@ int ToolMain(const std::vector<std::string>& words) {
     case Task::kVersion:
       return platform::WriteStandardOutput(kVersionText) == 0 ? kExitSuccess : kExitFailure;
     case Task::kImport:
-      return ImportFile(request.csv_file, request.new_file);
+      return ImportFile(request.csv_file, request.new_file, request.transliterate);
+    case Task::kAdd:
+      return Add(request);
+    case Task::kRename:
+      return RenameMember(request.file, request.member, request.name, request.transliterate,
+                          request.dry_run);
     case Task::kSet:
     case Task::kRenew:
       return Change(request);

@@ -478,9 +478,15 @@ TEST(LkusersChangeEndToEnd, WaitsForNoOneWhileTheFileIsInUse) {
       // Beside a preview a change waits too, and a dry run goes ahead.
       {F_RDLCK, {"--renew", "1", "30"}, 75},
       {F_RDLCK, {"--renew", "1", "30", "--dry-run"}, 0},
+      // A member added or renamed takes the same locks.
+      {F_WRLCK, {"--add", "Gil Ng"}, 75},
+      {F_RDLCK, {"--add", "Gil Ng"}, 75},
+      {F_RDLCK, {"--add", "Gil Ng", "--dry-run"}, 0},
+      {F_RDLCK, {"--rename", "1", "Anne Smith"}, 75},
+      {F_WRLCK, {"--rename", "1", "Anne Smith", "--dry-run"}, 75},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.args[0] + " " + c.args.back());
+    SCOPED_TRACE(c.args[0] + " " + c.args.back() + (c.held == F_WRLCK ? " (written)" : ""));
     HeldLock lock(c.held);
     ASSERT_TRUE(lock.ok);
     ProcessResult result = RunToday(c.args);

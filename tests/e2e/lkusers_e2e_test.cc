@@ -171,7 +171,7 @@ TEST(LkusersEndToEnd, ImportRoundTripsAnExport) {
 
   ProcessResult imported = RunToday({"--import", "export.csv", "sub.dat"});
   ASSERT_EQ(imported.exit_status, 0) << imported.err;
-  EXPECT_EQ(imported.out, "");
+  EXPECT_EQ(imported.out, "wrote 5 members to sub.dat\n");
   EXPECT_EQ(imported.err, "");
   ProcessResult again = RunToday({"--csv", "sub.dat"});
   EXPECT_EQ(again.out, exported.out);
@@ -201,6 +201,11 @@ TEST(LkusersEndToEnd, ImportCountsDaysFromTodayOnTheTrueCalendar) {
             "3,Cy,60,,,\r\n");
 }
 
+// Said where a name was refused that --transliterate would take.
+constexpr char kTransliterateHint[] =
+    "lkusers: --import --transliterate writes a name that code page 437 cannot hold as its "
+    "nearest spelling in it\n";
+
 TEST(LkusersEndToEnd, ImportNamesEveryBadRowAndWritesNothing) {
   TempBoard board;
   WriteFile("members.csv",
@@ -216,7 +221,8 @@ TEST(LkusersEndToEnd, ImportNamesEveryBadRowAndWritesNothing) {
             "437\n"
             "members.csv:6: end date \"2026-02-30\" is not a date from 1980-01-01 to 2107-12-31 as "
             "YYYY-MM-DD, +N or -N days from today, or none (or empty)\n"
-            "lkusers: members.csv: 4 rows refused; nothing was written\n");
+            "lkusers: members.csv: 4 rows refused; nothing was written\n" +
+                std::string(LKUSERS_TRANSLITERATES ? kTransliterateHint : ""));
   EXPECT_EQ(ListDir(), std::vector<std::string>{"members.csv"});
 
   // Twenty are shown, and the rest counted.
@@ -281,6 +287,10 @@ TEST(LkusersEndToEnd, ImportLeavesNoPartMadeFile) {
        "lkusers: NEW.DAT: cannot write, so it was not made: the disk is full (DOS error 101)\n"},
       // The second close: the CSV's is the first.
       {"--fault=close:any:2:EIO",
+       "lkusers: NEW.DAT: cannot write, so it was not made: input/output error (DOS error "
+       "160)\n"},
+      // The file is synced before it takes its name.
+      {"--fault=sync:any:1:EIO",
        "lkusers: NEW.DAT: cannot write, so it was not made: input/output error (DOS error "
        "160)\n"},
       {"--fault=create:any:1:EACCES",
@@ -421,6 +431,17 @@ TEST(LkusersEndToEnd, WrongArgumentsEndWithStatus64) {
       {"--end", "none"},
       {"--clear-block", "LKUSERS.DAT"},
       {"--csv=yes"},
+      {"--add"},
+      {"--add", "Bo", "--clear-block"},
+      {"--add", "Bo", "--csv"},
+      {"--add", "Bo", "--set", "1", "--level", "5"},
+      {"--add", "Bo", "A.DAT", "B.DAT"},
+      {"--rename", "1"},
+      {"--rename", "1", "Bo", "--level", "5"},
+      {"--rename", "1", "Bo", "--end", "none"},
+      {"--transliterate"},
+      {"--set", "1", "--level", "5", "--transliterate"},
+      {"--import", "--transliterate", "a.csv", "b.dat"},
   };
   for (const std::vector<std::string>& args : cases) {
     SCOPED_TRACE(args[0] + " " + (args.size() > 1 ? args[1] : ""));

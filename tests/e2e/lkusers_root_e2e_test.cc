@@ -53,6 +53,8 @@ TEST(LkusersAsRoot, WarnsOnAnotherUsersBoardAndLeavesItsFilesTheirs) {
        keeps.c_str(),
        "LKUSERS.DAT"},
       {"--renew", {"--renew", "1", "30"}, false, keeps.c_str(), "LKUSERS.DAT"},
+      {"--add", {"--add", "Newcomer Ned"}, false, keeps.c_str(), "LKUSERS.DAT"},
+      {"--rename", {"--rename", "1", "Renamed Rita"}, false, keeps.c_str(), "LKUSERS.DAT"},
       {"--import", {"--import", "members.csv", "NEW.DAT"}, false, made.c_str(), "NEW.DAT"},
       {"a dry run", {"--set", "1", "--level", "30", "--dry-run"}, false, nullptr, "LKUSERS.DAT"},
       {"a listing", {}, false, nullptr, "LKUSERS.DAT"},

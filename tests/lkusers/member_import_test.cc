@@ -136,7 +136,9 @@ TEST(MemberImportTest, NamesEachLineItCannotRead) {
       {"A,1,\r\nB,abc,\r\n", "2: level \"abc\"" + kLevelRange},
       {"A,32768,\r\n", "1: level \"32768\"" + kLevelRange},
       {"A,,\r\n", "1: level \"\"" + kLevelRange},
-      {"A, 5,\r\n", "1: level \" 5\"" + kLevelRange},
+      // Blanks around a field are taken off, but blanks alone are no level, and blanks inside
+      // a number are not blanks around it.
+      {"A, \t,\r\nB,5 5,\r\n", "1: level \" ?\"" + kLevelRange + "2: level \"5 5\"" + kLevelRange},
       {"A,+-5,\r\nB,-+5,\r\nC,--5,\r\nD,++5,\r\n",
        "1: level \"+-5\"" + kLevelRange + "2: level \"-+5\"" + kLevelRange + "3: level \"--5\"" +
            kLevelRange + "4: level \"++5\"" + kLevelRange},
