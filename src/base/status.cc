@@ -71,6 +71,13 @@ Status Status::Interrupted(uint16_t signal, Where where) {
 
 Status Status::Refused() { return Status{.ending = Ending::kRefused}; }
 
+Status Status::JobFailed(int exit_status, std::string line) {
+  // Exit statuses are 0 to 255: the narrowing keeps every one.
+  return Status{.ending = Ending::kJobFailed,
+                .error = static_cast<uint16_t>(exit_status),
+                .cause = std::move(line)};
+}
+
 Status Status::InputRefused(Where where, const platform::File& file, std::string cause) {
   return Status{.ending = Ending::kRefused,
                 .where = where,

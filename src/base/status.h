@@ -33,6 +33,9 @@ enum class Ending : uint8_t {
   // was renamed over, moved or removed), or whether it did could not be told (`error` set): the
   // run's changes are not in the member file. Exit status 74.
   kMemberFileReplaced,
+  // A step of the nightly job failed: `error` holds the job's exit status (a sysexits number, or
+  // the run's own status) and `cause` the line that says why and what to do. A run never ends so.
+  kJobFailed,
 };
 
 struct Status {
@@ -78,6 +81,8 @@ struct Status {
   // The member file `file` a run has open is no longer the file its name leads to; `error` is the
   // DOS error of asking, when that failed, and 0 otherwise.
   static Status MemberFileReplaced(uint16_t error, const platform::File& file);
+  // A step of the nightly job that failed, with the job's exit status and its line.
+  static Status JobFailed(int exit_status, std::string line);
 };
 
 // The error test after a guarded operation that returned `error`, a function of what it is

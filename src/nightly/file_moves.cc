@@ -10,7 +10,7 @@ namespace nightly {
 using platform::job::Follow;
 using platform::job::Handle;
 
-Outcome LockBoard(const Night& night, const std::string& doing, Handle* board) {
+base::Status LockBoard(const Night& night, const std::string& doing, Handle* board) {
   const std::string& name = night.paths.member_file;
   const size_t slash = name.rfind('/');
   const std::string dir = slash == std::string::npos ? "."
@@ -35,8 +35,9 @@ Outcome LockBoard(const Night& night, const std::string& doing, Handle* board) {
   return Done();
 }
 
-Outcome LockMemberFile(const Night& night, const std::string& doing, Handle* board, Handle* file) {
-  if (Outcome locked = LockBoard(night, doing, board); !locked.ok()) return locked;
+base::Status LockMemberFile(const Night& night, const std::string& doing, Handle* board,
+                            Handle* file) {
+  if (base::Status locked = LockBoard(night, doing, board); !locked.ok()) return locked;
   const std::string& name = night.paths.member_file;
   if (int error = platform::job::OpenFile(night.board, name, Follow::kYes, true, file);
       error != 0) {

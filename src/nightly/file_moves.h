@@ -15,14 +15,14 @@ namespace nightly {
 // Files), held in `*board`, so that no run or member file tool is at work on the board, also one
 // whose member file was replaced by a rename. 75 while another program holds it, with `doing` in
 // the line ("nothing was run").
-Outcome LockBoard(const Night& night, const std::string& doing, platform::job::Handle* board);
+base::Status LockBoard(const Night& night, const std::string& doing, platform::job::Handle* board);
 
 // The member file open for writing and locked as a run locks it: the directory that holds it in
 // `*board`, then the file itself, so that a run is kept out also when the member file was
 // replaced by a rename. 75 while another program holds either, with `doing` in the line
 // ("nothing was put back").
-Outcome LockMemberFile(const Night& night, const std::string& doing, platform::job::Handle* board,
-                       platform::job::Handle* file);
+base::Status LockMemberFile(const Night& night, const std::string& doing,
+                            platform::job::Handle* board, platform::job::Handle* file);
 
 // Writes the plan's fields at their places and syncs the member file.
 int WriteFields(const platform::job::Handle& file, const FieldPlan& plan);

@@ -34,11 +34,11 @@ int JobMain(int argc, char** argv) {
   if (!platform::PrepareProcess()) return kExitIoError;
   const std::vector<std::string> words(argv + 1, argv + argc);
   JobOptions options;
-  if (Outcome read = ReadJobOptions(words, &options); !read.ok()) {
+  if (base::Status read = ReadJobOptions(words, &options); !read.ok()) {
     JobLog none;
-    Say(none, read.words);
+    Say(none, read.cause);
     platform::WriteStandardError(kJobUsage);
-    return read.status;
+    return read.error;
   }
   switch (options.verb) {
     case JobVerb::kHelp:

@@ -129,7 +129,7 @@ int RunChild(const Child& child, JobLog& log) {
 
 // The job's lock on the directory of the nights: one job per board at a time, also for --undo
 // and --finish. The run inherits it.
-Outcome LockJob(const Handle& backups, const std::string& board) {
+base::Status LockJob(const Handle& backups, const std::string& board) {
   if (int error = platform::job::LockDirectory(backups); error != 0) {
     if (error == EAGAIN) {
       return Failed(kExitTryLater, "another lapsekeeper-nightly is at work on the board " + board +
@@ -152,11 +152,11 @@ std::string ReadNightFile(const Handle& night, const char* name) {
 int RunNight(const JobOptions& options, platform::job::Files& file_calls) {
   JobLog log;
   const uint32_t run_mask = platform::child::SetMask(kJobMask);
-  if (Outcome owner =
+  if (base::Status owner =
           WorkAsOwner(options.target, ShellLine({"lapsekeeper-nightly", options.target}), log);
       !owner.ok()) {
-    Say(log, owner.words);
-    return owner.status;
+    Say(log, owner.cause);
+    return owner.error;
   }
   const Handle here = platform::job::WorkingDirectory(file_calls);
   Handle opened;
@@ -168,18 +168,18 @@ int RunNight(const JobOptions& options, platform::job::Files& file_calls) {
     return kExitNoInput;
   }
   const std::string board_path = platform::WorkingDirectory();
-  const auto fail = [&](const Outcome& outcome) {
-    Say(log, outcome.words);
-    return outcome.status;
+  const auto fail = [&](const base::Status& outcome) {
+    Say(log, outcome.cause);
+    return outcome.error;
   };
 
   // The board and its nights, held by handle from here to the end.
   Board board;
-  if (Outcome prepared = PrepareBackups(std::move(opened), options.backups, &board);
+  if (base::Status prepared = PrepareBackups(std::move(opened), options.backups, &board);
       !prepared.ok()) {
     return fail(prepared);
   }
-  if (Outcome locked = LockJob(board.backups, board_path); !locked.ok()) return fail(locked);
+  if (base::Status locked = LockJob(board.backups, board_path); !locked.ok()) return fail(locked);
   if (int error = OpenLog(board.dir, options.log, &log); error != 0) {
     return fail(Failed(kExitCannotCreate, "cannot write the log " + options.log + ": " +
                                               platform::job::ErrorWords(error) +
@@ -195,7 +195,7 @@ int RunNight(const JobOptions& options, platform::job::Files& file_calls) {
   {
     std::string said;
     platform::child::SetMask(run_mask);
-    const Outcome finished = FinishCutNights(board, &said);
+    const base::Status finished = FinishCutNights(board, &said);
     platform::child::SetMask(kJobMask);
     Tell(log, said);
     if (!finished.ok()) return fail(finished);
@@ -205,25 +205,25 @@ int RunNight(const JobOptions& options, platform::job::Files& file_calls) {
   Paths now;
   {
     std::string lines;
-    if (Outcome found = BoardPathsNow(&now, &lines); !found.ok()) {
+    if (base::Status found = BoardPathsNow(&now, &lines); !found.ok()) {
       Tell(log, lines);
       return fail(found);
     }
   }
   std::string night_path;
-  if (Outcome begun = BeginNight(board, now, &night_path); !begun.ok()) {
+  if (base::Status begun = BeginNight(board, now, &night_path); !begun.ok()) {
     return fail(begun);
   }
   Night night;
   Handle screen;
   Handle output;
   // Refused before the run: the night's directory holds nothing worth keeping.
-  const auto refuse = [&](const Outcome& outcome) {
+  const auto refuse = [&](const base::Status& outcome) {
     night = Night();
     RemoveTree(board.backups, night_path);
     return fail(outcome);
   };
-  if (Outcome opened = OpenNight(board, now, night_path, &night); !opened.ok()) {
+  if (base::Status opened = OpenNight(board, now, night_path, &night); !opened.ok()) {
     return refuse(opened);
   }
   Handle& night_dir = night.dir;
@@ -236,8 +236,8 @@ int RunNight(const JobOptions& options, platform::job::Files& file_calls) {
   }
 
   // Without a whole copy of each file the run changes, on disk, the run does not start.
-  if (Outcome copied = CopyBefore(night, options.max_lapses); !copied.ok()) {
-    return refuse(Failed(copied.status, copied.words + "; the run did not start"));
+  if (base::Status copied = CopyBefore(night, options.max_lapses); !copied.ok()) {
+    return refuse(Failed(copied.error, copied.cause + "; the run did not start"));
   }
 
   // The run, with the signals a stop sends passed on to it: the job waits for the run to end as
@@ -261,8 +261,8 @@ int RunNight(const JobOptions& options, platform::job::Files& file_calls) {
   bool lost = false;
   if (!KilledBySignal(status)) {
     // Known as soon as the run has exited: the night is never run again, whatever comes after.
-    if (Outcome recorded = RecordRunEnding(night, status); !recorded.ok()) {
-      Say(log, recorded.words);
+    if (base::Status recorded = RecordRunEnding(night, status); !recorded.ok()) {
+      Say(log, recorded.cause);
       lost = true;
     }
   }
@@ -271,8 +271,8 @@ int RunNight(const JobOptions& options, platform::job::Files& file_calls) {
                  "): the next lapsekeeper-nightly finishes that night first, or "
                  "lapsekeeper-nightly --finish " +
                  ShellQuoted(board_path + "/" + night.path));
-  } else if (Outcome after = lost ? Done() : CopyAfter(night, status); !after.ok()) {
-    Say(log, after.words);
+  } else if (base::Status after = lost ? Done() : CopyAfter(night, status); !after.ok()) {
+    Say(log, after.cause);
     lost = true;
   }
   const std::string shown = ReadNightFile(night_dir, "screen.txt");
@@ -286,8 +286,8 @@ int RunNight(const JobOptions& options, platform::job::Files& file_calls) {
 
   // Old nights go only after a night that completed, and never the newest few.
   if (status == 0 && options.keep_days) {
-    if (Outcome pruned = PruneNights(board, *options.keep_days); !pruned.ok()) {
-      Say(log, pruned.words);
+    if (base::Status pruned = PruneNights(board, *options.keep_days); !pruned.ok()) {
+      Say(log, pruned.cause);
     }
   }
 
@@ -319,9 +319,9 @@ int RunNight(const JobOptions& options, platform::job::Files& file_calls) {
 int RunByHand(const JobOptions& options, platform::job::Files& file_calls) {
   JobLog none;
   const uint32_t run_mask = platform::child::SetMask(kJobMask);
-  const auto fail = [&](const Outcome& outcome) {
-    Say(none, outcome.words);
-    return outcome.status;
+  const auto fail = [&](const base::Status& outcome) {
+    Say(none, outcome.cause);
+    return outcome.error;
   };
   // The board is the directory that holds the night's directory of nights.
   std::vector<std::string> command = {"lapsekeeper-nightly",
@@ -335,7 +335,7 @@ int RunByHand(const JobOptions& options, platform::job::Files& file_calls) {
     return fail(Failed(kExitNoInput, "no such directory: " + options.target + " (" +
                                          platform::job::ErrorWords(error) + "); nothing was done"));
   }
-  if (Outcome owner = WorkAsOwner(options.target + "/../..", ShellLine(command), none);
+  if (base::Status owner = WorkAsOwner(options.target + "/../..", ShellLine(command), none);
       !owner.ok()) {
     return fail(owner);
   }
@@ -356,12 +356,12 @@ int RunByHand(const JobOptions& options, platform::job::Files& file_calls) {
     board_path = platform::WorkingDirectory();
     platform::job::Enter(here);
   }
-  if (Outcome locked = LockJob(backups, board_path); !locked.ok()) return fail(locked);
+  if (base::Status locked = LockJob(backups, board_path); !locked.ok()) return fail(locked);
   Night night;
-  if (Outcome opened = OpenNightByHand(here, options.target, &night); !opened.ok()) {
+  if (base::Status opened = OpenNightByHand(here, options.target, &night); !opened.ok()) {
     return fail(opened);
   }
-  Outcome done;
+  base::Status done;
   if (options.verb == JobVerb::kUndo) {
     if (!options.dry_run) platform::child::SetMask(run_mask);
     done = UndoNight(night, options.dry_run);

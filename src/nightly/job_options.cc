@@ -24,13 +24,13 @@ std::string ProgramBeside() {
   return "lapsekeeper";
 }
 
-Outcome Usage(const std::string& why) {
+base::Status Usage(const std::string& why) {
   return Failed(kExitUsage, why + " (lapsekeeper-nightly --help shows the usage)");
 }
 
 }  // namespace
 
-Outcome ReadJobOptions(const std::vector<std::string>& words, JobOptions* options) {
+base::Status ReadJobOptions(const std::vector<std::string>& words, JobOptions* options) {
   const size_t count = words.size();
   const std::string first = count > 0 ? words[0] : "";
   if (first == "-h" || first == "--help") {

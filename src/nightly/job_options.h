@@ -34,6 +34,6 @@ extern const char kJobUsage[];
 
 // Reads the command line (without the program's name) and the environment. Fails with 64 and
 // the line that says what is wrong.
-Outcome ReadJobOptions(const std::vector<std::string>& words, JobOptions* options);
+base::Status ReadJobOptions(const std::vector<std::string>& words, JobOptions* options);
 
 }  // namespace nightly

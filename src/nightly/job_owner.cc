@@ -5,7 +5,7 @@
 
 namespace nightly {
 
-Outcome WorkAsOwner(const std::string& board, const std::string& command, JobLog& log) {
+base::Status WorkAsOwner(const std::string& board, const std::string& command, JobLog& log) {
   if (!platform::user::RunningAsRoot()) return Done();
   uint32_t uid = 0;
   uint32_t gid = 0;

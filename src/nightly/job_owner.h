@@ -17,6 +17,6 @@ constexpr int kExitNoPermission = 77;
 // groups and says so on `log`; as any other user, or on root's own board, does nothing. 77 with
 // a line naming the owner and the command to run as that user (`command`, the job's words) when
 // it cannot.
-Outcome WorkAsOwner(const std::string& board, const std::string& command, JobLog& log);
+base::Status WorkAsOwner(const std::string& board, const std::string& command, JobLog& log);
 
 }  // namespace nightly

@@ -18,10 +18,7 @@ namespace nightly {
 using platform::job::Follow;
 using platform::job::Handle;
 
-Outcome Done() { return {}; }
-Outcome Failed(int status, std::string words) { return {status, std::move(words)}; }
-
-Outcome BoardPathsNow(Paths* paths, std::string* program_lines) {
+base::Status BoardPathsNow(Paths* paths, std::string* program_lines) {
   run::BoardPaths found;
   const base::Status status = run::FindBoardPaths(&found);
   if (!status.ok()) {
@@ -92,7 +89,7 @@ std::string LastPart(std::string_view name) {
 namespace {
 
 // The night open in `dir` on `board`, checked to be one of the job's own.
-Outcome TakeNight(Handle board, Handle dir, const std::string& path, Night* night) {
+base::Status TakeNight(Handle board, Handle dir, const std::string& path, Night* night) {
   night->path = path;
   night->board = std::move(board);
   night->dir = std::move(dir);
@@ -115,7 +112,7 @@ Outcome TakeNight(Handle board, Handle dir, const std::string& path, Night* nigh
 }
 
 // The line of a night's directory that cannot be opened, naming it as given.
-Outcome NoNight(const std::string& path, int error) {
+base::Status NoNight(const std::string& path, int error) {
   if (error == ENOENT || error == ENOTDIR) {
     return Failed(kExitNoInput, "no such directory: " + path + " (" + Words(error) + ")");
   }
@@ -129,7 +126,8 @@ void SetPaths(const Paths& now, Night* night) {
 
 }  // namespace
 
-Outcome OpenNight(const Board& board, const Paths& now, const std::string& name, Night* night) {
+base::Status OpenNight(const Board& board, const Paths& now, const std::string& name,
+                       Night* night) {
   const std::string path = board.backups_name + "/" + name;
   Handle dir;
   if (int error = platform::job::OpenDirectory(board.backups, name, Follow::kNo, &dir);
@@ -140,14 +138,14 @@ Outcome OpenNight(const Board& board, const Paths& now, const std::string& name,
   if (int error = platform::job::OpenDirectory(board.dir, ".", Follow::kYes, &held); error != 0) {
     return Failed(kExitNoInput, "cannot open the board directory of " + path + ": " + Words(error));
   }
-  if (Outcome taken = TakeNight(std::move(held), std::move(dir), path, night); !taken.ok()) {
+  if (base::Status taken = TakeNight(std::move(held), std::move(dir), path, night); !taken.ok()) {
     return taken;
   }
   SetPaths(now, night);
   return Done();
 }
 
-Outcome OpenNightByHand(const Handle& here, const std::string& path, Night* night) {
+base::Status OpenNightByHand(const Handle& here, const std::string& path, Night* night) {
   Handle dir;
   if (int error = platform::job::OpenDirectory(here, path, Follow::kNo, &dir); error != 0) {
     return NoNight(path, error);
@@ -157,16 +155,16 @@ Outcome OpenNightByHand(const Handle& here, const std::string& path, Night* nigh
   if (int error = platform::job::OpenDirectory(dir, "../..", Follow::kYes, &board); error != 0) {
     return Failed(kExitNoInput, "cannot open the board directory of " + path + ": " + Words(error));
   }
-  if (Outcome taken = TakeNight(std::move(board), std::move(dir), path, night); !taken.ok()) {
+  if (base::Status taken = TakeNight(std::move(board), std::move(dir), path, night); !taken.ok()) {
     return taken;
   }
   Paths now;
-  if (Outcome found = BoardPathsNow(&now); !found.ok()) return found;
+  if (base::Status found = BoardPathsNow(&now); !found.ok()) return found;
   SetPaths(now, night);
   return Done();
 }
 
-Outcome CheckNightPaths(const Night& night, const std::string& doing) {
+base::Status CheckNightPaths(const Night& night, const std::string& doing) {
   if (!night.has_recorded) {
     return Failed(kExitRefused, night.path + "/" + files::kPaths +
                                     " is not the list of the board's files the job writes; " +
@@ -191,7 +189,7 @@ Outcome CheckNightPaths(const Night& night, const std::string& doing) {
                     "it is no longer wanted");
 }
 
-Outcome ListRefused(const Night& night, const std::string& file, const std::string& doing) {
+base::Status ListRefused(const Night& night, const std::string& file, const std::string& doing) {
   return Failed(kExitRefused,
                 night.path + "/" + file +
                     " is not a list of notices that the job wrote (a name in it is not a "

@@ -8,20 +8,18 @@
 #include <string>
 #include <string_view>
 
+#include "base/status.h"
 #include "platform/clock.h"
 #include "platform/job_files.h"
 
 namespace nightly {
 
-// How a step of the job ended: 0 and no words, or its exit status and the line that says why.
-struct Outcome {
-  int status = 0;
-  std::string words;
-  bool ok() const { return status == 0; }
-};
-
-Outcome Done();
-Outcome Failed(int status, std::string words);
+// How a step of the job ended is a base::Status: ok, or Ending::kJobFailed with the job's exit
+// status in `error` and the line that says why in `cause`. These make the two.
+inline base::Status Done() { return base::Ok(); }
+inline base::Status Failed(int status, std::string line) {
+  return base::Status::JobFailed(status, std::move(line));
+}
 
 // Exit statuses (sysexits).
 constexpr int kExitUsage = 64;
@@ -64,7 +62,7 @@ struct Paths {
 // The board's paths now, found as a run finds them, in the working directory (the board's).
 // Fails with the program's own status and line when a run could not find them either.
 // The program's lines that say why go to standard error, or with `program_lines` there.
-Outcome BoardPathsNow(Paths* paths, std::string* program_lines = nullptr);
+base::Status BoardPathsNow(Paths* paths, std::string* program_lines = nullptr);
 
 // The lines key=value of a paths file, and back; false when one of the four is missing or
 // given twice. A `board=` line of an older night is passed over.
@@ -96,20 +94,21 @@ struct Night {
 // Opens the night `name` in the board's backups directory, one of the job's own, on the board
 // whose paths are `now`, and enters the board directory. Fails with 66, naming the night as
 // backups/NAME, when there is no such directory or it is no night of the job's.
-Outcome OpenNight(const Board& board, const Paths& now, const std::string& name, Night* night);
+base::Status OpenNight(const Board& board, const Paths& now, const std::string& name, Night* night);
 
 // Opens the night `path` given by hand, relative to `here` (the working directory): its board is
 // the directory that holds its backups directory, whose paths are found as BoardPathsNow finds
 // them.
-Outcome OpenNightByHand(const platform::job::Handle& here, const std::string& path, Night* night);
+base::Status OpenNightByHand(const platform::job::Handle& here, const std::string& path,
+                             Night* night);
 
 // Refuses with 65 a night whose recorded paths are not the board's now (its settings changed
 // since, or the night's files were changed), with `doing` in the line ("nothing was put back").
-Outcome CheckNightPaths(const Night& night, const std::string& doing);
+base::Status CheckNightPaths(const Night& night, const std::string& doing);
 
 // Refuses with 65 the list `file` of `night`, one the job did not write: a name in it is no
 // notice's in the output directory, or its bytes are damaged. `doing` ends the line.
-Outcome ListRefused(const Night& night, const std::string& file, const std::string& doing);
+base::Status ListRefused(const Night& night, const std::string& file, const std::string& doing);
 
 // True for a name the job gives a night: YYYY-MM-DD-HHMMSS, or that and .2 to .999.
 bool IsNightName(std::string_view name);

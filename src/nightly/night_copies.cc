@@ -25,7 +25,7 @@ using platform::job::Handle;
 
 namespace {
 
-Outcome CannotCopy(const Night& night, const std::string& what, int error, bool before) {
+base::Status CannotCopy(const Night& night, const std::string& what, int error, bool before) {
   return Failed(kExitCannotCreate, "cannot copy " + what + " into " + night.path + ": " +
                                        Words(error) + (before ? "; nothing was run" : ""));
 }
@@ -53,8 +53,9 @@ std::string Stamp() {
 // The capital names of the notices tonight's run will write, as its decisions over `members`
 // and the board's settings say on each of `dates`: the run takes its date from the clock when it
 // starts, which may be past midnight.
-Outcome NoticesTonight(std::string_view members, const std::vector<platform::DateReading>& dates,
-                       std::set<std::string>* names) {
+base::Status NoticesTonight(std::string_view members,
+                            const std::vector<platform::DateReading>& dates,
+                            std::set<std::string>* names) {
   platform::RealDisk disk;
   platform::File config;
   if (uint16_t err = input::OpenSettingsFile(disk, &config); err != 0) {
@@ -82,7 +83,7 @@ Outcome NoticesTonight(std::string_view members, const std::vector<platform::Dat
 
 }  // namespace
 
-Outcome PrepareBackups(Handle board, const std::string& backups, Board* held) {
+base::Status PrepareBackups(Handle board, const std::string& backups, Board* held) {
   // A night belongs to the board that holds its backups directory: that is how --undo and
   // --finish find the board, and no other board's job ever finds its nights.
   if (backups.empty() || backups == "." || backups == ".." ||
@@ -118,7 +119,7 @@ Outcome PrepareBackups(Handle board, const std::string& backups, Board* held) {
   return Done();
 }
 
-Outcome BeginNight(const Board& board, const Paths& now, std::string* night) {
+base::Status BeginNight(const Board& board, const Paths& now, std::string* night) {
   const Handle& dir = board.backups;
   const std::string& backups = board.backups_name;
   const std::string stamp = Stamp();
@@ -147,8 +148,8 @@ Outcome BeginNight(const Board& board, const Paths& now, std::string* night) {
   return Done();
 }
 
-Outcome CopyBefore(Night& night, const std::string& max_lapses) {
-  if (Outcome same = CheckNightPaths(night, "nothing was run"); !same.ok()) return same;
+base::Status CopyBefore(Night& night, const std::string& max_lapses) {
+  if (base::Status same = CheckNightPaths(night, "nothing was run"); !same.ok()) return same;
   const Paths& paths = night.paths;
   // The run takes its date from its own clock: it may start on the day after the job's.
   const platform::DateReading today = platform::ReadDate();
@@ -158,7 +159,8 @@ Outcome CopyBefore(Night& night, const std::string& max_lapses) {
   std::string members;
   {
     Handle board;
-    if (Outcome locked = LockBoard(night, "nothing was run", &board); !locked.ok()) return locked;
+    if (base::Status locked = LockBoard(night, "nothing was run", &board); !locked.ok())
+      return locked;
     Handle file;
     int error = platform::job::OpenFile(night.board, paths.member_file, Follow::kYes, true, &file);
     if (error != 0) return CannotCopy(night, "the member file " + paths.member_file, error, true);
@@ -195,7 +197,8 @@ Outcome CopyBefore(Night& night, const std::string& max_lapses) {
   }
   std::set<std::string> tonight;
   if (!listed.empty()) {
-    if (Outcome decided = NoticesTonight(members, {today, tomorrow}, &tonight); !decided.ok()) {
+    if (base::Status decided = NoticesTonight(members, {today, tomorrow}, &tonight);
+        !decided.ok()) {
       return decided;
     }
   }
@@ -229,8 +232,9 @@ Outcome CopyBefore(Night& night, const std::string& max_lapses) {
   return Done();
 }
 
-Outcome CopyAfter(Night& night, int status) {
-  if (Outcome same = CheckNightPaths(night, "its copies from after were not taken"); !same.ok()) {
+base::Status CopyAfter(Night& night, int status) {
+  if (base::Status same = CheckNightPaths(night, "its copies from after were not taken");
+      !same.ok()) {
     return same;
   }
   const Paths& paths = night.paths;

@@ -13,13 +13,13 @@ namespace nightly {
 // Makes the board's directory of the nights, `backups` in `board`, when it is missing, opens it,
 // never through a link, and checks that the job can use it, holding both in `*held`. 73 with why
 // otherwise, also for a name that is not one name in the board directory.
-Outcome PrepareBackups(platform::job::Handle board, const std::string& backups, Board* held);
+base::Status PrepareBackups(platform::job::Handle board, const std::string& backups, Board* held);
 
 // Makes a directory of tonight's in the board's backups directory, named by the clock
 // (YYYY-MM-DD-HHMMSS, then .2, .3 for another night in the same second), with the file that marks
 // it the job's own and `paths`, the board's paths `now`, and sets `*night` to its name there. 73
 // with why when it cannot.
-Outcome BeginNight(const Board& board, const Paths& now, std::string* night);
+base::Status BeginNight(const Board& board, const Paths& now, std::string* night);
 
 // The copies from before the run, for a run with the limit `max_lapses` (as the job passes it,
 // empty for none): the member file (under its lock: 75 while another holds it), the settings, the
@@ -27,12 +27,12 @@ Outcome BeginNight(const Board& board, const Paths& now, std::string* night);
 // decisions say on the job's date and on the day after (the run takes its own from the clock);
 // all synced, then the record that the run starts, with both dates. 73 with why when a copy
 // cannot be made or synced; 65 for a night whose paths are not the board's.
-Outcome CopyBefore(Night& night, const std::string& max_lapses);
+base::Status CopyBefore(Night& night, const std::string& max_lapses);
 
 // The copies from after a run that ended with `status`: the member file, the report and the list
 // of the notices the run wrote (new or changed since the list from before), synced, then the
 // record that the run ended. 65 for a night whose paths are not the board's or whose list from
 // before is not one the job wrote.
-Outcome CopyAfter(Night& night, int status);
+base::Status CopyAfter(Night& night, int status);
 
 }  // namespace nightly

@@ -29,7 +29,7 @@ namespace {
 // The scratch run's output directory.
 constexpr char kScratchOutput[] = "OUT";
 
-Outcome CannotFinish(const Night& night, const std::string& why) {
+base::Status CannotFinish(const Night& night, const std::string& why) {
   return Failed(kExitIoError, "cannot finish the night of " + night.path +
                                   ", which was cut short: " + why +
                                   "; nothing was run tonight: once that is put right, the next "
@@ -39,8 +39,8 @@ Outcome CannotFinish(const Night& night, const std::string& why) {
 
 // Runs the night of `date` over the member file and settings in `scratch`, which it enters and
 // leaves for `board`.
-Outcome RunAgain(const Night& night, const Handle& scratch, const platform::DateReading& date,
-                 const run::LapseLimit& limit, bool* refused) {
+base::Status RunAgain(const Night& night, const Handle& scratch, const platform::DateReading& date,
+                      const run::LapseLimit& limit, bool* refused) {
   if (int error = platform::job::Enter(scratch); error != 0) {
     return CannotFinish(night,
                         "cannot enter " + night.path + "/" + files::kWhole + ": " + Words(error));
@@ -102,8 +102,9 @@ bool WasCutShort(const Night& night) {
   return StateOf(night, &status) == NightState::kCutShort;
 }
 
-Outcome FinishNight(Night& night, std::string* said) {
-  if (Outcome same = CheckNightPaths(night, "nothing was finished or run tonight"); !same.ok()) {
+base::Status FinishNight(Night& night, std::string* said) {
+  if (base::Status same = CheckNightPaths(night, "nothing was finished or run tonight");
+      !same.ok()) {
     return same;
   }
   std::string began;
@@ -123,7 +124,7 @@ Outcome FinishNight(Night& night, std::string* said) {
   }
   Handle board;
   Handle members;
-  if (Outcome locked =
+  if (base::Status locked =
           LockMemberFile(night, "nothing was finished or run tonight", &board, &members);
       !locked.ok()) {
     return locked;
@@ -151,7 +152,7 @@ Outcome FinishNight(Night& night, std::string* said) {
         night, "cannot make its run in " + night.path + "/" + files::kWhole + ": " + Words(error));
   }
   bool refused = false;
-  if (Outcome ran = RunAgain(night, scratch, date, limit, &refused); !ran.ok()) return ran;
+  if (base::Status ran = RunAgain(night, scratch, date, limit, &refused); !ran.ok()) return ran;
   std::string whole;
   if (int read = ReadFile(scratch, "LKUSERS.DAT", Follow::kNo, &whole); read != 0) {
     return CannotFinish(night, "cannot read its run's member file: " + Words(read));
@@ -256,7 +257,7 @@ Outcome FinishNight(Night& night, std::string* said) {
   return Done();
 }
 
-Outcome FinishCutNights(const Board& board, std::string* said) {
+base::Status FinishCutNights(const Board& board, std::string* said) {
   // The board's paths are found only once a night needs work: with none, a board whose settings
   // are missing meets them missing in tonight's run instead.
   const Paths unknown;
@@ -282,7 +283,7 @@ Outcome FinishCutNights(const Board& board, std::string* said) {
   for (const std::string& name : names) {
     const std::string path = backups + "/" + name;
     Night night;
-    if (Outcome opened = OpenNight(board, unknown, name, &night); !opened.ok()) {
+    if (base::Status opened = OpenNight(board, unknown, name, &night); !opened.ok()) {
       // A directory with no `began` and no whole marker is no night of the job's, or one whose
       // run never began, cut before its marker was on disk; one that cannot be opened, or that
       // began, is never passed over.
@@ -291,7 +292,7 @@ Outcome FinishCutNights(const Board& board, std::string* said) {
                     "cannot open the night " + path +
                         " to see whether it was cut "
                         "short: " +
-                        opened.words +
+                        opened.cause +
                         "; nothing was run tonight: make it readable, or remove it if "
                         "it is not wanted");
     }
@@ -314,12 +315,13 @@ Outcome FinishCutNights(const Board& board, std::string* said) {
       continue;
     }
     if (!found_now) {
-      if (Outcome paths = BoardPathsNow(&now, said); !paths.ok()) return paths;
+      if (base::Status paths = BoardPathsNow(&now, said); !paths.ok()) return paths;
       found_now = true;
     }
     Night night;
-    if (Outcome opened = OpenNight(board, now, found.name, &night); !opened.ok()) return opened;
-    Outcome done;
+    if (base::Status opened = OpenNight(board, now, found.name, &night); !opened.ok())
+      return opened;
+    base::Status done;
     if (found.state == NightState::kRan) {
       // Its run ended, and the job died before it took the copies from after: the run is never
       // run again; the ending is recorded (it may be known from the screen only) and the copies

@@ -22,7 +22,7 @@ bool ReadDay(std::string_view text, rules::CivilDate* date) {
   return true;
 }
 
-Outcome CannotRemove(const std::string& backups, const std::string& name, int error) {
+base::Status CannotRemove(const std::string& backups, const std::string& name, int error) {
   return Failed(kExitIoError,
                 "cannot remove the old night " + backups + "/" + name + ": " + Words(error));
 }
@@ -37,7 +37,7 @@ bool DaysBetween(std::string_view from, std::string_view to, int64_t* days) {
   return true;
 }
 
-Outcome PruneNights(const Board& board, int64_t keep_days) {
+base::Status PruneNights(const Board& board, int64_t keep_days) {
   const Handle& dir = board.backups;
   const std::string& backups = board.backups_name;
   std::vector<platform::job::Entry> entries;

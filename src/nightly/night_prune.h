@@ -28,6 +28,6 @@ bool DaysBetween(std::string_view from, std::string_view to, int64_t* days);
 // `keep_days` days older than today, but the newest kNewestNightsKept nights, any night whose
 // copies from after are not all taken (but one older than a later night that ran, which is
 // never finished), and anything not a night of the job's.
-Outcome PruneNights(const Board& board, int64_t keep_days);
+base::Status PruneNights(const Board& board, int64_t keep_days);
 
 }  // namespace nightly

@@ -115,7 +115,7 @@ NightState StateOf(const Night& night, int* status) {
   return NightState::kCutShort;
 }
 
-Outcome RecordRunEnding(const Night& night, int status) {
+base::Status RecordRunEnding(const Night& night, int status) {
   if (int error = WriteRecord(night.dir, files::kRan, "status=" + std::to_string(status) + "\n");
       error != 0) {
     return Failed(kExitCannotCreate,

@@ -27,6 +27,6 @@ bool EndingOnScreen(std::string_view screen, int* status);
 
 // Records, synced, that the night's run ended with `status` (0 to 255): `ran`. The job calls it
 // right after the run exits, before the copies from after. 73 when it cannot be written.
-Outcome RecordRunEnding(const Night& night, int status);
+base::Status RecordRunEnding(const Night& night, int status);
 
 }  // namespace nightly

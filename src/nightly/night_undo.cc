@@ -25,7 +25,7 @@ void Warn(const std::string& line) {
   platform::WriteStandardError("lapsekeeper-nightly: " + line + "\n");
 }
 
-Outcome CannotPutBack(const std::string& what, int error) {
+base::Status CannotPutBack(const std::string& what, int error) {
   return Failed(kExitIoError, "cannot put back " + what + ": " + platform::job::ErrorWords(error));
 }
 
@@ -33,8 +33,8 @@ Outcome CannotPutBack(const std::string& what, int error) {
 // (`*was`, when it had a copy), or removed when it had none; kept when it has changed since, as
 // `as_written()` tells of what it is now. `*changed` tells whether it was put back or removed.
 template <typename Check>
-Outcome PutBackOne(const Handle& output, const std::string& shown_dir, const std::string& name,
-                   Check as_written, const std::string* was, bool dry_run, bool* changed) {
+base::Status PutBackOne(const Handle& output, const std::string& shown_dir, const std::string& name,
+                        Check as_written, const std::string* was, bool dry_run, bool* changed) {
   *changed = false;
   platform::job::Identity now;
   const int error = platform::job::DescribeIn(output, name, &now);
@@ -53,7 +53,7 @@ Outcome PutBackOne(const Handle& output, const std::string& shown_dir, const std
 
 }  // namespace
 
-Outcome UndoNight(Night& night, bool dry_run) {
+base::Status UndoNight(Night& night, bool dry_run) {
   std::string record;
   if (ReadFile(night.dir, files::kUndone, Follow::kNo, &record) == 0) {
     return Failed(kExitRefused, "the night of " + night.path + " was put back already, on " +
@@ -68,7 +68,7 @@ Outcome UndoNight(Night& night, bool dry_run) {
                                     " holds no copies of the member file from before and after "
                                     "a run: that night did not run; nothing was put back");
   }
-  if (Outcome same = CheckNightPaths(night, "nothing was put back"); !same.ok()) return same;
+  if (base::Status same = CheckNightPaths(night, "nothing was put back"); !same.ok()) return same;
   // The lists come first: a night whose lists are not the job's is not put back at all.
   std::string manifest;
   std::vector<ListedNotice> written;
@@ -88,7 +88,7 @@ Outcome UndoNight(Night& night, bool dry_run) {
   const Paths& paths = night.paths;
   Handle board;
   Handle members;
-  if (Outcome locked = LockMemberFile(night, "nothing was put back", &board, &members);
+  if (base::Status locked = LockMemberFile(night, "nothing was put back", &board, &members);
       !locked.ok()) {
     return locked;
   }
@@ -136,8 +136,8 @@ Outcome UndoNight(Night& night, bool dry_run) {
       std::string now;
       return ReadFile(output, night.report_name, Follow::kNo, &now) == 0 && now == report_after;
     };
-    if (Outcome put = PutBackOne(output, paths.output_dir, night.report_name, as_written,
-                                 had_copy ? &report_before : nullptr, dry_run, &changed);
+    if (base::Status put = PutBackOne(output, paths.output_dir, night.report_name, as_written,
+                                      had_copy ? &report_before : nullptr, dry_run, &changed);
         !put.ok()) {
       return put;
     }
@@ -171,8 +171,8 @@ Outcome UndoNight(Night& night, bool dry_run) {
       platform::job::Identity now;
       return platform::job::DescribeIn(output, notice.name, &now) == 0 && Unchanged(notice, now);
     };
-    if (Outcome put = PutBackOne(output, paths.output_dir, notice.name, as_written,
-                                 had_copy ? &was : nullptr, dry_run, &changed);
+    if (base::Status put = PutBackOne(output, paths.output_dir, notice.name, as_written,
+                                      had_copy ? &was : nullptr, dry_run, &changed);
         !put.ok()) {
       return put;
     }

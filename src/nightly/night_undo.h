@@ -12,6 +12,6 @@ namespace nightly {
 // is done go to standard output, those of what is left to standard error. Refuses with 65 a
 // night undone already, with 66 one that never ran, and with 75 while a run holds the member
 // file; 74 when a file cannot be put back.
-Outcome UndoNight(Night& night, bool dry_run);
+base::Status UndoNight(Night& night, bool dry_run);
 
 }  // namespace nightly

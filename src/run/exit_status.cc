@@ -9,6 +9,7 @@ int ExitStatus(const base::Status& status) {
       return kExitSuccess;
     case base::Ending::kInputMissing:
     case base::Ending::kRuntimeError:
+    case base::Ending::kJobFailed:
       return status.error;
     case base::Ending::kInterrupted:
       return status.error == 0 ? kExitInterrupted : kExitSignalBase + status.error;

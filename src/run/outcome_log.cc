@@ -156,6 +156,8 @@ std::string Ending(const RunOutcome& o) {
       break;
     case base::Ending::kMemberFileReplaced:
       return ReplacedWords(s);
+    case base::Ending::kJobFailed:
+      return s.cause;
     case base::Ending::kRuntimeError:
       return ErrorText("runtime error", s.error) + " " +
              (s.closing ? "closing " + FileWords(s.role, s.file) : StepWords(o)) + RuntimeCause(s);

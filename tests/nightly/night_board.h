@@ -43,46 +43,46 @@ inline Files BoardFiles(const Files& all) {
 // The board's paths as the job finds them, in the working directory.
 inline nightly::Paths Now() {
   nightly::Paths now;
-  const nightly::Outcome found = nightly::BoardPathsNow(&now);
-  EXPECT_TRUE(found.ok()) << found.words;
+  const base::Status found = nightly::BoardPathsNow(&now);
+  EXPECT_TRUE(found.ok()) << found.cause;
   return now;
 }
 
 // The job's steps on the board in the working directory, as lapsekeeper-nightly runs them, every
 // file call through `files`: the system's, or a recorder that wraps them. A night is named by its
 // path from the board directory, backups/NAME.
-inline nightly::Outcome Prepare(platform::job::Files& files = platform::job::SystemFiles()) {
+inline base::Status Prepare(platform::job::Files& files = platform::job::SystemFiles()) {
   nightly::Board board;
   return nightly::PrepareBackups(platform::job::WorkingDirectory(files), kBackups, &board);
 }
 inline nightly::Board Held(platform::job::Files& files = platform::job::SystemFiles()) {
   nightly::Board board;
-  const nightly::Outcome held =
+  const base::Status held =
       nightly::PrepareBackups(platform::job::WorkingDirectory(files), kBackups, &board);
-  EXPECT_TRUE(held.ok()) << held.words;
+  EXPECT_TRUE(held.ok()) << held.cause;
   return board;
 }
-inline nightly::Outcome Begin(std::string* night,
-                              platform::job::Files& files = platform::job::SystemFiles()) {
+inline base::Status Begin(std::string* night,
+                          platform::job::Files& files = platform::job::SystemFiles()) {
   std::string name;
-  const nightly::Outcome begun = nightly::BeginNight(Held(files), Now(), &name);
+  const base::Status begun = nightly::BeginNight(Held(files), Now(), &name);
   *night = std::string(kBackups) + "/" + name;
   return begun;
 }
-inline nightly::Outcome Open(const std::string& path, nightly::Night* night,
-                             platform::job::Files& files = platform::job::SystemFiles()) {
+inline base::Status Open(const std::string& path, nightly::Night* night,
+                         platform::job::Files& files = platform::job::SystemFiles()) {
   const std::string name = path.substr(path.find('/') + 1);
   return nightly::OpenNight(Held(files), Now(), name, night);
 }
-inline nightly::Outcome OpenByHand(const std::string& path, nightly::Night* night,
-                                   platform::job::Files& files = platform::job::SystemFiles()) {
+inline base::Status OpenByHand(const std::string& path, nightly::Night* night,
+                               platform::job::Files& files = platform::job::SystemFiles()) {
   return nightly::OpenNightByHand(platform::job::WorkingDirectory(files), path, night);
 }
-inline nightly::Outcome FinishCutNights(platform::job::Files& files = platform::job::SystemFiles()) {
+inline base::Status FinishCutNights(platform::job::Files& files = platform::job::SystemFiles()) {
   std::string said;
   return nightly::FinishCutNights(Held(files), &said);
 }
-inline nightly::Outcome Prune(platform::job::Files& files = platform::job::SystemFiles()) {
+inline base::Status Prune(platform::job::Files& files = platform::job::SystemFiles()) {
   return nightly::PruneNights(Held(files), 30);
 }
 

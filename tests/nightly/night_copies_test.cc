@@ -35,11 +35,11 @@ TEST(NightCopiesTest, WhileAnotherHoldsTheBoardDirectoryNothingIsCopied) {
     nightly::Night night;
     ASSERT_TRUE(nightly_test::Open(path, &night).ok());
     ASSERT_EQ(platform::LockBoardDirectory(".", platform::Lock::kExclusive, &holder, &held), 0);
-    const nightly::Outcome refused = nightly::CopyBefore(night, "");
-    EXPECT_EQ(refused.status, nightly::kExitTryLater) << refused.words;
-    EXPECT_NE(refused.words.find("board directory . is in use"), std::string::npos)
-        << refused.words;
-    EXPECT_NE(refused.words.find("nothing was run"), std::string::npos) << refused.words;
+    const base::Status refused = nightly::CopyBefore(night, "");
+    EXPECT_EQ(refused.error, nightly::kExitTryLater) << refused.cause;
+    EXPECT_NE(refused.cause.find("board directory . is in use"), std::string::npos)
+        << refused.cause;
+    EXPECT_NE(refused.cause.find("nothing was run"), std::string::npos) << refused.cause;
     EXPECT_EQ(testing_support::FilesUnder(path), night_files) << "nothing copied, no record";
   }
   // The lock is the board's again once released, and the copies are made under it.
@@ -59,10 +59,10 @@ TEST(NightCopies, TheBackupsDirectoryIsOneNameInTheBoardDirectory) {
   testing_support::TempBoard board;
   for (const char* backups : {"", ".", "..", "../elsewhere", "/tmp", "a/backups", "backups/"}) {
     nightly::Board held;
-    const nightly::Outcome refused =
+    const base::Status refused =
         nightly::PrepareBackups(platform::job::WorkingDirectory(), backups, &held);
-    EXPECT_EQ(refused.status, nightly::kExitCannotCreate) << backups;
-    EXPECT_NE(refused.words.find("named without a /"), std::string::npos) << refused.words;
+    EXPECT_EQ(refused.error, nightly::kExitCannotCreate) << backups;
+    EXPECT_NE(refused.cause.find("named without a /"), std::string::npos) << refused.cause;
   }
   EXPECT_TRUE(testing_support::ListDir(".").empty());
   EXPECT_TRUE(nightly_test::Prepare().ok());

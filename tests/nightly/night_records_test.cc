@@ -88,8 +88,8 @@ class NightRecordsTest : public testing::Test {
     {
       nightly::Night night;
       ASSERT_TRUE(nightly_test::Open(night_, &night).ok());
-      const nightly::Outcome copied = nightly::CopyBefore(night, "");
-      ASSERT_TRUE(copied.ok()) << copied.words;
+      const base::Status copied = nightly::CopyBefore(night, "");
+      ASSERT_TRUE(copied.ok()) << copied.cause;
     }
     testing_support::SetFakeDate(run);
     const run::RunOutcome outcome = testing_support::RunInProcess();
@@ -100,8 +100,8 @@ class NightRecordsTest : public testing::Test {
     ASSERT_TRUE(nightly_test::Open(night_, &night).ok());
     ASSERT_TRUE(nightly::RecordRunEnding(night, 0).ok());
     if (!copies_after) return;
-    const nightly::Outcome copied = nightly::CopyAfter(night, 0);
-    ASSERT_TRUE(copied.ok()) << copied.words;
+    const base::Status copied = nightly::CopyAfter(night, 0);
+    ASSERT_TRUE(copied.ok()) << copied.cause;
   }
 
   // The board as a cut in the run leaves it: the member file, the report and the notices as
@@ -119,24 +119,24 @@ class NightRecordsTest : public testing::Test {
 
   // --undo and --finish of the night, as given by hand from the board directory, and the next
   // job's finishing of cut nights.
-  nightly::Outcome Undo(platform::job::Files& files = platform::job::SystemFiles()) {
+  base::Status Undo(platform::job::Files& files = platform::job::SystemFiles()) {
     nightly::Night night;
-    nightly::Outcome outcome = nightly_test::OpenByHand(night_, &night, files);
+    base::Status outcome = nightly_test::OpenByHand(night_, &night, files);
     if (outcome.ok()) outcome = nightly::UndoNight(night, false);
     fs::current_path(board_);
     return outcome;
   }
-  nightly::Outcome Finish(platform::job::Files& files = platform::job::SystemFiles()) {
+  base::Status Finish(platform::job::Files& files = platform::job::SystemFiles()) {
     nightly::Night night;
-    nightly::Outcome outcome = nightly_test::OpenByHand(night_, &night, files);
+    base::Status outcome = nightly_test::OpenByHand(night_, &night, files);
     std::string said;
     if (outcome.ok()) outcome = nightly::FinishNight(night, &said);
     fs::current_path(board_);
     return outcome;
   }
-  nightly::Outcome NextJob() {
+  base::Status NextJob() {
     const std::string here = fs::current_path().string();
-    nightly::Outcome outcome = nightly_test::FinishCutNights();
+    base::Status outcome = nightly_test::FinishCutNights();
     fs::current_path(here);
     return outcome;
   }
@@ -179,19 +179,19 @@ TEST_F(NightRecordsTest, AListNamingAFileOutsideTheOutputDirectoryIsRefusedWhole
     fs::create_directories(InNight("rootonly"));
     WriteFile(InNight(nightly::files::kNoticesBefore) + "/" + c.name, "planted\n");
     const Files board = Board();
-    const nightly::Outcome undone = Undo();
-    EXPECT_EQ(undone.status, nightly::kExitRefused) << undone.words;
-    EXPECT_NE(undone.words.find(InNight(c.list) + " is not a list of notices"), std::string::npos)
-        << undone.words;
-    EXPECT_NE(undone.words.find("nothing was put back"), std::string::npos) << undone.words;
+    const base::Status undone = Undo();
+    EXPECT_EQ(undone.error, nightly::kExitRefused) << undone.cause;
+    EXPECT_NE(undone.cause.find(InNight(c.list) + " is not a list of notices"), std::string::npos)
+        << undone.cause;
+    EXPECT_NE(undone.cause.find("nothing was put back"), std::string::npos) << undone.cause;
     EXPECT_TRUE(Outside() == outside) << "nothing outside the board made, changed or removed";
     EXPECT_TRUE(Board() == board) << "nothing put back, the member file's fields neither";
     EXPECT_FALSE(FileExists(InNight(nightly::files::kUndone)));
     WriteFile(InNight(c.list), list);
   }
   // The lists as the job wrote them: the night is put back.
-  const nightly::Outcome undone = Undo();
-  ASSERT_TRUE(undone.ok()) << undone.words;
+  const base::Status undone = Undo();
+  ASSERT_TRUE(undone.ok()) << undone.cause;
   EXPECT_TRUE(Board() == before_);
   EXPECT_TRUE(Outside() == outside);
 }
@@ -225,11 +225,11 @@ TEST_F(NightRecordsTest, ANightWhosePathsAreNotTheBoardsIsNeitherUndoneNorFinish
         fs::remove(InNight(nightly::files::kRan));
         fs::remove(InNight(nightly::files::kEnded));
       }
-      const nightly::Outcome refused = step == 0 ? Undo() : step == 1 ? Finish() : NextJob();
-      EXPECT_EQ(refused.status, nightly::kExitRefused) << refused.words;
-      EXPECT_NE(refused.words.find("the night of " + night_), std::string::npos) << refused.words;
-      EXPECT_NE(refused.words.find(c.differs), std::string::npos) << refused.words;
-      EXPECT_NE(refused.words.find("put the settings back"), std::string::npos) << refused.words;
+      const base::Status refused = step == 0 ? Undo() : step == 1 ? Finish() : NextJob();
+      EXPECT_EQ(refused.error, nightly::kExitRefused) << refused.cause;
+      EXPECT_NE(refused.cause.find("the night of " + night_), std::string::npos) << refused.cause;
+      EXPECT_NE(refused.cause.find(c.differs), std::string::npos) << refused.cause;
+      EXPECT_NE(refused.cause.find("put the settings back"), std::string::npos) << refused.cause;
       EXPECT_TRUE(Outside() == outside);
       EXPECT_TRUE(Board() == board);
       EXPECT_FALSE(FileExists(InNight(nightly::files::kUndone)));
@@ -238,7 +238,7 @@ TEST_F(NightRecordsTest, ANightWhosePathsAreNotTheBoardsIsNeitherUndoneNorFinish
   }
   // A night with no paths of the job's is refused too.
   WriteFile(InNight(nightly::files::kPaths), "output_dir=.\n");
-  EXPECT_EQ(Undo().status, nightly::kExitRefused);
+  EXPECT_EQ(Undo().error, nightly::kExitRefused);
   WriteFile(InNight(nightly::files::kPaths), paths);
   ASSERT_TRUE(Undo().ok());
 }
@@ -254,8 +254,8 @@ TEST_F(NightRecordsTest, ACopiedOrMovedBoardFinishesItsOwnCutNight) {
   // cp -a board copy: the copy's next job finishes the copy's night, in the copy.
   board_ = top_ + "/copy";
   fs::current_path(board_);
-  nightly::Outcome finished = NextJob();
-  ASSERT_TRUE(finished.ok()) << finished.words;
+  base::Status finished = NextJob();
+  ASSERT_TRUE(finished.ok()) << finished.cause;
   EXPECT_TRUE(Board() == whole_) << "the copy holds the whole night";
   EXPECT_TRUE(FileExists(InNight(nightly::files::kEnded)));
   EXPECT_TRUE(testing_support::FilesUnder(top_ + "/board") == original) << "the original untouched";
@@ -267,7 +267,7 @@ TEST_F(NightRecordsTest, ACopiedOrMovedBoardFinishesItsOwnCutNight) {
   fs::current_path(board_);
   ASSERT_TRUE(Board() == cut);
   finished = NextJob();
-  ASSERT_TRUE(finished.ok()) << finished.words;
+  ASSERT_TRUE(finished.ok()) << finished.cause;
   EXPECT_TRUE(Board() == whole_);
   EXPECT_TRUE(FileExists(InNight(nightly::files::kEnded)));
   EXPECT_FALSE(fs::exists(top_ + "/board")) << "nothing made where the board was";
@@ -304,8 +304,8 @@ TEST_F(NightRecordsTest, ANightWhoseRunEndedIsNeverRunAgainOnlyItsCopiesAreTaken
     if (!c.screen.empty()) WriteFile(InNight(nightly::files::kScreen), c.screen);
     fs::remove("1.CLR");
     const Files board = Board();
-    const nightly::Outcome next = NextJob();
-    ASSERT_TRUE(next.ok()) << next.words;
+    const base::Status next = NextJob();
+    ASSERT_TRUE(next.ok()) << next.cause;
     ASSERT_TRUE(FileExists(InNight(nightly::files::kEnded)));
     if (c.run_again) {
       EXPECT_TRUE(Board() == whole_) << "a night cut short is finished";
@@ -331,8 +331,8 @@ TEST_F(NightRecordsTest, ACutNightBeforeALaterNightThatRanIsLeftAndBlocksNothing
   ASSERT_NO_FATAL_FAILURE(RunNight({2026, 12, 23}, {2026, 12, 23}));
   ASSERT_NE(night_, older);
   const Files board = Board();
-  const nightly::Outcome next = NextJob();
-  ASSERT_TRUE(next.ok()) << next.words;
+  const base::Status next = NextJob();
+  ASSERT_TRUE(next.ok()) << next.cause;
   EXPECT_TRUE(Board() == board) << "the older night is not finished over the later one";
   EXPECT_FALSE(FileExists(older + "/" + nightly::files::kEnded));
 }
@@ -344,8 +344,8 @@ TEST_F(NightRecordsTest, TheMidnightNightsUndoKeepsTheNoticeThatWasThereBefore) 
   ASSERT_TRUE(whole_.at("4.CLR") != before_.at("4.CLR") ||
               whole_.at("4.BBS") != before_.at("4.BBS"))
       << "the run wrote over record 4's earlier notice";
-  const nightly::Outcome undone = Undo();
-  ASSERT_TRUE(undone.ok()) << undone.words;
+  const base::Status undone = Undo();
+  ASSERT_TRUE(undone.ok()) << undone.cause;
   EXPECT_TRUE(Board() == before_) << "the earlier notices back as they were";
 }
 
@@ -354,8 +354,8 @@ TEST_F(NightRecordsTest, UndoNeverRemovesANoticeThatWasThereBeforeTheNight) {
   // A night whose copies missed the notices the run wrote over (a night of an older job's).
   fs::remove_all(InNight(nightly::files::kNoticesBefore));
   ASSERT_NE(whole_.at("2.CLR"), before_.at("2.CLR"));
-  const nightly::Outcome undone = Undo();
-  ASSERT_TRUE(undone.ok()) << undone.words;
+  const base::Status undone = Undo();
+  ASSERT_TRUE(undone.ok()) << undone.cause;
   EXPECT_TRUE(FileExists("2.CLR")) << "a member's earlier notice is never removed";
   EXPECT_EQ(ReadFile("2.CLR"), whole_.at("2.CLR"));
   EXPECT_FALSE(FileExists("1.CLR")) << "the notice the night made is removed";
@@ -365,9 +365,9 @@ TEST_F(NightRecordsTest, AMissingNightIsNamedAsGiven) {
   for (const std::string& path : {std::string("backups/2026-12-22-030000"),
                                   std::string("../rootonly/none/2026-12-22-030000")}) {
     nightly::Night night;
-    const nightly::Outcome opened = nightly_test::OpenByHand(path, &night);
-    EXPECT_EQ(opened.status, nightly::kExitNoInput);
-    EXPECT_EQ(opened.words.rfind("no such directory: " + path + " (", 0), 0u) << opened.words;
+    const base::Status opened = nightly_test::OpenByHand(path, &night);
+    EXPECT_EQ(opened.error, nightly::kExitNoInput);
+    EXPECT_EQ(opened.cause.rfind("no such directory: " + path + " (", 0), 0u) << opened.cause;
   }
 }
 
@@ -422,10 +422,10 @@ TEST_F(NightRecordsTest, WhenASyncOfTheJobsFailsItsStepFailsAndRecordsNothing) {
     const size_t start = syncs();
     const size_t recorded = recorder.SyncPoints().size();
     if (fault != nullptr) testing_support::ArmFault(*fault);
-    const nightly::Outcome outcome = step == kBefore   ? nightly::CopyBefore(night, "")
-                                     : step == kAfter  ? nightly::CopyAfter(night, 0)
-                                     : step == kFinish ? Finish(recorder)
-                                                       : Undo(recorder);
+    const base::Status outcome = step == kBefore   ? nightly::CopyBefore(night, "")
+                                 : step == kAfter  ? nightly::CopyAfter(night, 0)
+                                 : step == kFinish ? Finish(recorder)
+                                                   : Undo(recorder);
     const bool struck = testing_support::FaultStruck();
     testing_support::DisarmFaults();
     recorder.Stop();
@@ -438,8 +438,8 @@ TEST_F(NightRecordsTest, WhenASyncOfTheJobsFailsItsStepFailsAndRecordsNothing) {
     SCOPED_TRACE(s.name);
     size_t made = 0;
     size_t asked = 0;
-    const nightly::Outcome whole = run_step(s.step, nullptr, &made, &asked);
-    ASSERT_TRUE(whole.ok()) << whole.words;
+    const base::Status whole = run_step(s.step, nullptr, &made, &asked);
+    ASSERT_TRUE(whole.ok()) << whole.cause;
     ASSERT_TRUE(FileExists(InNight(s.record)));
     ASSERT_GT(asked, 0u) << "the step syncs what it wrote";
     // Each of the job's syncs reaches the system (finishing's run makes syncs of its own).
@@ -455,9 +455,9 @@ TEST_F(NightRecordsTest, WhenASyncOfTheJobsFailsItsStepFailsAndRecordsNothing) {
       fault.nth = static_cast<int>(nth);
       fault.error = EIO;
       size_t ignored = 0;
-      const nightly::Outcome failed = run_step(s.step, &fault, &ignored, &ignored);
-      EXPECT_EQ(failed.status, s.status) << failed.words;
-      EXPECT_NE(failed.words.find(s.line), std::string::npos) << failed.words;
+      const base::Status failed = run_step(s.step, &fault, &ignored, &ignored);
+      EXPECT_EQ(failed.error, s.status) << failed.cause;
+      EXPECT_NE(failed.cause.find(s.line), std::string::npos) << failed.cause;
       EXPECT_FALSE(FileExists(InNight(s.record)));
     }
   }

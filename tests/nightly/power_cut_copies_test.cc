@@ -68,8 +68,8 @@ void JobStepsBefore(std::string* night_path_out, platform::job::Files& files) {
   ASSERT_TRUE(nightly_test::Begin(&night_path, files).ok());
   nightly::Night night;
   ASSERT_TRUE(nightly_test::Open(night_path, &night, files).ok());
-  const nightly::Outcome copied = nightly::CopyBefore(night, "");
-  ASSERT_TRUE(copied.ok()) << copied.words;
+  const base::Status copied = nightly::CopyBefore(night, "");
+  ASSERT_TRUE(copied.ok()) << copied.cause;
 }
 
 class PowerCutCopiesTest : public testing::Test {
@@ -97,8 +97,8 @@ class PowerCutCopiesTest : public testing::Test {
     // The job's steps after the run: its copies from after and the record that the run ended.
     nightly::Night night;
     ASSERT_TRUE(nightly_test::Open(night_path_, &night, *recorder_).ok());
-    const nightly::Outcome copied = nightly::CopyAfter(night, 0);
-    ASSERT_TRUE(copied.ok()) << copied.words;
+    const base::Status copied = nightly::CopyAfter(night, 0);
+    ASSERT_TRUE(copied.ok()) << copied.cause;
     recorder_->Stop();
   }
 
@@ -156,10 +156,10 @@ class PowerCutCopiesTest : public testing::Test {
 
   // The next job's steps up to its run, through `files`: the backups directory, then any cut
   // night finished.
-  nightly::Outcome NextJob(platform::job::Files& files = platform::job::SystemFiles()) {
+  base::Status NextJob(platform::job::Files& files = platform::job::SystemFiles()) {
     SetClock();
     const std::string board = std::filesystem::current_path().string();
-    nightly::Outcome outcome = nightly_test::Prepare(files);
+    base::Status outcome = nightly_test::Prepare(files);
     if (outcome.ok()) outcome = nightly_test::FinishCutNights(files);
     std::filesystem::current_path(board);
     return outcome;
@@ -192,8 +192,8 @@ TEST_F(PowerCutCopiesTest, ACutInTheJobsStepsLeavesNoNightOrOneFinishedWhole) {
         EXPECT_TRUE(began) << "the job's steps done, the night is begun";
       }
       PutOnBoard(board_before_, cut);
-      const nightly::Outcome next = NextJob();
-      ASSERT_TRUE(next.ok()) << next.words;
+      const base::Status next = NextJob();
+      ASSERT_TRUE(next.ok()) << next.cause;
       const Files board = BoardFiles(testing_support::FilesUnder());
       if (began) {
         ++begun;
@@ -238,8 +238,8 @@ TEST_F(PowerCutCopiesTest, ACutInTheJobsStepsAfterTheRunLeavesTheWholeNightAndIt
         EXPECT_TRUE(cut.files.at(after) == whole_.at("LKUSERS.DAT")) << "a torn copy from after";
       }
       PutOnBoard(whole_, cut);
-      const nightly::Outcome next = NextJob();
-      ASSERT_TRUE(next.ok()) << next.words;
+      const base::Status next = NextJob();
+      ASSERT_TRUE(next.ok()) << next.cause;
       EXPECT_TRUE(BoardFiles(testing_support::FilesUnder()) == whole_);
       EXPECT_TRUE(testing_support::FileExists(ended));
       EXPECT_TRUE(testing_support::ReadFile(after) == whole_.at("LKUSERS.DAT"));
@@ -289,8 +289,8 @@ TEST_F(PowerCutCopiesTest, ACutWhileTheNextJobFinishesTheNightLeavesItToBeFinish
         EXPECT_TRUE(BoardFiles(testing_support::FilesUnder()) == whole_)
             << "recorded as ended before the whole night was on disk";
       }
-      const nightly::Outcome next = NextJob();
-      ASSERT_TRUE(next.ok()) << next.words;
+      const base::Status next = NextJob();
+      ASSERT_TRUE(next.ok()) << next.cause;
       const Files board = BoardFiles(testing_support::FilesUnder());
       for (const auto& [name, bytes] : board) {
         EXPECT_TRUE(whole_.count(name) != 0 && whole_.at(name) == bytes) << name;

@@ -78,8 +78,8 @@ class PowerCutNightTest : public testing::Test {
     {
       nightly::Night night;
       ASSERT_TRUE(nightly_test::Open(night_path_, &night).ok());
-      const nightly::Outcome copied = nightly::CopyBefore(night, "");
-      ASSERT_TRUE(copied.ok()) << copied.words;
+      const base::Status copied = nightly::CopyBefore(night, "");
+      ASSERT_TRUE(copied.ok()) << copied.cause;
     }
     prepared_ = testing_support::FilesUnder();
 
@@ -108,10 +108,10 @@ class PowerCutNightTest : public testing::Test {
   }
 
   // The next job's first step, in-process as lapsekeeper-nightly runs it.
-  nightly::Outcome FinishCut() {
+  base::Status FinishCut() {
     SetClock();
     const std::string board = std::filesystem::current_path().string();
-    nightly::Outcome outcome = nightly_test::FinishCutNights();
+    base::Status outcome = nightly_test::FinishCutNights();
     std::filesystem::current_path(board);
     return outcome;
   }
@@ -192,8 +192,8 @@ TEST_F(PowerCutNightTest, TheNextJobFinishesACutNightAsTheWholeNightWhereverTheC
         }
       }
       PutOnBoard(cut);
-      const nightly::Outcome finished = FinishCut();
-      ASSERT_TRUE(finished.ok()) << finished.words;
+      const base::Status finished = FinishCut();
+      ASSERT_TRUE(finished.ok()) << finished.cause;
       const Files board = BoardFiles(testing_support::FilesUnder());
       ASSERT_EQ(board.size(), whole_.size());
       for (const auto& [name, bytes] : whole_) {
@@ -213,8 +213,8 @@ TEST_F(PowerCutNightTest, ANightCutBeforeItsRunBeganIsNotFinishedAndItsBoardIsUn
   PutOnBoard(disk_.PowerCutLosingAll(0));
   std::filesystem::remove(night_path_ + "/" + nightly::files::kBegan);
   const Files before = testing_support::FilesUnder();
-  const nightly::Outcome finished = FinishCut();
-  ASSERT_TRUE(finished.ok()) << finished.words;
+  const base::Status finished = FinishCut();
+  ASSERT_TRUE(finished.ok()) << finished.cause;
   EXPECT_EQ(testing_support::FilesUnder(), before) << "nothing finished, nothing written";
 }
 
@@ -231,8 +231,8 @@ TEST_F(PowerCutNightTest, AFinishingCutBeforeItsRecordIsFinishedAgainAsTheWholeN
   std::filesystem::create_directories(scratch + "/OUT");
   testing_support::WriteFile(scratch + "/LKUSERS.DAT", "cut short");
   testing_support::WriteFile(scratch + "/OUT/1.CLR", "cut short");
-  const nightly::Outcome again = FinishCut();
-  ASSERT_TRUE(again.ok()) << again.words;
+  const base::Status again = FinishCut();
+  ASSERT_TRUE(again.ok()) << again.cause;
   EXPECT_TRUE(BoardFiles(testing_support::FilesUnder()) == whole_);
   EXPECT_TRUE(testing_support::FileExists(night_path_ + "/" + nightly::files::kEnded));
 }
@@ -247,10 +247,10 @@ TEST_F(PowerCutNightTest, WhileAnotherHoldsTheBoardDirectoryTheCutNightWaits) {
     platform::BoardLock held;
     int64_t holder = 0;
     ASSERT_EQ(platform::LockBoardDirectory(".", platform::Lock::kExclusive, &holder, &held), 0);
-    const nightly::Outcome refused = FinishCut();
-    EXPECT_EQ(refused.status, nightly::kExitTryLater) << refused.words;
-    EXPECT_NE(refused.words.find("board directory . is in use"), std::string::npos)
-        << refused.words;
+    const base::Status refused = FinishCut();
+    EXPECT_EQ(refused.error, nightly::kExitTryLater) << refused.cause;
+    EXPECT_NE(refused.cause.find("board directory . is in use"), std::string::npos)
+        << refused.cause;
     EXPECT_TRUE(testing_support::FilesUnder() == cut) << "nothing finished, nothing written";
   }
   ASSERT_TRUE(FinishCut().ok());

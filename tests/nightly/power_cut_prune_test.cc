@@ -76,9 +76,9 @@ TEST(PowerCutPrune, ACutAnywhereInPruningLeavesEachNightWholeOrNoNight) {
 
   testing_support::JobFileRecorder recorder;
   recorder.KnowTree(kBackups);
-  const nightly::Outcome pruned = nightly_test::Prune(recorder);
+  const base::Status pruned = nightly_test::Prune(recorder);
   recorder.Stop();
-  ASSERT_TRUE(pruned.ok()) << pruned.words;
+  ASSERT_TRUE(pruned.ok()) << pruned.cause;
   const std::vector<std::string> kept(NightNames().begin() + 2, NightNames().end());
   ASSERT_FALSE(fs::exists(std::string(kBackups) + "/" + NightNames()[0]));
   const size_t end = recorder.events().size();
@@ -118,13 +118,12 @@ TEST(PowerCutPrune, ACutAnywhereInPruningLeavesEachNightWholeOrNoNight) {
         }
       }
       // The next job finishes nothing, and its pruning ends the removals.
-      const nightly::Outcome next = nightly_test::FinishCutNights();
-      ASSERT_TRUE(next.ok()) << next.words;
+      const base::Status next = nightly_test::FinishCutNights();
+      ASSERT_TRUE(next.ok()) << next.cause;
       EXPECT_TRUE(nightly_test::BoardFiles(testing_support::FilesUnder()) ==
                   nightly_test::BoardFiles(before));
-      const nightly::Outcome again =
-          nightly_test::Prune();
-      ASSERT_TRUE(again.ok()) << again.words;
+      const base::Status again = nightly_test::Prune();
+      ASSERT_TRUE(again.ok()) << again.cause;
       EXPECT_EQ(testing_support::ListDir(kBackups).size(), kept.size());
       const Files after = testing_support::FilesUnder();
       for (const std::string& name : kept) {
@@ -146,9 +145,8 @@ TEST(PowerCutPrune, ACutNightOlderThanANightThatRanGoesAsAnOldNight) {
     fs::remove(std::string(kBackups) + "/" + name + "/" + nightly::files::kRan);
     fs::remove(std::string(kBackups) + "/" + name + "/" + nightly::files::kEnded);
   }
-  const nightly::Outcome pruned =
-      nightly_test::Prune();
-  ASSERT_TRUE(pruned.ok()) << pruned.words;
+  const base::Status pruned = nightly_test::Prune();
+  ASSERT_TRUE(pruned.ok()) << pruned.cause;
   std::vector<std::string> kept(NightNames().begin() + 2, NightNames().end());
   kept.push_back(newest);
   EXPECT_EQ(testing_support::ListDir(kBackups), kept) << "the newest, cut short, waits";

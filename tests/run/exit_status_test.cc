@@ -29,6 +29,7 @@ TEST(ExitStatus, EachEndingHasItsStatus) {
       {"a clock outside the DOS years", {Ending::kWrongClock}, 65},
       {"standard output failed", {Ending::kOutputFailed, platform::kWriteFault}, 74},
       {"the member file replaced under the run", {Ending::kMemberFileReplaced}, 74},
+      {"a step of the nightly job", base::Status::JobFailed(73, "cannot copy"), 73},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -224,9 +224,6 @@ void JobFileRecorder::Wrote(const platform::job::Handle& file, uint64_t offset,
   events_.push_back(std::move(event));
 }
 
-
-
-
 std::vector<size_t> JobFileRecorder::SyncPoints() const {
   std::vector<size_t> points;
   for (size_t i = 0; i < events_.size(); ++i) {
