@@ -21,6 +21,9 @@ constexpr char kHelp[] =
     "  --undo BACKUP_DIRECTORY   put that night back, field by field\n"
     "  --dry-run                 with --undo: say what it would put back, and change nothing\n"
     "  --finish BACKUP_DIRECTORY finish that night, which was cut short\n"
+    "  --list BOARD_DIRECTORY    the board's nights, newest first: date, how the run\n"
+    "                            ended, its totals, whether it was undone, its copies\n"
+    "  --json                    with --list: the same as JSON, for scripts\n"
     "  -h, --help                show this text\n"
     "  -V, --version             show the version\n"
     "\n"
@@ -49,6 +52,8 @@ int JobMain(int argc, char** argv) {
       return 0;
     case JobVerb::kNight:
       return RunNight(options, platform::job::SystemFiles());
+    case JobVerb::kList:
+      return RunList(options, platform::job::SystemFiles());
     case JobVerb::kUndo:
     case JobVerb::kFinish:
       return RunByHand(options, platform::job::SystemFiles());

@@ -7,6 +7,7 @@
 #include "nightly/job_owner.h"
 #include "nightly/night_copies.h"
 #include "nightly/night_finish.h"
+#include "nightly/night_list.h"
 #include "nightly/night_prune.h"
 #include "nightly/night_state.h"
 #include "nightly/night_undo.h"
@@ -390,6 +391,43 @@ int RunByHand(const JobOptions& options, platform::job::Files& file_calls) {
     platform::WriteStandardOutput(said);
   }
   return done.ok() ? 0 : fail(done);
+}
+
+int RunList(const JobOptions& options, platform::job::Files& file_calls) {
+  JobLog none;
+  platform::child::SetMask(kJobMask);
+  const auto fail = [&](const base::Status& outcome) {
+    Say(none, outcome.cause);
+    return static_cast<int>(outcome.error);
+  };
+  std::vector<std::string> command = {"lapsekeeper-nightly", "--list"};
+  if (options.json) command.push_back("--json");
+  command.push_back(options.target);
+  if (base::Status owner = WorkAsOwner(options.target, ShellLine(command), none); !owner.ok()) {
+    return fail(owner);
+  }
+  const Handle here = platform::job::WorkingDirectory(file_calls);
+  Board board;
+  int error = platform::job::OpenDirectory(here, options.target, Follow::kYes, &board.dir);
+  if (error == 0) error = platform::job::Enter(board.dir);
+  if (error != 0) {
+    return fail(Failed(kExitNoInput, "cannot enter the board directory " + options.target + ": " +
+                                         platform::job::ErrorWords(error)));
+  }
+  board.backups_name = options.backups;
+  std::vector<NightSummary> nights;
+  error = platform::job::OpenDirectory(board.dir, options.backups, Follow::kNo, &board.backups);
+  if (error != 0 && error != ENOENT) {
+    return fail(Failed(kExitNoInput, BackupsWords("open", options.backups, error)));
+  }
+  if (error == 0) {
+    if (base::Status listed = ListNights(board, &nights); !listed.ok()) return fail(listed);
+  }
+  const std::string text = options.json ? NightsJson(nights) : NightsTable(nights);
+  if (uint16_t err = platform::WriteStandardOutput(text); err != 0) {
+    return fail(Failed(kExitIoError, "cannot write the list of the nights to standard output"));
+  }
+  return 0;
 }
 
 }  // namespace nightly

@@ -16,4 +16,7 @@ int RunNight(const JobOptions& options, platform::job::Files& file_calls);
 // --undo and --finish of the night `options.target`; the exit status.
 int RunByHand(const JobOptions& options, platform::job::Files& file_calls);
 
+// --list of the board `options.target`: its nights on standard output; the exit status.
+int RunList(const JobOptions& options, platform::job::Files& file_calls);
+
 }  // namespace nightly

@@ -10,7 +10,8 @@ namespace nightly {
 const char kJobUsage[] =
     "usage: lapsekeeper-nightly BOARD_DIRECTORY\n"
     "       lapsekeeper-nightly --undo [--dry-run] BACKUP_DIRECTORY\n"
-    "       lapsekeeper-nightly --finish BACKUP_DIRECTORY\n";
+    "       lapsekeeper-nightly --finish BACKUP_DIRECTORY\n"
+    "       lapsekeeper-nightly --list [--json] BOARD_DIRECTORY\n";
 
 namespace {
 
@@ -47,6 +48,14 @@ base::Status ReadJobOptions(const std::vector<std::string>& words, JobOptions* o
       options->dry_run = true;
     } else if (count != 2) {
       return Usage("--undo takes one night's directory, after --dry-run if given");
+    }
+    options->target = words[count - 1];
+  } else if (first == "--list") {
+    options->verb = JobVerb::kList;
+    if (count == 3 && words[1] == "--json") {
+      options->json = true;
+    } else if (count != 2) {
+      return Usage("--list takes one board directory, after --json if given");
     }
     options->target = words[count - 1];
   } else if (first == "--finish") {

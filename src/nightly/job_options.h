@@ -12,7 +12,7 @@
 
 namespace nightly {
 
-enum class JobVerb : uint8_t { kNight, kUndo, kFinish, kHelp, kVersion };
+enum class JobVerb : uint8_t { kNight, kUndo, kFinish, kList, kHelp, kVersion };
 
 // Where the night's events go (EVENTS): the log alone, the log and what the job prints (so that
 // cron mails a night that did anything), or nowhere.
@@ -21,6 +21,7 @@ enum class EventsTo : uint8_t { kLog, kMail, kNone };
 struct JobOptions {
   JobVerb verb = JobVerb::kNight;
   bool dry_run = false;                   // --undo --dry-run
+  bool json = false;                      // --list --json
   std::string target;                     // the board directory, or the night's directory
   std::string backups = "backups";        // BACKUPS: the directory of the nights in the board
   std::optional<int64_t> keep_days = 30;  // KEEP_DAYS; empty: no night is removed

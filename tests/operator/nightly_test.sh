@@ -460,6 +460,17 @@ EOF2
   grep -q 'kept .*news/2.BBS' "$work/err" || fail "undo did not say it kept 2.BBS: $(cat "$work/err")"
   [ -f "$board/news/5.CLR" ] || fail "undo removed a notice that night did not write"
 
+  # The list of the nights says when it was undone, as a table and as JSON.
+  nightly --list "$board"
+  [ "$status" -eq 0 ] || fail "--list: status $status: $(cat "$work/err")"
+  head -n 1 "$work/out" | grep -q '^night  *date  *ending  *records  *granted  *lapsed  *warned  *copies  *undone$' ||
+    fail "--list has no header: $(cat "$work/out")"
+  grep -q "^${night##*/}  *[0-9-]*  *completed  *4  *1  *2  *1  *[0-9]* [KM]*i*B  *[0-9-]* [0-9:]*$" "$work/out" ||
+    fail "--list does not show the undone night: $(cat "$work/out")"
+  nightly --list --json "$board"
+  grep -q "{\"night\": \"${night##*/}\", \"date\": \"[0-9-]*\", \"ending\": \"completed\", \"status\": 0, \"records\": 4, \"granted\": 1, \"lapsed\": 2, \"warned\": 1, \"undone\": \"[0-9-]* [0-9:]*\", \"copy_bytes\": [0-9]*}" "$work/out" ||
+    fail "--list --json does not show the undone night: $(cat "$work/out")"
+
   # Refused: a night put back once, and a directory of no night.
   nightly --undo "$night"
   [ "$status" -eq 65 ] || fail "a second undo of the same night: status $status"
@@ -500,6 +511,8 @@ STUB
   [ "$status" -eq 131 ] || fail "the run killed at write-back $kill_at: status $status: $(cat "$work/err")"
   night=$(newest_night)
   [ -e "$night/ended" ] && fail "the killed night has a record that it ended"
+  nightly --list "$board"
+  grep -q "^${night##*/}  *2026-12-24  *cut  *- " "$work/out" || fail "--list does not show the cut night: $(cat "$work/out")"
   # A power cut loses any set of pages: every other 4 KiB page back as it was before.
   pages=$((($(stat -c %s "$data") + 4095) / 4096))
   page=0
@@ -541,6 +554,10 @@ STUB
   diff -r "$board/news" "$work/whole/news" > /dev/null || fail "the notices are not the whole night's and tonight's"
   [ -e "$night/ended" ] || fail "the finished night has no record that it ended"
   [ -e "$night/whole" ] && fail "the finished night kept its scratch run"
+
+  nightly --list "$board"
+  grep -q "^${night##*/}  *2026-12-24  *finished " "$work/out" ||
+    fail "--list does not show the finished night: $(cat "$work/out")"
 
   # By hand: a night that ended is not finished again.
   nightly --finish "$night"
