@@ -3,6 +3,7 @@
 
 #include <cerrno>
 
+#include "input/cp437.h"
 #include "input/member_record.h"
 
 namespace nightly {
@@ -72,8 +73,8 @@ std::string Shown(std::string_view name) {
 }
 
 std::string KeptWords(const KeptField& kept) {
-  return "record " + std::to_string(kept.record) + " (" + Shown(kept.name) + "): its " +
-         FieldWords(kept.field) + " is " + kept.value + " now";
+  return "record " + std::to_string(kept.record) + " (" + input::NameForTerminal(kept.name) +
+         "): its " + FieldWords(kept.field) + " is " + kept.value + " now";
 }
 
 int PutFile(const Handle& dir, const std::string& name, std::string_view bytes, uint32_t mode) {

@@ -27,7 +27,8 @@ base::Status LockMemberFile(const Night& night, const std::string& doing,
 // Writes the plan's fields at their places and syncs the member file.
 int WriteFields(const platform::job::Handle& file, const FieldPlan& plan);
 
-// "record 3 (Ann Lee): its end date is 2027-01-05 now", for a field left as it is.
+// "record 3 (Ann Lee): its end date is 2027-01-05 now", for a field left as it is; the name in
+// UTF-8, its code page 437 letters as themselves.
 std::string KeptWords(const KeptField& kept);
 
 // Gives `name` in `dir` the bytes `bytes` with the permission bits the file there has, or
@@ -35,7 +36,8 @@ std::string KeptWords(const KeptField& kept);
 int PutFile(const platform::job::Handle& dir, const std::string& name, std::string_view bytes,
             uint32_t mode);
 
-// Calls the member file's name printable: bytes below space as ?.
+// A file's name, as the system holds it, made printable: control bytes as ?. A member's name is
+// shown as the member tool shows it, input::NameForTerminal.
 std::string Shown(std::string_view name);
 
 }  // namespace nightly

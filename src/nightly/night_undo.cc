@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "input/cp437.h"
 #include "input/member_record.h"
 #include "nightly/file_moves.h"
 #include "nightly/notice_list.h"
@@ -110,7 +111,7 @@ base::Status UndoNight(Night& night, bool dry_run) {
       input::MemberRecord member;
       std::copy_n(current.begin() + static_cast<std::ptrdiff_t>(at), input::kRecordSize,
                   member.bytes.begin());
-      Say("would put back " + WriteWords(write, Shown(input::Name(member))));
+      Say("would put back " + WriteWords(write, input::NameForTerminal(input::Name(member))));
     }
   }
   Say(would + std::to_string(plan.writes.size()) + " field" + (plan.writes.size() == 1 ? "" : "s") +
