@@ -41,7 +41,8 @@ base::Status PutBackOne(const Handle& output, const std::string& shown_dir, cons
   const int error = platform::job::DescribeIn(output, name, &now);
   if (error == ENOENT) return Done();
   if (error != 0 || !now.regular || !as_written()) {
-    Warn("kept " + shown_dir + "/" + Shown(name) + ": it has changed since that night's run");
+    Warn(std::string(dry_run ? "would keep " : "kept ") + shown_dir + "/" + Shown(name) +
+         ": it has changed since that night's run");
     return Done();
   }
   *changed = true;
@@ -117,7 +118,8 @@ base::Status UndoNight(Night& night, bool dry_run) {
   Say(would + std::to_string(plan.writes.size()) + " field" + (plan.writes.size() == 1 ? "" : "s") +
       " of " + paths.member_file + " from " + night.path + "/" + files::kMembersBefore);
   for (const KeptField& kept : plan.kept) {
-    Warn("kept " + KeptWords(kept) + ", changed since that night's run");
+    Warn(std::string(dry_run ? "would keep " : "kept ") + KeptWords(kept) +
+         ", changed since that night's run");
   }
 
   // The report and the notices the night wrote: back as they were, or gone when it made them.
@@ -162,7 +164,8 @@ base::Status UndoNight(Night& night, bool dry_run) {
     // notice, never one the night made.
     if (!had_copy && there_before.count(notice.name) != 0) {
       if (Exists(output, notice.name)) {
-        Warn("kept " + paths.output_dir + "/" + Shown(notice.name) +
+        Warn(std::string(dry_run ? "would keep " : "kept ") + paths.output_dir + "/" +
+             Shown(notice.name) +
              ": it was there before that night's run, which wrote over it without a copy");
       }
       continue;

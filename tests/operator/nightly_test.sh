@@ -398,6 +398,8 @@ undo() {
   [ "$status" -eq 0 ] || fail "undo --dry-run: status $status: $(cat "$work/err")"
   grep -q 'would put back record 3 (Cy): its security level 50, now ' "$work/out" ||
     fail "undo --dry-run does not list Cy's level: $(cat "$work/out")"
+  grep -q '^lapsekeeper-nightly: would keep record 4 (Dee): its security level is 99 now' "$work/err" ||
+    fail "undo --dry-run does not say what it would keep: $(cat "$work/err")"
   cmp -s "$data" "$work/undo-now.dat" || fail "undo --dry-run changed the member file"
   [ -f "$board/news/3.CLR" ] || fail "undo --dry-run removed a notice"
   [ -e "$night/undone" ] && fail "undo --dry-run marked the night undone"
