@@ -2,6 +2,7 @@
 #include "nightly/file_moves.h"
 
 #include <cerrno>
+#include <vector>
 
 #include "input/cp437.h"
 #include "input/member_record.h"
@@ -62,6 +63,17 @@ int WriteFields(const Handle& file, const FieldPlan& plan) {
     }
   }
   return platform::job::Sync(file);
+}
+
+int ClearTemporaries(const Handle& dir) {
+  std::vector<platform::job::Entry> left;
+  int error = platform::job::ListDirectory(dir, &left);
+  for (size_t i = 0; error == 0 && i < left.size(); ++i) {
+    if (!left[i].directory && !left[i].link && IsTemporaryName(left[i].name)) {
+      error = platform::job::Remove(dir, left[i].name);
+    }
+  }
+  return error;
 }
 
 std::string Shown(std::string_view name) {

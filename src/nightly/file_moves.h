@@ -36,6 +36,10 @@ std::string KeptWords(const KeptField& kept);
 int PutFile(const platform::job::Handle& dir, const std::string& name, std::string_view bytes,
             uint32_t mode);
 
+// Removes from `dir` the temporaries of the job's put-backs (IsTemporaryName) that a cut left
+// before their renames: regular files alone, never through a link. Errno on failure.
+int ClearTemporaries(const platform::job::Handle& dir);
+
 // A file's name, as the system holds it, made printable: control bytes as ?. A member's name is
 // shown as the member tool shows it, input::NameForTerminal.
 std::string Shown(std::string_view name);

@@ -180,13 +180,7 @@ base::Status FinishNight(Night& night, std::string* said) {
       return CannotFinish(night, "cannot open " + night.paths.output_dir + ": " + Words(error));
     }
     // The temporaries of an earlier finishing that a power cut left before their renames.
-    std::vector<platform::job::Entry> left;
-    error = platform::job::ListDirectory(output, &left);
-    for (size_t i = 0; error == 0 && i < left.size(); ++i) {
-      if (!left[i].directory && !left[i].link && IsTemporaryName(left[i].name)) {
-        error = platform::job::Remove(output, left[i].name);
-      }
-    }
+    error = ClearTemporaries(output);
     if (error != 0) {
       return CannotFinish(night, "cannot clear " + night.paths.output_dir + ": " + Words(error));
     }

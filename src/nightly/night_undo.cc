@@ -128,6 +128,12 @@ base::Status UndoNight(Night& night, bool dry_run) {
   if (error != 0) {
     return CannotPutBack("the notices: cannot open " + paths.output_dir, error);
   }
+  // The temporaries of an earlier undo that a power cut left before their renames.
+  if (!dry_run) {
+    if (error = ClearTemporaries(output); error != 0) {
+      return CannotPutBack("the notices: cannot clear " + paths.output_dir, error);
+    }
+  }
   std::string report_after;
   if (ReadFile(night.dir, night.report_name + ".after", Follow::kNo, &report_after) == 0) {
     bool changed = false;

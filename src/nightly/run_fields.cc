@@ -124,7 +124,8 @@ FieldPlan PlanUndo(std::string_view before, std::string_view after, std::string_
       const std::string_view night = FieldOf(after, record, span);
       const std::string_view now = FieldOf(current, record, span);
       if (was == night || now == was) continue;
-      if (now == night) {
+      // The night's value, or a cut of an earlier undo's write of it: part of it put back.
+      if (now == night || PageByPage(now, night, was, record, span)) {
         Write(plan, current, record, span, was);
       } else {
         Keep(plan, current, record, span);

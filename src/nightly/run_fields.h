@@ -43,9 +43,11 @@ struct FieldPlan {
 const char* FieldWords(RunField field);
 
 // Undoing a night on the member file as it is now (`current`), from its copies from before and
-// after the night: each field the night changed that still holds the night's value is put back;
-// one that holds its value from before already is left; any other is kept, as the board changed
-// it since. Records past the copy after the night, such as those added since, are untouched.
+// after the night: each field the night changed that still holds the night's value is put back,
+// and so is one that a power cut tore in an earlier undo's write (page by page, the night's value
+// or the one from before); one that holds its value from before already is left; any other is
+// kept, as the board changed it since. Records past the copy after the night, such as those added
+// since, are untouched.
 FieldPlan PlanUndo(std::string_view before, std::string_view after, std::string_view current);
 
 // Finishing a night: `whole` is the member file the whole night makes of `before`. Each field that

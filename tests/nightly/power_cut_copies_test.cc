@@ -7,7 +7,8 @@
 // no night begun and leave the board's files as they were, or finish the night to the whole night
 // exactly; once the job's steps are done, the night must survive as begun. After the run, the
 // board keeps the whole night and the night its whole copy from after. A cut while the next job
-// finishes a night leaves it to be finished whole again, never recorded as ended before it is.
+// finishes a night leaves it to be finished whole again, never recorded as ended before it is;
+// an undo cut anywhere and run again ends as one whole undo.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include "nightly/night_board.h"
 #include "nightly/night_copies.h"
 #include "nightly/night_finish.h"
+#include "nightly/night_undo.h"
 #include "run/run_sequence.h"
 #include "support/board.h"
 #include "support/fake_clock.h"
@@ -150,7 +152,7 @@ class PowerCutCopiesTest : public testing::Test {
       if (own.count(name) == 0) std::filesystem::remove(name);
     }
     for (const auto& [name, bytes] : own) testing_support::WriteFile(name, bytes);
-    for (const std::string& dir : cut.directories) std::filesystem::create_directory(dir);
+    for (const std::string& dir : cut.directories) std::filesystem::create_directories(dir);
     for (const auto& [name, bytes] : cut.files) testing_support::WriteFile(name, bytes);
   }
 
@@ -297,6 +299,129 @@ TEST_F(PowerCutCopiesTest, ACutWhileTheNextJobFinishesTheNightLeavesItToBeFinish
       }
       EXPECT_EQ(board.size(), whole_.size());
       EXPECT_TRUE(testing_support::FileExists(ended));
+      if (HasFailure()) return;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Every file and directory of the board, the job's backups among them, known to `recorder`, so
+// that what it changes, renames and removes anywhere is cut as what it makes is.
+void KnowTheBoard(testing_support::JobFileRecorder& recorder) {
+  for (const std::string& name : testing_support::ListDir(".")) {
+    if (std::filesystem::is_directory(name)) {
+      recorder.KnowTree(name);
+    } else {
+      recorder.Know(name);
+    }
+  }
+}
+
+// The night of the fixture made again from the start, unrecorded: the board's files, the job's
+// steps before the run, the run, its ending and the copies from after. The notices the night
+// writes are new files, as the night's list of them records.
+void MakeTheNightAgain(const std::string& night_path, const Files& before) {
+  for (const std::string& name : testing_support::ListDir(".")) std::filesystem::remove_all(name);
+  for (const auto& [name, bytes] : before) testing_support::WriteFile(name, bytes);
+  SetClock();
+  std::string path;
+  ASSERT_NO_FATAL_FAILURE(JobStepsBefore(&path, platform::job::SystemFiles()));
+  ASSERT_EQ(path, night_path);
+  const std::string board = std::filesystem::current_path().string();
+  ASSERT_TRUE(testing_support::RunInProcess().status.ok());
+  std::filesystem::current_path(board);
+  nightly::Night night;
+  ASSERT_TRUE(nightly_test::Open(night_path, &night).ok());
+  ASSERT_TRUE(nightly::CopyAfter(night, 0).ok());
+}
+
+// What a cut of an undo leaves, made of the board as it is: a file the cut left as it was keeps
+// its inode and times, as after a real cut; one it changed is written, one it lost removed. Of
+// the night's files, only the undo's record (and its temporary) is the undo's: the others, the
+// lists with the identities of this board's notices among them, stay as they are.
+void LeaveAsCut(JobCut cut) {
+  const auto undos = [](const std::string& name) {
+    return !InBackups(name) ||
+           name.find(std::string("/") + nightly::files::kUndone) != std::string::npos;
+  };
+  std::erase_if(cut.files, [&](const auto& file) { return !undos(file.first); });
+  for (const std::string& dir : cut.directories) std::filesystem::create_directories(dir);
+  for (const auto& [name, bytes] : testing_support::FilesUnder()) {
+    if (!undos(name)) continue;
+    const auto kept = cut.files.find(name);
+    if (kept == cut.files.end()) {
+      std::filesystem::remove(name);
+    } else if (kept->second != bytes) {
+      std::filesystem::remove(name);
+      testing_support::WriteFile(name, kept->second);
+    }
+  }
+  for (const auto& [name, bytes] : cut.files) {
+    if (!testing_support::FileExists(name)) testing_support::WriteFile(name, bytes);
+  }
+}
+
+TEST_F(PowerCutCopiesTest, AnUndoCutAnywhereAndRunAgainEndsAsOneWholeUndo) {
+  // The whole undo, recorded: the board as it was before the night, and the night undone.
+  const std::string undone = night_path_ + "/" + nightly::files::kUndone;
+  testing_support::JobFileRecorder undoing;
+  KnowTheBoard(undoing);
+  {
+    nightly::Night night;
+    ASSERT_TRUE(nightly_test::OpenByHand(night_path_, &night, undoing).ok());
+    const base::Status put = nightly::UndoNight(night, false);
+    ASSERT_TRUE(put.ok()) << put.cause;
+  }
+  undoing.Stop();
+  ASSERT_TRUE(BoardFiles(testing_support::FilesUnder()) == board_before_)
+      << "the whole undo gives the board back as it was before the night";
+  ASSERT_TRUE(testing_support::FileExists(undone));
+
+  // Each sync, just after it, every 8th call and the end, the ways in turn and every way just
+  // after the syncs: the undo run again after the cut ends where the whole undo ended.
+  const size_t end = undoing.events().size();
+  ASSERT_GE(undoing.SyncPoints().size(), 2u) << "the member file, the notices, the record";
+  std::set<size_t> points = {0, end};
+  std::set<size_t> every_way = {end};
+  for (size_t sync : undoing.SyncPoints()) {
+    points.insert(sync);
+    points.insert(sync + 1);
+    every_way.insert(sync + 1);
+  }
+  for (size_t point = 0; point < end; point += 8) points.insert(point);
+  const std::vector<Way> ways = Ways();
+  size_t turn = 0;
+  for (const size_t point : points) {
+    const bool all = every_way.count(point) != 0;
+    const size_t first = all ? 0 : turn++ % ways.size();
+    const size_t last = all ? ways.size() : first + 1;
+    for (size_t way = first; way < last; ++way) {
+      SCOPED_TRACE("cut after " + std::to_string(point) + " of " + std::to_string(end) +
+                   " file calls of the undo, way " + std::to_string(way));
+      ASSERT_NO_FATAL_FAILURE(MakeTheNightAgain(night_path_, board_before_));
+      const JobCut cut = undoing.PowerCut(point, ways[way].pages, ways[way].names_kept);
+      LeaveAsCut(cut);
+      const bool was_undone = cut.files.count(undone) != 0;
+      if (was_undone) {
+        EXPECT_TRUE(BoardFiles(testing_support::FilesUnder()) == board_before_)
+            << "recorded as undone before the whole undo was on disk";
+      }
+      nightly::Night night;
+      const base::Status opened = nightly_test::OpenByHand(night_path_, &night);
+      ASSERT_TRUE(opened.ok()) << opened.cause;
+      const base::Status again = nightly::UndoNight(night, false);
+      std::filesystem::current_path(board_.path);
+      EXPECT_TRUE(again.ok() || (was_undone && again.error == nightly::kExitRefused))
+          << again.cause;
+      const Files board = BoardFiles(testing_support::FilesUnder());
+      for (const auto& [name, bytes] : board) {
+        EXPECT_TRUE(board_before_.count(name) != 0 && board_before_.at(name) == bytes) << name;
+      }
+      EXPECT_EQ(board.size(), board_before_.size());
+      EXPECT_TRUE(testing_support::FileExists(undone));
       if (HasFailure()) return;
     }
   }

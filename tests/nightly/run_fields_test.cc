@@ -120,4 +120,29 @@ TEST(RunFields, FinishGivesTheWholeNightToAFieldAPowerCutToreAcrossPages) {
   }
 }
 
+TEST(RunFields, UndoPutsBackAFieldAPowerCutToreInAnEarlierUndo) {
+  // The night lapsed record 1495, whose level lies across a 4 KiB boundary; an undo's write of the
+  // level from before reached one page of two before the cut.
+  constexpr size_t kRecord = 1495;
+  const std::string before = Members(kRecord + 1);
+  std::string after = before;
+  Set(after, kRecord, kLevel, std::string("\x0A\x00", 2));
+  const std::string was = before.substr(kRecord * input::kRecordSize + kLevel, 2);
+  const struct {
+    std::string now;  // the level's two bytes
+    bool undone;
+  } cases[] = {
+      {was.substr(0, 1) + std::string("\x00", 1), true},  // the first page written, not the second
+      {std::string("\x0A") + was[1], true},               // the second written, not the first
+      {std::string("\x0A\x01", 2), false},  // a value of the board's, in part the night's
+  };
+  for (const auto& c : cases) {
+    std::string now = before;
+    Set(now, kRecord, kLevel, c.now);
+    const FieldPlan plan = nightly::PlanUndo(before, after, now);
+    EXPECT_EQ(Applied(now, plan), c.undone ? before : now) << c.undone;
+    EXPECT_EQ(plan.kept.size(), c.undone ? 0u : 1u);
+  }
+}
+
 }  // namespace
