@@ -305,6 +305,40 @@ STUB
   [ $# -eq 1 ] || fail "two jobs at once made $# directories of copies"
   grep -q 'completed: 3 records' "$1/screen.txt" || fail "the first job's screen: $(cat "$1/screen.txt")"
 
+  # The job killed once its run has printed "completed", before it recorded the ending (the run
+  # goes on and completes): the next job takes that night's copies from after and never runs it
+  # again.
+  rm -r "$board/backups"
+  cat > "$work/lingering" <<'STUB'
+#!/bin/sh
+# The program, and its process a while longer once the run has ended.
+"$REAL_LAPSEKEEPER" "$@"
+status=$?
+case " $* " in *" --paths "*) ;; *) sleep 2 ;; esac
+exit $status
+STUB
+  chmod +x "$work/lingering"
+  REAL_LAPSEKEEPER=$program LAPSEKEEPER=$work/lingering "$wrapper" "$board" > /dev/null 2>&1 &
+  job=$!
+  tries=0
+  until grep -q 'completed: ' "$board"/backups/*/screen.txt 2>/dev/null || [ "$tries" -ge 200 ]; do
+    sleep 0.02
+    tries=$((tries + 1))
+  done
+  kill -KILL "$job"
+  wait "$job" 2>/dev/null
+  night=$(newest_night)
+  [ -e "$night/ran" ] || [ -e "$night/ended" ] && fail "the killed job recorded the run's ending"
+  sleep 2.5
+  cp "$data" "$work/after-killed.dat"
+  nightly "$board"
+  [ "$status" -eq 0 ] || fail "the job after the killed one: status $status: $(cat "$work/err")"
+  grep -q "took the copies from after the run of backups/${night##*/}, which ended with status 0" "$work/err" ||
+    fail "the job after the killed one did not take the copies from after: $(cat "$work/err")"
+  grep -q 'finished the night' "$work/err" && fail "the night whose run completed was run again"
+  [ -e "$night/ended" ] || fail "the killed job's night has no record that it ended"
+  cmp -s "$night/LKUSERS.DAT.after" "$work/after-killed.dat" || fail "the copy from after is not the run's"
+
   # Two nights in one second (the job's clock stopped) each get a directory of their own.
   rm -r "$board/backups"
   printf '#!/bin/sh\nexec "%s" "2026-12-24 03:00:00" "%s" "$@"\n' "$work/at" "$wrapper" > "$work/frozen"
