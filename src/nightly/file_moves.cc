@@ -43,8 +43,9 @@ base::Status LockMemberFile(const Night& night, const std::string& doing, Handle
   const std::string& name = night.paths.member_file;
   if (int error = platform::job::OpenFile(night.board, name, Follow::kYes, true, file);
       error != 0) {
-    return Failed(kExitNoInput, "cannot open the member file " + name + ": " +
-                                    platform::job::ErrorWords(error) + "; " + doing);
+    return Failed(kExitNoInput, "cannot open the member file " + name + ": " + Words(error) +
+                                    OwnerWords(night.board, night.board, name, name, error) + "; " +
+                                    doing);
   }
   int64_t holder = 0;
   if (platform::job::LockExclusive(*file, &holder) != 0) {

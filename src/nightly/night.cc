@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "input/digits.h"
+#include "platform/access_refusal.h"
 #include "platform/clock.h"
 #include "platform/process.h"
+#include "platform/user_switch.h"
 #include "run/board_paths.h"
 #include "run/exit_status.h"
 #include "run/input_stop.h"
@@ -313,6 +315,57 @@ std::string TimeNow() {
 }
 
 std::string Words(int error) { return platform::job::ErrorWords(error); }
+
+namespace {
+
+// "rw-r--r--".
+std::string ModeLetters(uint32_t mode) {
+  std::string letters;
+  for (int shift = 6; shift >= 0; shift -= 3) {
+    letters += (mode >> shift) & 4 ? 'r' : '-';
+    letters += (mode >> shift) & 2 ? 'w' : '-';
+    letters += (mode >> shift) & 1 ? 'x' : '-';
+  }
+  return letters;
+}
+
+std::string GroupName(uint32_t gid) { return platform::user::GroupName(gid); }
+
+}  // namespace
+
+std::string OwnerWords(const Handle& board, const Handle& at, const std::string& name,
+                       const std::string& shown, int error, bool whole_tree) {
+  if (error != EACCES && error != EPERM) return "";
+  // What a link leads to, as the job's open followed it, where the job may read it; else the name
+  // itself.
+  platform::job::Identity it;
+  platform::job::Identity home;
+  Handle readable;
+  const bool described =
+      (platform::job::OpenFile(at, name, Follow::kYes, false, &readable) == 0 &&
+       platform::job::Describe(readable, &it) == 0) ||
+      platform::job::DescribeIn(at, name, &it) == 0;
+  if (!described || platform::job::Describe(board, &home) != 0) return "";
+  const std::string where = platform::WorkingDirectory();
+  const std::string path = platform::ShellWord(
+      shown.empty() || shown[0] == '/' ? shown : (where == "/" ? "" : where) + "/" + shown);
+  const uint32_t user = platform::job::UserId();
+  std::string words = " (it belongs to user " + platform::job::UserName(it.owner) + " and group " +
+                      GroupName(it.group) + ", mode " + ModeLetters(it.mode) +
+                      ", and the job runs as " + platform::job::UserName(user) + "; ";
+  if (it.owner == user) {
+    words += std::string("give its owner the use of it: chmod ") + (whole_tree ? "-R " : "") +
+             (it.directory ? "u+rwx " : "u+rw ") + path;
+  } else if (user == home.owner) {
+    words += std::string("give it") + (whole_tree ? " and what it holds" : "") +
+             " to the board's user: chown " + (whole_tree ? "-R " : "") +
+             platform::job::UserName(home.owner) + ":" + GroupName(home.group) + " " + path;
+  } else {
+    words += "run the job as the board's user, " + platform::job::UserName(home.owner) +
+             ", who owns the board directory";
+  }
+  return words + ")";
+}
 
 std::string BackupsWords(const std::string& what, const std::string& backups, int error) {
   return "cannot " + what + " the directory for the copies, " + backups + ": " + Words(error);

@@ -152,6 +152,15 @@ std::string DateWords(const platform::DateReading& date);
 // The system's words for `error` ("Permission denied").
 std::string Words(int error);
 
+// Why the job's user may not use `name` in `at`, and what mends it, for a line that gave EACCES
+// or EPERM: " (it belongs to user root and group root, mode rw-r--r--, and the job runs as bbs;
+// give it to the board's user: chown bbs:bbs /srv/bbs/lkusers.dat)". The board's user is the
+// owner of `board`; `shown` is the name from the board directory; with `whole_tree` the chown
+// takes what a directory holds too. "" for any other error, or a name that cannot be asked of.
+std::string OwnerWords(const platform::job::Handle& board, const platform::job::Handle& at,
+                       const std::string& name, const std::string& shown, int error,
+                       bool whole_tree = false);
+
 // "cannot open the directory for the copies, backups: why": `what` is the action.
 std::string BackupsWords(const std::string& what, const std::string& backups, int error);
 

@@ -104,14 +104,11 @@ base::Status PrepareBackups(Handle board, const std::string& backups, Board* hel
   }
   if (error == 0) error = platform::job::CheckWritable(dir);
   if (error != 0) {
-    platform::job::Identity identity;
-    std::string owner;
-    if (dir.open() && platform::job::Describe(dir, &identity) == 0) {
-      owner = " (it belongs to " + platform::job::UserName(identity.owner) + "; the job runs as " +
-              platform::job::UserName(platform::job::UserId()) + ")";
-    }
-    return Failed(kExitCannotCreate,
-                  BackupsWords("use", backups, error) + owner + "; nothing was run");
+    // A night run as root by an older job leaves the copies root's, and every night after fails
+    // here: the line says whose they are and the one command that gives them back.
+    return Failed(kExitCannotCreate, BackupsWords("use", backups, error) +
+                                         OwnerWords(board, board, backups, backups, error, true) +
+                                         "; nothing was run");
   }
   held->dir = std::move(board);
   held->backups = std::move(dir);
@@ -163,7 +160,14 @@ base::Status CopyBefore(Night& night, const std::string& max_lapses) {
       return locked;
     Handle file;
     int error = platform::job::OpenFile(night.board, paths.member_file, Follow::kYes, true, &file);
-    if (error != 0) return CannotCopy(night, "the member file " + paths.member_file, error, true);
+    if (error != 0) {
+      // Opened to write, as a run opens it, for the lock a run takes: readable is not enough.
+      return Failed(kExitCannotCreate, "cannot open the member file " + paths.member_file +
+                                           " to lock it as a run does: " + Words(error) +
+                                           OwnerWords(night.board, night.board, paths.member_file,
+                                                      paths.member_file, error) +
+                                           "; nothing was run");
+    }
     int64_t holder = 0;
     if (platform::job::LockExclusive(file, &holder) != 0) {
       return Failed(kExitTryLater,

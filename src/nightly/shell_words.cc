@@ -3,27 +3,11 @@
 
 #include <cstdio>
 
+#include "platform/access_refusal.h"
+
 namespace nightly {
 
-std::string ShellQuoted(std::string_view word) {
-  bool plain = !word.empty();
-  for (char c : word) {
-    const bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                      c == '/' || c == '.' || c == '-' || c == '_' || c == '+' || c == ',' ||
-                      c == ':' || c == '@' || c == '%' || c == '=';
-    if (!safe) plain = false;
-  }
-  if (plain) return std::string(word);
-  std::string quoted = "'";
-  for (char c : word) {
-    if (c == '\'') {
-      quoted += "'\\''";
-    } else {
-      quoted += c;
-    }
-  }
-  return quoted + "'";
-}
+std::string ShellQuoted(std::string_view word) { return platform::ShellWord(std::string(word)); }
 
 std::string ShellLine(const std::vector<std::string>& words) {
   std::string line;

@@ -52,6 +52,7 @@ struct Identity {
   int64_t modified_ns = 0;
   int64_t changed_ns = 0;
   uint32_t owner = 0;
+  uint32_t group = 0;
   uint32_t mode = 0;  // the permission bits
   bool regular = false;
   bool directory = false;

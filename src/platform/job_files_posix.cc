@@ -30,6 +30,7 @@ Identity IdentityOf(const struct stat& info) {
   identity.modified_ns = Nanoseconds(info.st_mtim);
   identity.changed_ns = Nanoseconds(info.st_ctim);
   identity.owner = info.st_uid;
+  identity.group = info.st_gid;
   identity.mode = info.st_mode & 07777;
   identity.regular = S_ISREG(info.st_mode);
   identity.directory = S_ISDIR(info.st_mode);

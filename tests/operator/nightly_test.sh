@@ -271,7 +271,7 @@ refusals() {
       setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups "$copied_wrapper" "$board" \
       > "$work/out" 2> "$work/err" || status=$?
     [ "$status" -eq 73 ] || fail "a backups directory of root's: status $status: $(cat "$work/err")"
-    grep -q "^lapsekeeper-nightly: cannot use the directory for the copies, backups: Permission denied (it belongs to root; the job runs as nobody); nothing was run" "$work/err" ||
+    grep -q "^lapsekeeper-nightly: cannot use the directory for the copies, backups: Permission denied (it belongs to user root and group root, mode rwxr-xr-x, and the job runs as nobody; give it and what it holds to the board's user: chown -R nobody:[a-z]* $board/backups); nothing was run" "$work/err" ||
       fail "a backups directory of root's: not explained: $(cat "$work/err")"
   fi
 }
@@ -668,6 +668,16 @@ STUB
         fail "root that cannot become the owner: not explained: $(cat "$work/err")"
       [ "$(nights_of | wc -l)" -eq "$count" ] || fail "root that cannot become the owner made a night"
     fi
+    # A member file left root's (readable, not writable by the board's user): the line names its
+    # owner and mode and the chown that mends it, and nothing runs.
+    chown root "$data"
+    count=$(nights_of | wc -l)
+    nightly "$board"
+    [ "$status" -eq 73 ] || fail "a member file of root's: status $status: $(cat "$work/err")"
+    grep -q "^lapsekeeper-nightly: cannot open the member file lkusers.dat to lock it as a run does: Permission denied (it belongs to user root and group [a-z]*, mode rw-r--r--, and the job runs as nobody; give it to the board's user: chown nobody:[a-z]* $board/lkusers.dat); nothing was run" "$work/err" ||
+      fail "a member file of root's: not explained: $(cat "$work/err")"
+    [ "$(nights_of | wc -l)" -eq "$count" ] || fail "a member file of root's made a night"
+    chown nobody "$data"
   fi
 }
 
