@@ -341,10 +341,9 @@ std::string OwnerWords(const Handle& board, const Handle& at, const std::string&
   platform::job::Identity it;
   platform::job::Identity home;
   Handle readable;
-  const bool described =
-      (platform::job::OpenFile(at, name, Follow::kYes, false, &readable) == 0 &&
-       platform::job::Describe(readable, &it) == 0) ||
-      platform::job::DescribeIn(at, name, &it) == 0;
+  const bool described = (platform::job::OpenFile(at, name, Follow::kYes, false, &readable) == 0 &&
+                          platform::job::Describe(readable, &it) == 0) ||
+                         platform::job::DescribeIn(at, name, &it) == 0;
   if (!described || platform::job::Describe(board, &home) != 0) return "";
   const std::string where = platform::WorkingDirectory();
   const std::string path = platform::ShellWord(
