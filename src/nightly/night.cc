@@ -316,23 +316,6 @@ std::string TimeNow() {
 
 std::string Words(int error) { return platform::job::ErrorWords(error); }
 
-namespace {
-
-// "rw-r--r--".
-std::string ModeLetters(uint32_t mode) {
-  std::string letters;
-  for (int shift = 6; shift >= 0; shift -= 3) {
-    letters += (mode >> shift) & 4 ? 'r' : '-';
-    letters += (mode >> shift) & 2 ? 'w' : '-';
-    letters += (mode >> shift) & 1 ? 'x' : '-';
-  }
-  return letters;
-}
-
-std::string GroupName(uint32_t gid) { return platform::user::GroupName(gid); }
-
-}  // namespace
-
 std::string OwnerWords(const Handle& board, const Handle& at, const std::string& name,
                        const std::string& shown, int error, bool whole_tree) {
   if (error != EACCES && error != EPERM) return "";
@@ -349,18 +332,20 @@ std::string OwnerWords(const Handle& board, const Handle& at, const std::string&
   const std::string path = platform::ShellWord(
       shown.empty() || shown[0] == '/' ? shown : (where == "/" ? "" : where) + "/" + shown);
   const uint32_t user = platform::job::UserId();
-  std::string words = " (it belongs to user " + platform::job::UserName(it.owner) + " and group " +
-                      GroupName(it.group) + ", mode " + ModeLetters(it.mode) +
-                      ", and the job runs as " + platform::job::UserName(user) + "; ";
+  std::string words = " (it belongs to user " + platform::user::UserName(it.owner) + " and group " +
+                      platform::user::GroupName(it.group) + ", mode " +
+                      platform::ModeLetters(it.mode) + ", and the job runs as " +
+                      platform::user::UserName(user) + "; ";
   if (it.owner == user) {
     words += std::string("give its owner the use of it: chmod ") + (whole_tree ? "-R " : "") +
              (it.directory ? "u+rwx " : "u+rw ") + path;
   } else if (user == home.owner) {
     words += std::string("give it") + (whole_tree ? " and what it holds" : "") +
              " to the board's user: chown " + (whole_tree ? "-R " : "") +
-             platform::job::UserName(home.owner) + ":" + GroupName(home.group) + " " + path;
+             platform::user::UserName(home.owner) + ":" + platform::user::GroupName(home.group) +
+             " " + path;
   } else {
-    words += "run the job as the board's user, " + platform::job::UserName(home.owner) +
+    words += "run the job as the board's user, " + platform::user::UserName(home.owner) +
              ", who owns the board directory";
   }
   return words + ")";

@@ -63,6 +63,9 @@ std::string AccessRefusalWords(const Ownership& ownership, Need need);
 Ownership OwnershipOf(const std::string& host_path, uint32_t mode, uint32_t owner, uint32_t group,
                       Place place);
 
+// "rw-r--r--" of the permission bits `mode`.
+std::string ModeLetters(uint32_t mode);
+
 // `path` as one word of a POSIX shell: as it is when it holds only characters a shell takes as
 // they are, else in single quotes.
 std::string ShellWord(const std::string& path);

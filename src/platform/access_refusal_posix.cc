@@ -11,9 +11,7 @@
 #include "platform/process.h"
 
 namespace platform {
-namespace {
 
-// "rw-r--r--".
 std::string ModeLetters(uint32_t mode) {
   std::string letters;
   for (int shift = 6; shift >= 0; shift -= 3) {
@@ -23,6 +21,8 @@ std::string ModeLetters(uint32_t mode) {
   }
   return letters;
 }
+
+namespace {
 
 // A user's or group's name, or its number when the system has no name for it.
 std::string NameOf(const std::string& name, uint32_t id) {

@@ -192,8 +192,7 @@ inline int Enter(const Handle& dir) { return dir.files().Enter(dir); }
 // The system's words for `error` ("Permission denied").
 std::string ErrorWords(int error);
 
-// The user the process runs as; the name of user `id`, or its number when it has none.
+// The user the process runs as (platform::user names it).
 uint32_t UserId();
-std::string UserName(uint32_t id);
 
 }  // namespace platform::job

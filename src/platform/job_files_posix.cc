@@ -289,9 +289,4 @@ std::string ErrorWords(int error) { return std::strerror(error); }
 
 uint32_t UserId() { return geteuid(); }
 
-std::string UserName(uint32_t id) {
-  const struct passwd* user = getpwuid(id);
-  return user != nullptr ? std::string(user->pw_name) : std::to_string(id);
-}
-
 }  // namespace platform::job
