@@ -646,7 +646,8 @@ STUB
     chmod 755 "$work"
     # The board and the member file its link leads to.
     chown -R nobody "$board" "$data"
-    nightly "$board"
+    # The run starts as the board's user: a copy it can reach, wherever the build is.
+    LAPSEKEEPER=$copied_program nightly "$board"
     [ "$status" -eq 0 ] || fail "root on another's board: status $status: $(cat "$work/err" "$work/out")"
     grep -q "^lapsekeeper-nightly: started as root on the board of nobody in $board: working as nobody" "$work/err" ||
       fail "root on another's board did not say it works as the owner: $(cat "$work/err")"
