@@ -47,19 +47,17 @@ std::string InUseRefusal(int64_t holder_pid) {
 }  // namespace
 
 uint16_t OpenMemberFile(platform::Disk& disk, platform::File* file, platform::BoardLock* board,
-                        platform::Access access, InUse* in_use) {
+                        platform::Access access, platform::Lock lock, InUse* in_use) {
   InUse unasked;
   if (in_use == nullptr) in_use = &unasked;
   *in_use = {};
   file->role = platform::FileRole::kMemberFile;
   if (uint16_t err = platform::OpenRegular(disk, kMemberFileName, access, file); err != 0)
     return err;
-  const platform::Lock kind =
-      access == platform::Access::kReadWrite ? platform::Lock::kExclusive : platform::Lock::kShared;
-  uint16_t err = platform::LockWhole(*file, kind, &in_use->holder_pid);
+  uint16_t err = platform::LockWhole(*file, lock, &in_use->holder_pid);
   in_use->held = err == platform::kAccessDenied;
   if (err == 0) {
-    err = disk.LockBoard(kMemberFileName, kind, &in_use->holder_pid, board);
+    err = disk.LockBoard(kMemberFileName, lock, &in_use->holder_pid, board);
     in_use->held = board->held_elsewhere;
     if (err != 0 && !in_use->held) file->refusal = "is in a board directory that cannot be locked";
   }

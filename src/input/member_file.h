@@ -41,17 +41,19 @@ struct InUse {
   int64_t holder_pid = 0;  // that process, where the system tells; 0 otherwise
 };
 
-// Opens the member file and locks it without waiting for as long as it is open: for reading and
-// writing with an exclusive lock, or for reading (a preview) with a shared one, so that no two
-// runs, and no run and a member file change, work on it at once. The board directory, the one
-// that holds it, is locked alike in `*board`, to be held as long as the file: a member file
-// replaced by a rename under a run (its lock then on the old file) keeps a second run out all the
-// same. Returns 0 or the DOS error of the open (5 for anything but a regular file, reached
-// through a link or not); 5, with `*in_use` set when asked for, when another process holds
-// either lock. On failure the file is closed and `*board` holds nothing.
+// Opens the member file with `access` and locks it without waiting, with a lock of kind `lock`,
+// for as long as it is open: a run opens it for reading and writing with an exclusive lock, a
+// preview opens it so too, to be refused what the run would be, but with a shared lock, as a
+// pass that only reads takes one, so that no two runs, and no run and a member file change, work
+// on it at once, while readers share it. An exclusive lock needs kReadWrite. The board directory,
+// the one that holds it, is locked alike in `*board`, to be held as long as the file: a member
+// file replaced by a rename under a run (its lock then on the old file) keeps a second run out
+// all the same. Returns 0 or the DOS error of the open (5 for anything but a regular file,
+// reached through a link or not); 5, with `*in_use` set when asked for, when another process
+// holds either lock. On failure the file is closed and `*board` holds nothing.
 uint16_t OpenMemberFile(platform::Disk& disk, platform::File* file, platform::BoardLock* board,
                         platform::Access access = platform::Access::kReadWrite,
-                        InUse* in_use = nullptr);
+                        platform::Lock lock = platform::Lock::kExclusive, InUse* in_use = nullptr);
 
 // Ok when the name LKUSERS.DAT in the board directory `board` locks, found as an open finds it,
 // still leads to `file`, the member file a run has open; otherwise (it was renamed over, moved

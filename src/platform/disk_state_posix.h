@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Inside the POSIX platform layer: what a disk keeps of its files (file_posix.cc), and the checks
-// the run's disk and the preview's (preview_disk_posix.cc) both make on what a name reaches.
+// Inside the POSIX platform layer: what a disk keeps of its files, and the checks its creates and
+// their look-ups for the preview's disk (RealDisk::LookUpCreate) both make on what a name reaches
+// (file_posix.cc).
 #pragma once
 
 #include <sys/stat.h>

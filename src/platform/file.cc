@@ -45,32 +45,10 @@ uint16_t Disk::LockBoard(std::string_view name, platform::Lock kind, int64_t* ho
   return LockDirectoryOf(name, kind, holder_pid, board);
 }
 
-uint16_t PreviewDisk::LockBoard(std::string_view name, platform::Lock, int64_t* holder_pid,
-                                BoardLock* board) {
-  // Nothing will be written: the board is shared with other readers, as the member file is.
-  return Disk::LockBoard(name, platform::Lock::kShared, holder_pid, board);
-}
-
-uint16_t PreviewDisk::Lock(File& file, platform::Lock, int64_t* holder_pid) {
-  // Nothing will be written: the file is shared with other readers, as a reader shares it.
-  return RealDisk::Lock(file, platform::Lock::kShared, holder_pid);
-}
-
-uint16_t PreviewDisk::Write(File& file, const void*, uint32_t size) {
-  // Taken as a run's disk stores it.
-  file.position += size;
+uint16_t Disk::Append(File& file, std::initializer_list<std::string_view> pieces) {
+  for (std::string_view piece : pieces) file.buffer.append(piece);
+  if (file.buffer.size() >= File::kTextBufferSize) return WriteOut(file);
   return 0;
-}
-
-uint16_t PreviewDisk::Sync(ClosingFailure*) { return 0; }
-
-bool PreviewDisk::Keep(File* file, uint64_t device, uint64_t inode, std::string folded) {
-  for (const WouldBe& made : would_be_) {
-    if (made.device == device && made.inode == inode && made.name == folded) return false;
-  }
-  would_be_.push_back({file, device, inode, std::move(folded)});
-  file->open = true;
-  return true;
 }
 
 File::~File() {
@@ -126,22 +104,22 @@ uint16_t ReadBytes(File& file, void* data, uint32_t size) {
   return 0;
 }
 
+uint16_t ReadSome(File& file, void* data, uint32_t size, uint32_t* got) {
+  return file.disk->Read(file, data, size, got);
+}
+
 uint16_t WriteBytes(File& file, const void* data, uint32_t size) {
   return file.disk->Write(file, data, size);
 }
 
 uint16_t Append(File& file, std::string_view text) {
   if (Skipped(file)) return 0;
-  file.buffer.append(text);
-  if (file.buffer.size() >= File::kTextBufferSize) return WriteOut(file);
-  return 0;
+  return file.disk->Append(file, {text});
 }
 
 uint16_t Append(File& file, std::initializer_list<std::string_view> pieces) {
   if (Skipped(file)) return 0;
-  for (std::string_view piece : pieces) file.buffer.append(piece);
-  if (file.buffer.size() >= File::kTextBufferSize) return WriteOut(file);
-  return 0;
+  return file.disk->Append(file, pieces);
 }
 
 uint16_t Flush(File& file) {
@@ -149,10 +127,14 @@ uint16_t Flush(File& file) {
   return WriteOut(file);
 }
 
+uint16_t Seek(File& file, uint32_t position) { return file.disk->Seek(file, position); }
+
 uint16_t Tell(File& file, uint32_t* position) {
   *position = file.position;
   return 0;
 }
+
+uint16_t Length(File& file, uint64_t* length) { return file.disk->Length(file, length); }
 
 uint16_t Close(File& file) {
   if (!file.open) return 0;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// File services of the platform layer: the DOS file calls the run makes, on POSIX (file_posix.cc,
-// and the preview's disk in preview_disk_posix.cc) and on Windows (file_win32.cc), made on a Disk,
-// which owns what the calls of one run share.
+// File services of the platform layer: the DOS file calls the run makes, made on a Disk, which
+// owns what the calls of one run share: the system's own on POSIX (file_posix.cc) and on Windows
+// (file_win32.cc), and the preview's, which makes nothing (preview_disk.cc).
 // Names are DOS names: "\" and "/" both separate the parts, and each part is matched against the
 // disk without regard to case; read-only is the owner write bit on POSIX and the file attribute
 // on Windows. Every call returns 0 or a DOS error number (platform/dos_error.h).
@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -85,14 +86,15 @@ enum class Access { kRead, kReadWrite };
 
 enum class Lock { kShared, kExclusive };
 
-// Where the run's files are opened, made, written and synced: one small interface, with the
+// Where the run's files are opened, made, read, written and synced: one small interface, with the
 // disk a run writes on (RealDisk), the preview's (PreviewDisk) and the tests' own. Whatever
-// opens, creates or closes a file is handed one and asks nothing of which it is. A disk owns what
-// the calls of one run share (the files it has open and what they are, the names it has learnt
-// of each output directory, the closing failure waiting for the next error test), so that the
-// calls of two runs, or two tests, never mix. Every File opened on a disk must be closed or
-// destroyed before it is. The free functions below are the calls the program makes; each takes
-// the disk, or the file's own, and its doc is theirs.
+// opens, creates, reads, writes or closes a file is handed one, or reaches it through the file,
+// and asks nothing of which it is: every call the run makes on a file is a call on its disk. A
+// disk owns what the calls of one run share (the files it has open and what they are, the names
+// it has learnt of each output directory, the closing failure waiting for the next error test),
+// so that the calls of two runs, or two tests, never mix. Every File opened on a disk must be
+// closed or destroyed before it is. The free functions below are the calls the program makes;
+// each takes the disk, or the file's own, and its doc is theirs.
 class Disk {
  public:
   Disk() = default;
@@ -110,6 +112,16 @@ class Disk {
   // (board_lock.h), for as long as `*board` holds it.
   virtual uint16_t LockBoard(std::string_view name, platform::Lock kind, int64_t* holder_pid,
                              BoardLock* board);
+  // Reads up to `size` bytes at the file's position, setting `*got` (0 at its end), and moves the
+  // position on by as many.
+  virtual uint16_t Read(File& file, void* data, uint32_t size, uint32_t* got) = 0;
+  // Moves the position of a file without a text buffer to `position`.
+  virtual uint16_t Seek(File& file, uint32_t position) = 0;
+  // The file's length in bytes; the position stays where it was.
+  virtual uint16_t Length(File& file, uint64_t* length) = 0;
+  // Puts the pieces at the end of a text output file's buffer, and writes the buffer out (Write)
+  // once it is full: what every disk does, which a disk that looks on may add to.
+  virtual uint16_t Append(File& file, std::initializer_list<std::string_view> pieces);
   // Writes `size` bytes at the file's position and moves it on; 101 when fewer are stored.
   virtual uint16_t Write(File& file, const void* data, uint32_t size) = 0;
   // Closes the open `file`, whose text buffer is written out already; returns what failed.
@@ -120,6 +132,18 @@ class Disk {
   virtual uint16_t Sync(ClosingFailure* failed) = 0;
 
   ClosingFailure closing_failure;
+};
+
+// A file a create of some name would reach, known before anything is made: one there already by
+// its own identity (device and inode, on Windows volume and file index), with `folded_name`
+// empty; one not there yet by the identity of the directory it would be made in and its name
+// there in capitals, so that any spelling of either reaches the same.
+struct CreateTarget {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  std::string folded_name;
+
+  bool operator==(const CreateTarget&) const = default;
 };
 
 // What a platform keeps of the files of a disk: on POSIX the files open and the identities of
@@ -139,6 +163,9 @@ class RealDisk : public Disk {
   uint16_t CreateNew(std::string_view name, File* file) override;
   void RememberInput(const File& file) override;
   uint16_t Lock(File& file, platform::Lock kind, int64_t* holder_pid) override;
+  uint16_t Read(File& file, void* data, uint32_t size, uint32_t* got) override;
+  uint16_t Seek(File& file, uint32_t position) override;
+  uint16_t Length(File& file, uint64_t* length) override;
   uint16_t Write(File& file, const void* data, uint32_t size) override;
   uint16_t Close(File& file) override;
   // POSIX: syncfs(2) once for each file system written on, on a descriptor opened before the
@@ -147,7 +174,17 @@ class RealDisk : public Disk {
   // notice. Windows flushes each file as it is closed (Close), so nothing is left to do here.
   uint16_t Sync(ClosingFailure* failed) override;
 
- protected:
+  // The look-ups of CreateText (when `replacing`) or CreateNew of `name`, answered as those
+  // creates would answer them but with nothing made, emptied or held open: the name resolved,
+  // what stands there opened without following a link and checked on its descriptor as the
+  // create checks it, then let go, and a file that would be made new allowed by its directory.
+  // Returns 0 with `*target` the file the create would reach; otherwise the create's error, with
+  // `file->refusal` its words. A target among `taken`, files a create would already have made or
+  // would hold open, is refused as the create refuses a file in use (CreateNew: 80).
+  uint16_t LookUpCreate(std::string_view name, bool replacing, std::span<const CreateTarget> taken,
+                        File* file, CreateTarget* target);
+
+ private:
   std::unique_ptr<DiskState> state_;
 };
 
@@ -155,40 +192,41 @@ class RealDisk : public Disk {
 // an input opened for writing is opened so (a read-only member file is refused), a create
 // resolves its name and opens whatever stands there as the run's create does, refusing what the
 // run's would refuse. But it creates, empties and writes no file and syncs nothing: a write
-// stores nothing, a lock asked for as exclusive is taken shared, as a reader's, the board's too.
-// What it would have made and what it would hold open it keeps, by the identity of the file or,
-// for a file not there yet, of its directory and its name folded to one case, so that a create
-// that reaches one by any spelling is refused as the run's would be.
-class PreviewDisk : public RealDisk {
+// stores nothing. A lock is taken of the kind asked for, the board's too: the caller, which
+// knows that nothing will be written, asks for a shared one. What the system is asked, the
+// preview asks its own RealDisk, which it alone holds: the opens, reads and locks of the inputs,
+// and the look-ups of each create. What it would have made and what it would hold open it keeps
+// itself, by the file's identity or, for a file not there yet, its directory's and its name in
+// capitals, so that a create that reaches one by any spelling is refused as the run's would be.
+class PreviewDisk : public Disk {
  public:
   PreviewDisk();
   ~PreviewDisk() override;
 
+  uint16_t Open(std::string_view name, Access access, bool regular, File* file) override;
   uint16_t CreateText(std::string_view name, File* file) override;
   uint16_t CreateNew(std::string_view name, File* file) override;
+  void RememberInput(const File& file) override;
   uint16_t Lock(File& file, platform::Lock kind, int64_t* holder_pid) override;
   uint16_t LockBoard(std::string_view name, platform::Lock kind, int64_t* holder_pid,
                      BoardLock* board) override;
+  uint16_t Read(File& file, void* data, uint32_t size, uint32_t* got) override;
+  uint16_t Seek(File& file, uint32_t position) override;
+  uint16_t Length(File& file, uint64_t* length) override;
   uint16_t Write(File& file, const void* data, uint32_t size) override;
   uint16_t Close(File& file) override;
   uint16_t Sync(ClosingFailure* failed) override;
 
  private:
-  // The files it would have made and has open: their directory's identity and folded name.
-  struct WouldBe {
-    const File* file;
-    uint64_t device;
-    uint64_t inode;
-    std::string name;
-  };
-  std::vector<WouldBe> would_be_;
+  // A create of `name` (CreateText when `replacing`, else CreateNew) looked up and, when the run's
+  // would succeed, kept as made and open, with no descriptor.
+  uint16_t WouldCreate(std::string_view name, bool replacing, File* file);
 
-  // Keeps the file the create of `host_path` would make, or returns `taken` when it would have
-  // made it already and holds it open.
-  uint16_t WouldMake(const std::string& host_path, File* file, uint16_t taken);
-  // Keeps `file`, open, as the one it would make of the name `folded` in the directory of
-  // identity `device` and `inode`; false when it would have made that one already and holds it.
-  bool Keep(File* file, uint64_t device, uint64_t inode, std::string folded);
+  RealDisk system_;
+  // The files it would have made or emptied and holds open, by what each create reached:
+  // `would_make_[i]` is the target of `holders_[i]`.
+  std::vector<CreateTarget> would_make_;
+  std::vector<const File*> holders_;
 };
 
 // Opens the existing file `name`; never creates or truncates it. A directory is refused with 5,

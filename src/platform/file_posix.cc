@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -405,6 +406,66 @@ uint16_t RealDisk::CreateNew(std::string_view name, File* file) {
   return NoteWritten(*state_, file->device, *file);
 }
 
+namespace {
+
+// The refusal of a create that reaches a file among `taken`; false when it reaches none.
+bool Taken(std::span<const CreateTarget> taken, const CreateTarget& target, bool replacing,
+           File* file, uint16_t* err) {
+  if (std::find(taken.begin(), taken.end(), target) == taken.end()) return false;
+  if (replacing) file->refusal = kInUseRefusal;
+  *err = replacing ? kAccessDenied : kFileExists;
+  return true;
+}
+
+}  // namespace
+
+// What stands at the name is opened as the run's create opens it, but neither made nor emptied,
+// and checked on its descriptor, which is then let go.
+uint16_t RealDisk::LookUpCreate(std::string_view name, bool replacing,
+                                std::span<const CreateTarget> taken, File* file,
+                                CreateTarget* target) {
+  DiskState& state = *state_;
+  std::string host_path;
+  struct stat info {};
+  uint16_t err = 0;
+  if (replacing) {
+    bool unseen = false;
+    if (err = ResolveNewName(state.names, name, &host_path, &info, &unseen); err != 0) return err;
+    file->identity_known = false;
+    int fd = sys::Open(host_path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
+    if (fd >= 0) {
+      err = CheckOutput(state, host_path, fd, &info, file);
+      ReleaseRefused(state, fd, info);
+      if (err != 0) return err;
+      *target = {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino), ""};
+      if (Taken(taken, *target, replacing, file, &err)) return err;
+      NoteIdentity(*file, info);
+      return 0;
+    }
+    const int open_err = errno;
+    if (open_err != ENOENT) return RefusedCreate(open_err, host_path, file);
+    // The run would make it new: the directory must let this user do so.
+    const size_t slash = host_path.find_last_of('/');
+    const std::string dir = slash == std::string::npos ? "." : host_path.substr(0, slash + 1);
+    if (faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0 &&
+        IsPermissionError(errno)) {
+      file->refusal = DirectoryRefusal(host_path);
+      return kAccessDenied;
+    }
+  } else {
+    if (err = ResolveDosPath(name, true, &host_path, &info); err != 0) return err;
+    if (info.st_mode != 0) return kFileExists;
+  }
+  // Not there yet: known by its directory and its name in one case.
+  const CreatedIn* directory = nullptr;
+  if (!DirectoryOf(state, host_path, &directory)) return DosErrorFromErrno(errno, Op::kCreate);
+  const size_t slash = host_path.rfind('/');
+  *target = {directory->device, directory->inode,
+             Capitals(slash == std::string::npos ? host_path : host_path.substr(slash + 1))};
+  if (Taken(taken, *target, replacing, file, &err)) return err;
+  return 0;
+}
+
 uint16_t RealDisk::Lock(File& file, platform::Lock kind, int64_t* holder_pid) {
   struct flock lock {};
   lock.l_type = kind == Lock::kExclusive ? F_WRLCK : F_RDLCK;
@@ -428,7 +489,7 @@ uint16_t RealDisk::Lock(File& file, platform::Lock kind, int64_t* holder_pid) {
   return kAccessDenied;
 }
 
-uint16_t ReadSome(File& file, void* data, uint32_t size, uint32_t* got) {
+uint16_t RealDisk::Read(File& file, void* data, uint32_t size, uint32_t* got) {
   ssize_t read;
   do {
     read = sys::Read(file.fd, data, size);
@@ -439,7 +500,7 @@ uint16_t ReadSome(File& file, void* data, uint32_t size, uint32_t* got) {
   return 0;
 }
 
-uint16_t Seek(File& file, uint32_t position) {
+uint16_t RealDisk::Seek(File& file, uint32_t position) {
   if (sys::Seek(file.fd, static_cast<off_t>(position), SEEK_SET) < 0) {
     return DosErrorFromErrno(errno, Op::kOther);
   }
@@ -447,7 +508,7 @@ uint16_t Seek(File& file, uint32_t position) {
   return 0;
 }
 
-uint16_t Length(File& file, uint64_t* length) {
+uint16_t RealDisk::Length(File& file, uint64_t* length) {
   off_t size = 0;
   if (sys::FileSize(file.fd, &size) != 0) return DosErrorFromErrno(errno, Op::kOther);
   *length = static_cast<uint64_t>(size);

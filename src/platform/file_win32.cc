@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -61,10 +62,6 @@ struct Identity {
 // Windows disk keeps is the inputs read, which are closed before the outputs are made.
 struct DiskState {
   std::vector<Identity> inputs;
-  // The existing files a preview's disk would have open for writing now, their identities in
-  // `device` and `inode`: a create that reaches one by another name or a link is refused, as the
-  // run's sharing mode refuses it.
-  std::vector<const File*> held;
 };
 
 namespace {
@@ -209,12 +206,6 @@ uint16_t OpenForCreate(const DiskState& state, std::string_view name, bool exist
         file->refusal = "is another name for a file this run has open or has read";
       }
     }
-    for (const File* open : state.held) {
-      if (file->refusal.empty() && open->device == identity->volume &&
-          open->inode == identity->index) {
-        file->refusal = "is a file in use, by this run or another";
-      }
-    }
   }
   if (!file->refusal.empty()) {
     CloseHandle(*handle);
@@ -263,7 +254,7 @@ uint16_t RealDisk::Lock(File& file, platform::Lock kind, int64_t*) {
   return 0;
 }
 
-uint16_t ReadSome(File& file, void* data, uint32_t size, uint32_t* got) {
+uint16_t RealDisk::Read(File& file, void* data, uint32_t size, uint32_t* got) {
   DWORD read = 0;
   if (!ReadFile(HandleOf(file.fd), data, size, &read, nullptr)) return LastError(Op::kRead);
   *got = read;
@@ -271,7 +262,7 @@ uint16_t ReadSome(File& file, void* data, uint32_t size, uint32_t* got) {
   return 0;
 }
 
-uint16_t Seek(File& file, uint32_t position) {
+uint16_t RealDisk::Seek(File& file, uint32_t position) {
   LARGE_INTEGER to{};
   to.QuadPart = position;
   if (!SetFilePointerEx(HandleOf(file.fd), to, nullptr, FILE_BEGIN)) return LastError(Op::kOther);
@@ -279,7 +270,7 @@ uint16_t Seek(File& file, uint32_t position) {
   return 0;
 }
 
-uint16_t Length(File& file, uint64_t* length) {
+uint16_t RealDisk::Length(File& file, uint64_t* length) {
   LARGE_INTEGER size{};
   if (!GetFileSizeEx(HandleOf(file.fd), &size)) return LastError(Op::kOther);
   *length = static_cast<uint64_t>(size.QuadPart);
@@ -305,41 +296,53 @@ uint16_t RealDisk::Close(File& file) {
 
 uint16_t RealDisk::Sync(ClosingFailure*) { return 0; }
 
-PreviewDisk::PreviewDisk() = default;
-PreviewDisk::~PreviewDisk() = default;
+namespace {
 
-uint16_t PreviewDisk::CreateText(std::string_view name, File* file) {
-  HANDLE handle = INVALID_HANDLE_VALUE;
-  BY_HANDLE_FILE_INFORMATION info{};
-  Identity identity{};
-  if (uint16_t err = OpenForCreate(*state_, name, true, &handle, &info, &identity, file);
-      err != 0) {
-    return err;
+constexpr char kInUseRefusal[] = "is a file in use, by this run or another";
+
+// The refusal of a create that reaches a file among `taken`, as the run's sharing mode refuses a
+// file it has open; false when it reaches none.
+bool Taken(std::span<const CreateTarget> taken, const CreateTarget& target, bool replacing,
+           File* file, uint16_t* err) {
+  if (std::find(taken.begin(), taken.end(), target) == taken.end()) return false;
+  if (replacing) file->refusal = kInUseRefusal;
+  *err = replacing ? kAccessDenied : kFileExists;
+  return true;
+}
+
+}  // namespace
+
+// A file there is opened and checked on its handle as the run's create does, but not emptied; a
+// file not there yet is known by its directory, opened to ask its identity, and its name in
+// capitals.
+uint16_t RealDisk::LookUpCreate(std::string_view name, bool replacing,
+                                std::span<const CreateTarget> taken, File* file,
+                                CreateTarget* target) {
+  uint16_t err = 0;
+  if (replacing) {
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    BY_HANDLE_FILE_INFORMATION info{};
+    Identity identity{};
+    if (err = OpenForCreate(*state_, name, true, &handle, &info, &identity, file); err != 0) {
+      return err;
+    }
+    if (handle != INVALID_HANDLE_VALUE) {
+      CloseHandle(handle);
+      *target = {identity.volume, identity.index, ""};
+      if (Taken(taken, *target, replacing, file, &err)) return err;
+      file->device = identity.volume;
+      file->inode = identity.index;
+      file->identity_known = true;
+      return 0;
+    }
+  } else if (GetFileAttributesW(WideName(name).c_str()) != INVALID_FILE_ATTRIBUTES) {
+    return kFileExists;
   }
-  if (handle == INVALID_HANDLE_VALUE) return WouldMake(std::string(name), file, kAccessDenied);
-  // Held open as the run would hold it, by its identity: no handle is kept.
-  CloseHandle(handle);
-  file->device = identity.volume;
-  file->inode = identity.index;
-  file->identity_known = true;
-  file->open = true;
-  state_->held.push_back(file);
-  return 0;
-}
-
-uint16_t PreviewDisk::CreateNew(std::string_view name, File* file) {
-  const std::wstring path = WideName(name);
-  if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return kFileExists;
-  return WouldMake(std::string(name), file, kFileExists);
-}
-
-// A file not there yet is known by its directory, opened to ask its identity, and its name in
-// capitals, so that any spelling of either finds it.
-uint16_t PreviewDisk::WouldMake(const std::string& name, File* file, uint16_t taken) {
   const size_t separator = name.find_last_of("\\/:");
   const std::string directory =
-      separator == std::string::npos ? "." : name.substr(0, separator + 1);
-  const std::string part = separator == std::string::npos ? name : name.substr(separator + 1);
+      separator == std::string_view::npos ? "." : std::string(name.substr(0, separator + 1));
+  const std::string_view part =
+      separator == std::string_view::npos ? name : name.substr(separator + 1);
   HANDLE handle = CreateFileW(WideName(directory).c_str(), 0,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -349,18 +352,8 @@ uint16_t PreviewDisk::WouldMake(const std::string& name, File* file, uint16_t ta
   const bool known = IdentityOf(handle, &identity, &info);
   CloseHandle(handle);
   if (!known) return LastError(Op::kCreate);
-  if (!Keep(file, identity.volume, identity.index, Capitals(part))) {
-    if (taken == kAccessDenied) file->refusal = "is a file in use, by this run or another";
-    return taken;
-  }
-  return 0;
-}
-
-uint16_t PreviewDisk::Close(File& file) {
-  if (file.fd != -1) return CloseHandleOf(file);
-  file.open = false;
-  std::erase(state_->held, &file);
-  std::erase_if(would_be_, [&file](const WouldBe& made) { return made.file == &file; });
+  *target = {identity.volume, identity.index, Capitals(part)};
+  if (Taken(taken, *target, replacing, file, &err)) return err;
   return 0;
 }
 

@@ -28,10 +28,10 @@ std::array<std::string, 2> StopLines(std::string_view name) {
   return {std::string(name) + " not found!", "Halting!!!"};
 }
 
-base::Status OpenInputs(platform::Disk& disk, platform::Access access, StatusScreen* screen,
-                        platform::BoardLock* board, platform::File* members,
+base::Status OpenInputs(platform::Disk& disk, platform::Access access, platform::Lock lock,
+                        StatusScreen* screen, platform::BoardLock* board, platform::File* members,
                         platform::File* config) {
-  if (uint16_t err = input::OpenMemberFile(disk, members, board, access); err != 0) {
+  if (uint16_t err = input::OpenMemberFile(disk, members, board, access, lock); err != 0) {
     return Stop(*members, kMemberFileStop, err, screen);
   }
   if (uint16_t err = input::OpenSettingsFile(disk, config); err != 0) {
@@ -58,7 +58,8 @@ std::string ReadingPassLog(const base::Status& status, bool as_preview) {
 base::Status OpenInputsToRead(platform::Disk& disk, platform::BoardLock* board,
                               platform::File* members, platform::File* config,
                               input::RunSettings* settings) {
-  base::Status status = OpenInputs(disk, platform::Access::kRead, nullptr, board, members, config);
+  base::Status status = OpenInputs(disk, platform::Access::kRead, platform::Lock::kShared, nullptr,
+                                   board, members, config);
   if (!status.ok()) return status;
   return input::LoadSettings(*config, settings);
 }

@@ -20,13 +20,13 @@ namespace run {
 // The stop's lines for the input `name`: "<name> not found!", "Halting!!!".
 std::array<std::string, 2> StopLines(std::string_view name);
 
-// Opens the member file with `access` under its lock and the board directory's, the latter held
-// in `*board` (input::OpenMemberFile), then the settings file. When one cannot be opened, shows
-// the stop on `screen`, or on standard error when there is none, and returns its Status
-// (Status::InputMissing at the file's stop location, which says why where the open knows more:
-// in use by another run, a FIFO, a device), or the failure of the screen's write.
-base::Status OpenInputs(platform::Disk& disk, platform::Access access, StatusScreen* screen,
-                        platform::BoardLock* board, platform::File* members,
+// Opens the member file with `access` under a lock of kind `lock` and the board directory's alike,
+// the latter held in `*board` (input::OpenMemberFile), then the settings file. When one cannot be
+// opened, shows the stop on `screen`, or on standard error when there is none, and returns its
+// Status (Status::InputMissing at the file's stop location, which says why where the open knows
+// more: in use by another run, a FIFO, a device), or the failure of the screen's write.
+base::Status OpenInputs(platform::Disk& disk, platform::Access access, platform::Lock lock,
+                        StatusScreen* screen, platform::BoardLock* board, platform::File* members,
                         platform::File* config);
 
 // The stop for the input `file` of a pass that draws no screen, which could not be opened or

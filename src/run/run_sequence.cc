@@ -107,9 +107,12 @@ base::Status Run(const RunPlan& plan, RunOutcome& outcome) {
   platform::BoardLock board;  // held to the end of the run, as the member file's own lock
   platform::File members;
   platform::File config;
-  // A preview's stop goes to standard error: it draws no screen.
-  status = OpenInputs(disk, platform::Access::kReadWrite, preview != nullptr ? nullptr : &screen,
-                      &board, &members, &config);
+  // A preview opens the member file as the run does, so that it is refused what the run would
+  // be, but locks it as a reader: it writes nothing. Its stop goes to standard error: it draws
+  // no screen.
+  status = OpenInputs(disk, platform::Access::kReadWrite,
+                      preview != nullptr ? platform::Lock::kShared : platform::Lock::kExclusive,
+                      preview != nullptr ? nullptr : &screen, &board, &members, &config);
   if (!status.ok()) return status;
   // No output file may replace the settings, by any name, once they are read and closed.
   platform::RememberInput(config);

@@ -30,7 +30,8 @@ RunOutcome RunSequence(platform::console::Console& console, const LapseLimit& ma
 // What the sequence is asked to make: a run, or, with `preview`, the run's preview. A preview's
 // sequence is the run's over the preview's disk (platform::PreviewDisk): every open and create
 // asks what the run's would and is refused where the run's would be, nothing is made, emptied,
-// written or synced, no screen is drawn, a stop's message goes to standard error, and the events
+// written or synced, the member file and the board are locked shared, as a reader locks them,
+// no screen is drawn, a stop's message goes to standard error, and the events
 // of each record are the preview's lines, written out as they grow.
 struct RunPlan {
   platform::console::Console* console = nullptr;  // a run's, started; none for a preview

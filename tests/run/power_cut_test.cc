@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 // A power cut at any point of a night, built from the recording disk's log of the run's writes and
 // syncs: once the run has completed, nothing it wrote may be lost, whichever of the pages written
-// since an earlier sync the cut keeps.
+// since an earlier sync the cut keeps. The log holds what the run did only if every call the run
+// makes on its files is one on its disk: the recording disk sees each read, seek and append too.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "input/member_record.h"
 #include "run/run_sequence.h"
 #include "support/board.h"
 #include "support/fake_clock.h"
@@ -15,6 +17,7 @@
 
 namespace {
 
+using testing_support::DiskCall;
 using testing_support::DiskEvent;
 using testing_support::MakeMember;
 using testing_support::PackedDate;
@@ -141,6 +144,53 @@ TEST_F(PowerCutTest, TheRecorderBuildsTheStatesBetweenTheSyncs) {
     }
   }
   EXPECT_TRUE(some_written);
+}
+
+// What the run reads and appends reaches its files through its disk: the recording disk sees
+// the read of each record where the record is, every byte of the settings, and every line of the
+// report and the notices, appended in the order they stand in the files.
+TEST_F(PowerCutTest, EveryReadSeekAndAppendOfTheNightIsACallOnItsDisk) {
+  const std::vector<DiskCall> reads = disk_.CallsOn("LKUSERS.DAT", DiskCall::Kind::kRead);
+  const std::vector<DiskCall> seeks = disk_.CallsOn("LKUSERS.DAT", DiskCall::Kind::kSeek);
+  const auto made = [](const std::vector<DiskCall>& calls, uint32_t at, uint32_t size) {
+    for (const DiskCall& call : calls) {
+      if (call.at == at && call.size == size && call.error == 0) return true;
+    }
+    return false;
+  };
+  for (uint32_t record = 0; record < 60; ++record) {
+    SCOPED_TRACE(record);
+    const uint32_t at = record * input::kRecordSize;
+    EXPECT_TRUE(made(seeks, at, 0)) << "positioned at the record";
+    EXPECT_TRUE(made(reads, at, input::kRecordSize)) << "the record read";
+  }
+  for (const DiskCall& read : reads) {
+    EXPECT_LE(read.at + read.size, before_.at("LKUSERS.DAT").size());
+  }
+  EXPECT_EQ(disk_.CallsOn("LKUSERS.DAT", DiskCall::Kind::kLength).size(), 1u);
+
+  // The settings are read from the start to the end of the file, each read where the last ended.
+  uint32_t settings_read = 0;
+  for (const DiskCall& read : disk_.CallsOn("LKEEP.CFG", DiskCall::Kind::kRead)) {
+    EXPECT_EQ(read.at, settings_read);
+    settings_read += read.size;
+  }
+  EXPECT_EQ(settings_read, before_.at("LKEEP.CFG").size());
+
+  // Every file the run made for text holds its appends and nothing else.
+  size_t text_files = 0;
+  for (const DiskCall& create : disk_.calls()) {
+    if (create.kind != DiskCall::Kind::kCreate || create.error != 0) continue;
+    SCOPED_TRACE(create.file);
+    ++text_files;
+    std::string appended;
+    for (const DiskCall& append : disk_.CallsOn(create.file, DiskCall::Kind::kAppend)) {
+      EXPECT_EQ(append.at, appended.size());
+      appended += append.bytes;
+    }
+    EXPECT_EQ(appended, completed_.at(create.file));
+  }
+  EXPECT_GT(text_files, 30u) << "the report and the notices";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <utility>
 
 namespace testing_support {
 namespace {
@@ -40,30 +41,82 @@ void RecordingDisk::SeeFirst(std::string_view name) {
   if (before_.count(host) == 0) before_[host] = ReadIfThere(host);
 }
 
+uint16_t RecordingDisk::Log(DiskCall::Kind kind, const platform::File& file, uint32_t at,
+                            uint32_t size, uint16_t error) {
+  calls_.push_back({kind, HostName(file.name), at, size, "", false, error});
+  return error;
+}
+
+std::vector<DiskCall> RecordingDisk::CallsOn(const std::string& file, DiskCall::Kind kind) const {
+  std::vector<DiskCall> found;
+  for (const DiskCall& call : calls_) {
+    if (call.kind == kind && call.file == file) found.push_back(call);
+  }
+  return found;
+}
+
 uint16_t RecordingDisk::Open(std::string_view name, platform::Access access, bool regular,
                              platform::File* file) {
   SeeFirst(name);
-  return real_.Open(name, access, regular, file);
+  return Log(DiskCall::Kind::kOpen, *file, 0, 0, real_.Open(name, access, regular, file));
 }
 
 uint16_t RecordingDisk::CreateText(std::string_view name, platform::File* file) {
   SeeFirst(name);
   const uint16_t err = real_.CreateText(name, file);
   if (err == 0) events_.push_back({DiskEvent::Kind::kCreate, HostName(name)});
-  return err;
+  return Log(DiskCall::Kind::kCreate, *file, 0, 0, err);
 }
 
 uint16_t RecordingDisk::CreateNew(std::string_view name, platform::File* file) {
   SeeFirst(name);
   const uint16_t err = real_.CreateNew(name, file);
   if (err == 0) events_.push_back({DiskEvent::Kind::kCreate, HostName(name)});
-  return err;
+  return Log(DiskCall::Kind::kCreate, *file, 0, 0, err);
 }
 
 void RecordingDisk::RememberInput(const platform::File& file) { real_.RememberInput(file); }
 
 uint16_t RecordingDisk::Lock(platform::File& file, platform::Lock kind, int64_t* holder_pid) {
-  return real_.Lock(file, kind, holder_pid);
+  const uint16_t err = Log(DiskCall::Kind::kLock, file, 0, 0, real_.Lock(file, kind, holder_pid));
+  calls_.back().exclusive = kind == platform::Lock::kExclusive;
+  return err;
+}
+
+uint16_t RecordingDisk::LockBoard(std::string_view name, platform::Lock kind, int64_t* holder_pid,
+                                  platform::BoardLock* board) {
+  const uint16_t err = real_.LockBoard(name, kind, holder_pid, board);
+  calls_.push_back({DiskCall::Kind::kLockBoard, HostName(name), 0, 0, "",
+                    kind == platform::Lock::kExclusive, err});
+  return err;
+}
+
+uint16_t RecordingDisk::Read(platform::File& file, void* data, uint32_t size, uint32_t* got) {
+  const uint32_t at = file.position;
+  *got = 0;
+  const uint16_t err = real_.Read(file, data, size, got);
+  return Log(DiskCall::Kind::kRead, file, at, *got, err);
+}
+
+uint16_t RecordingDisk::Seek(platform::File& file, uint32_t position) {
+  return Log(DiskCall::Kind::kSeek, file, position, 0, real_.Seek(file, position));
+}
+
+uint16_t RecordingDisk::Length(platform::File& file, uint64_t* length) {
+  return Log(DiskCall::Kind::kLength, file, file.position, 0, real_.Length(file, length));
+}
+
+uint16_t RecordingDisk::Append(platform::File& file,
+                               std::initializer_list<std::string_view> pieces) {
+  DiskCall call{DiskCall::Kind::kAppend, HostName(file.name),
+                file.position + static_cast<uint32_t>(file.buffer.size())};
+  for (std::string_view piece : pieces) call.bytes.append(piece);
+  call.size = static_cast<uint32_t>(call.bytes.size());
+  const size_t logged = calls_.size();
+  calls_.push_back(std::move(call));
+  const uint16_t err = Disk::Append(file, pieces);
+  calls_[logged].error = err;
+  return err;
 }
 
 uint16_t RecordingDisk::Write(platform::File& file, const void* data, uint32_t size) {
@@ -73,14 +126,17 @@ uint16_t RecordingDisk::Write(platform::File& file, const void* data, uint32_t s
   // cut decides which pages stay.
   events_.push_back({DiskEvent::Kind::kWrite, HostName(file.name), offset,
                      std::string(static_cast<const char*>(data), size)});
-  return err;
+  return Log(DiskCall::Kind::kWrite, file, offset, size, err);
 }
 
-uint16_t RecordingDisk::Close(platform::File& file) { return real_.Close(file); }
+uint16_t RecordingDisk::Close(platform::File& file) {
+  return Log(DiskCall::Kind::kClose, file, file.position, 0, real_.Close(file));
+}
 
 uint16_t RecordingDisk::Sync(platform::ClosingFailure* failed) {
   const uint16_t err = real_.Sync(failed);
   if (err == 0) events_.push_back({DiskEvent::Kind::kSync, ""});
+  calls_.push_back({DiskCall::Kind::kSync, "", 0, 0, "", false, err});
   return err;
 }
 
