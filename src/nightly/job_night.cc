@@ -181,12 +181,12 @@ int RunNight(const JobOptions& options, platform::job::Files& file_calls) {
     return fail(prepared);
   }
   if (base::Status locked = LockJob(board.backups, board_path); !locked.ok()) return fail(locked);
-  if (int error = OpenLog(board.dir, options.log, &log); error != 0) {
+  if (error = OpenLog(board.dir, options.log, &log); error != 0) {
     return fail(Failed(kExitCannotCreate, "cannot write the log " + options.log + ": " +
                                               platform::job::ErrorWords(error) +
                                               " (it must be a file, not a link)"));
   }
-  if (int error = AppendToLog(log, "--- " + TimeNow() + " in " + board_path + "\n"); error != 0) {
+  if (error = AppendToLog(log, "--- " + TimeNow() + " in " + board_path + "\n"); error != 0) {
     return fail(Failed(kExitCannotCreate, "cannot write the log " + options.log + ": " +
                                               platform::job::ErrorWords(error)));
   }
@@ -224,8 +224,8 @@ int RunNight(const JobOptions& options, platform::job::Files& file_calls) {
     RemoveTree(board.backups, night_path);
     return fail(outcome);
   };
-  if (base::Status opened = OpenNight(board, now, night_path, &night); !opened.ok()) {
-    return refuse(opened);
+  if (base::Status found = OpenNight(board, now, night_path, &night); !found.ok()) {
+    return refuse(found);
   }
   Handle& night_dir = night.dir;
   error = platform::job::CreateFile(night_dir, files::kScreen, &screen);

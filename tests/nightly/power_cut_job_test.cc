@@ -42,10 +42,12 @@ std::string DatedProgram(const std::string& dir) {
 }
 
 nightly::JobOptions Options(const std::string& program) {
+  // The board the working directory (a std::string, not a literal assigned: GCC 12 takes such an
+  // assignment for an overlapping copy at -O3), the program given, no limit of lapses.
   nightly::JobOptions options;
-  options.target = ".";
+  options.target = std::string(1, '.');
   options.program = program;
-  options.max_lapses = "";
+  options.max_lapses.clear();
   return options;
 }
 
