@@ -14,6 +14,7 @@
 #include "lkusers/exit_status.h"
 #include "lkusers/import_file.h"
 #include "lkusers/list_members.h"
+#include "lkusers/member_history.h"
 #include "lkusers/member_match.h"
 #include "lkusers/messages.h"
 #include "lkusers/rename_member.h"
@@ -36,6 +37,7 @@ constexpr char kUsage[] =
     "       lkusers --add NAME [--level N] [--end DATE] [--transliterate]\n"
     "               [--dry-run] [FILE]\n"
     "       lkusers --rename MEMBER NAME [--transliterate] [--dry-run] [FILE]\n"
+    "       lkusers --history MEMBER [FILE]\n"
     "       lkusers --help | --version\n";
 
 constexpr char kHelp[] =
@@ -228,6 +230,8 @@ int ToolMain(const std::vector<std::string>& words) {
     case Task::kRename:
       return RenameMember(request.file, request.member, request.name, request.transliterate,
                           request.dry_run);
+    case Task::kHistory:
+      return ShowMemberHistory(request.file, request.member);
     case Task::kSet:
     case Task::kRenew:
       return Change(request);
