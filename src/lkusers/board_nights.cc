@@ -62,7 +62,7 @@ std::string TakeNight(const platform::ReadDirectory& backups, const platform::Di
     return std::string("its ") + files::kPaths + " record is not the list of the board's files " +
            "the job writes";
   }
-  if (paths.member_file != member_name) {
+  if (!platform::SameName(paths.member_file, member_name)) {
     return "made on the member file " + paths.member_file + ", not " + member_name;
   }
   // The run's ending: `ended` once the copies from after are on disk, `ran` as soon as it exited.

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -55,5 +56,10 @@ Reading ListNames(const ReadDirectory& dir, std::vector<DirectoryEntry>* names, 
 // file (the open never waits for a FIFO's other end) and a file of more than `most` bytes.
 Reading ReadFileIn(const ReadDirectory& dir, const std::string& name, uint64_t most,
                    std::string* bytes, std::string* why);
+
+// True when the names `a` and `b` of one directory are the same name as the system matches names:
+// byte for byte on POSIX, where lkusers finds a file's own name on the disk; without regard to the
+// letter case on Windows, which takes a name as it is given.
+bool SameName(std::string_view a, std::string_view b);
 
 }  // namespace platform

@@ -120,4 +120,6 @@ Reading ReadFileIn(const ReadDirectory& dir, const std::string& name, uint64_t m
   return reading;
 }
 
+bool SameName(std::string_view a, std::string_view b) { return a == b; }
+
 }  // namespace platform

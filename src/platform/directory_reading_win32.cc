@@ -3,6 +3,8 @@
 // calls go by path, and a reparse point (a symbolic link or a junction) is refused as a link is.
 #include <windows.h>
 
+#include <algorithm>
+
 #include "platform/directory_reading.h"
 
 namespace platform {
@@ -119,6 +121,13 @@ Reading ReadFileIn(const ReadDirectory& dir, const std::string& name, uint64_t m
   }
   CloseHandle(file);
   return reading;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+  // The names a night records are the job's ASCII ones.
+  const auto folded = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [&](char x, char y) { return folded(x) == folded(y); });
 }
 
 }  // namespace platform
