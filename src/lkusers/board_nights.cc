@@ -26,23 +26,35 @@ std::string Unreadable(const std::string& file, Reading reading, const std::stri
   return "cannot read " + file + ": " + why;
 }
 
-// A copy of the member file, whole records only; "" or why it cannot be taken.
-std::string ReadCopy(const platform::ReadDirectory& dir, const std::string& file,
-                     std::string* bytes) {
+// Record `number` (from 1) of a copy of the member file; nullopt when the copy is shorter.
+std::optional<input::MemberRecord> RecordOfCopy(std::string_view copy, uint64_t number) {
+  if (number == 0 || copy.size() / input::kRecordSize < number) return std::nullopt;
+  input::MemberRecord record;
+  const std::string_view bytes = copy.substr((number - 1) * input::kRecordSize, input::kRecordSize);
+  std::copy(bytes.begin(), bytes.end(), record.bytes.begin());
+  return record;
+}
+
+// Record `number` of a copy of the member file, which must be whole records; "" or why it cannot
+// be taken.
+std::string ReadCopy(const platform::ReadDirectory& dir, const std::string& file, uint64_t number,
+                     std::optional<input::MemberRecord>* record) {
   std::string why;
-  const Reading reading = platform::ReadFileIn(dir, file, kMostCopy, bytes, &why);
+  std::string copy;
+  const Reading reading = platform::ReadFileIn(dir, file, kMostCopy, &copy, &why);
   if (reading != Reading::kDone) return Unreadable(file, reading, why);
-  if (bytes->size() % input::kRecordSize != 0) {
+  if (copy.size() % input::kRecordSize != 0) {
     return file + " is not a whole number of " + std::to_string(input::kRecordSize) +
            "-byte records";
   }
+  *record = RecordOfCopy(copy, number);
   return "";
 }
 
 // The night `name` of `backups`, made on the member file `member_name` of the board; "" when it
 // is taken, or why it is passed over.
 std::string TakeNight(const platform::ReadDirectory& backups, const platform::DirectoryEntry& entry,
-                      const std::string& member_name, BoardNight* night) {
+                      const std::string& member_name, uint64_t number, BoardNight* night) {
   if (entry.link) return "a link, not a night's directory of the job's";
   platform::ReadDirectory dir;
   std::string why;
@@ -82,10 +94,12 @@ std::string TakeNight(const platform::ReadDirectory& backups, const platform::Di
     return status < 0 ? std::string("its run's ending is not recorded as the job records it")
                       : "its run ended with status " + std::to_string(status);
   }
-  if (std::string copy = ReadCopy(dir, files::kMembersBefore, &night->before); !copy.empty()) {
+  if (std::string copy = ReadCopy(dir, files::kMembersBefore, number, &night->before);
+      !copy.empty()) {
     return copy;
   }
-  if (std::string copy = ReadCopy(dir, files::kMembersAfter, &night->after); !copy.empty()) {
+  if (std::string copy = ReadCopy(dir, files::kMembersAfter, number, &night->after);
+      !copy.empty()) {
     return copy;
   }
   night->name = entry.name;
@@ -104,7 +118,7 @@ std::string TakeNight(const platform::ReadDirectory& backups, const platform::Di
 
 }  // namespace
 
-BoardNights ReadBoardNights(std::string_view member_file) {
+BoardNights ReadBoardNights(std::string_view member_file, uint64_t number) {
   BoardNights board;
   std::string host;
   if (platform::HostPath(member_file, false, &host) != 0) host = std::string(member_file);
@@ -138,7 +152,8 @@ BoardNights ReadBoardNights(std::string_view member_file) {
             [](const auto& a, const auto& b) { return input::night::NightBefore(a.name, b.name); });
   for (const platform::DirectoryEntry& entry : names) {
     BoardNight night;
-    if (std::string passed = TakeNight(backups, entry, member_name, &night); !passed.empty()) {
+    if (std::string passed = TakeNight(backups, entry, member_name, number, &night);
+        !passed.empty()) {
       board.passed_over.push_back({entry.name, passed});
     } else {
       board.nights.push_back(std::move(night));

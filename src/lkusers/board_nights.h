@@ -5,9 +5,13 @@
 // copies of the member file whole. Every other is passed over, with why.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "input/member_record.h"
 
 namespace lkusers {
 
@@ -16,8 +20,10 @@ struct BoardNight {
   std::string date;       // the run's date, as its `began` record gives it, or its name
   std::string undone_at;  // when --undo put it back ("2027-01-04 10:00:00"); empty when not
   bool undone = false;
-  std::string before;  // the member file before and after the night, whole records
-  std::string after;
+  // The member's record in the night's copies of the member file from before and after it;
+  // none when the copies are shorter (the member was added since).
+  std::optional<input::MemberRecord> before;
+  std::optional<input::MemberRecord> after;
 };
 
 struct PassedOverNight {
@@ -33,8 +39,9 @@ struct BoardNights {
 };
 
 // Reads the nights of the board that holds the member file `member_file` (a DOS name, found as
-// every lkusers file is): its `backups` directory, beside the file. A board without one has no
-// nights.
-BoardNights ReadBoardNights(std::string_view member_file);
+// every lkusers file is), each with the record `number` (from 1) of its copies: its `backups`
+// directory, beside the file. A board without one has no nights. Only the one record of each
+// copy is kept, so that the memory used does not grow with the nights' files.
+BoardNights ReadBoardNights(std::string_view member_file, uint64_t number);
 
 }  // namespace lkusers

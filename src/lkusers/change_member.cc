@@ -195,9 +195,9 @@ std::string LevelForRenewal(std::string_view file_name, const std::string& shown
       break;
   }
   if (input::SecurityLevel(*after) != lapsed) return "";
-  const BoardNights nights = ReadBoardNights(file_name);
+  const BoardNights nights = ReadBoardNights(file_name, target.number);
   if (!nights.trouble.empty()) Complain(nights.trouble);
-  if (std::optional<LevelBeforeLapse> held = FindLevelBeforeLapse(nights, target.number, lapsed)) {
+  if (std::optional<LevelBeforeLapse> held = FindLevelBeforeLapse(nights, lapsed)) {
     input::SetSecurityLevel(*after, held->level);
     return shown_file + ": " + MemberLabel(target) + ": level " + std::to_string(lapsed) + " -> " +
            std::to_string(held->level) + ", held before the lapse of " + held->date;

@@ -43,14 +43,6 @@ std::string Joined(const std::vector<std::string>& parts, const std::string& bet
 
 }  // namespace
 
-std::optional<input::MemberRecord> RecordOfCopy(std::string_view copy, uint64_t number) {
-  if (number == 0 || copy.size() / input::kRecordSize < number) return std::nullopt;
-  input::MemberRecord record;
-  const std::string_view bytes = copy.substr((number - 1) * input::kRecordSize, input::kRecordSize);
-  std::copy(bytes.begin(), bytes.end(), record.bytes.begin());
-  return record;
-}
-
 std::string NightChangeWords(const input::MemberRecord& before, const input::MemberRecord& after) {
   // A run changes the end date only to grant one, and the level only to lapse a member.
   std::vector<std::string> what;
@@ -76,12 +68,11 @@ std::string NightChangeWords(const input::MemberRecord& before, const input::Mem
   return Joined(what, " and ") + ": " + Joined(fields, ", ");
 }
 
-std::optional<LevelBeforeLapse> FindLevelBeforeLapse(const BoardNights& nights, uint64_t number,
-                                                     int16_t lapsed) {
+std::optional<LevelBeforeLapse> FindLevelBeforeLapse(const BoardNights& nights, int16_t lapsed) {
   for (auto night = nights.nights.rbegin(); night != nights.nights.rend(); ++night) {
     if (night->undone) continue;
-    const std::optional<input::MemberRecord> before = RecordOfCopy(night->before, number);
-    const std::optional<input::MemberRecord> after = RecordOfCopy(night->after, number);
+    const std::optional<input::MemberRecord>& before = night->before;
+    const std::optional<input::MemberRecord>& after = night->after;
     if (!before || !after) continue;
     if (input::SecurityLevel(*after) == lapsed && input::SecurityLevel(*before) != lapsed) {
       return LevelBeforeLapse{input::SecurityLevel(*before), night->date};
@@ -117,7 +108,7 @@ int ShowMemberHistory(std::string_view file_name, std::string_view member) {
       status != kExitSuccess) {
     return status;
   }
-  const BoardNights nights = ReadBoardNights(file_name);
+  const BoardNights nights = ReadBoardNights(file_name, target.number);
   if (!nights.trouble.empty()) {
     Complain(nights.trouble);
     return kExitFailure;
@@ -127,10 +118,8 @@ int ShowMemberHistory(std::string_view file_name, std::string_view member) {
   }
   std::string lines;
   for (const BoardNight& night : nights.nights) {
-    const std::optional<input::MemberRecord> before = RecordOfCopy(night.before, target.number);
-    const std::optional<input::MemberRecord> after = RecordOfCopy(night.after, target.number);
-    if (!before || !after) continue;
-    const std::string words = NightChangeWords(*before, *after);
+    if (!night.before || !night.after) continue;
+    const std::string words = NightChangeWords(*night.before, *night.after);
     if (words.empty()) continue;
     lines += night.date + "  " + words;
     if (night.undone) lines += "; undone" + (night.undone_at.empty() ? "" : " " + night.undone_at);

@@ -14,10 +14,6 @@
 
 namespace lkusers {
 
-// Record `number` (from 1) of a night's copy of the member file; nullopt when the copy is
-// shorter.
-std::optional<input::MemberRecord> RecordOfCopy(std::string_view copy, uint64_t number);
-
 // What a night made of a member, from its record before and after the night: "lapsed: level 50
 // -> 10, lapse block cleared", "granted: end none -> 2027-02-09"; empty when it changed none of
 // the fields a run changes.
@@ -28,10 +24,10 @@ struct LevelBeforeLapse {
   std::string date;  // the lapse's night's date
 };
 
-// The level member `number` held before the newest lapse among `nights`: the newest night, not
-// undone, whose copy after has the member at `lapsed` and whose copy before another level.
-std::optional<LevelBeforeLapse> FindLevelBeforeLapse(const BoardNights& nights, uint64_t number,
-                                                     int16_t lapsed);
+// The level the member of `nights` (read for its record) held before the newest lapse among
+// them: the newest night, not undone, whose copy after has the member at `lapsed` and whose copy
+// before another level.
+std::optional<LevelBeforeLapse> FindLevelBeforeLapse(const BoardNights& nights, int16_t lapsed);
 
 // lkusers --history: prints the nights of the board of `file_name` that changed the member
 // `member` (a record number, or a whole name in any letter case), oldest first. Returns the exit
