@@ -170,8 +170,9 @@ TEST(LkusersHistoryEndToEnd, SaysInOneLineWhenNoNightChangedTheMember) {
   const ProcessResult none = RunProcess(kTool, {"--history", "3", "DATA/lkusers.dat"});
   EXPECT_EQ(none.exit_status, 0) << none.err;
   EXPECT_EQ(none.out,
-            "record 3 (\"Cy Jones\"): no night of the board's changed it (no nights of the job's "
-            "in data/backups)\n");
+            std::string("record 3 (\"Cy Jones\"): no night of the board's changed it (no nights of "
+                        "the job's in ") +
+                (kUnderWine ? "DATA" : "data") + "/backups)\n");
   ASSERT_EQ(chdir("data"), 0);
   for (const Night& night : Nights()) MakeNight(night);
   ASSERT_EQ(chdir(".."), 0);
@@ -283,7 +284,7 @@ TEST(LkusersHistoryEndToEnd, TheLevelGivenWinsAndNoLapseLeavesTheMemberLapsed) {
   WriteFile("LKUSERS.DAT", kNow);
   WriteFile("LKEEP.CFG", testing_support::StandardConfig());
   std::vector<Night> nights = Nights();
-  nights[2].member_file = "lkusers.dat";
+  nights[2].member_file = "OLD/LKUSERS.DAT";
   MakeNight(nights[1]);
   MakeNight(nights[2]);
   const ProcessResult lapsed = RunToday({"--renew", "2", "30"});
