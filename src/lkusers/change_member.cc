@@ -9,9 +9,11 @@
 #include "input/digits.h"
 #include "input/member_file.h"
 #include "input/member_record.h"
+#include "lkusers/board_nights.h"
 #include "lkusers/end_date.h"
 #include "lkusers/exit_status.h"
 #include "lkusers/lapsed_level.h"
+#include "lkusers/member_history.h"
 #include "lkusers/member_listing.h"
 #include "lkusers/member_match.h"
 #include "lkusers/member_target.h"
@@ -173,28 +175,38 @@ int MakeChange(const Found& target, const MemberChange& change, const std::strin
   return kExitSuccess;
 }
 
-// Says when a renewal without a level leaves the member at the level a run lapses members to:
-// the member who paid would keep the guest access of a lapsed one.
-void TellLapsedLevel(std::string_view file_name, const std::string& shown_file, const Found& target,
-                     const MemberChange& change, const input::MemberRecord& after) {
-  if (!change.renew_days || change.level) return;
+// A renewal without a level of a member at the level a run lapses members to: the level the
+// member held before the lapse is given back to `*after` when the board's nights show it, and the
+// line that says so is returned; otherwise the line saying that the member stays at the lapsed
+// level, as the member who paid would keep the guest access of a lapsed one. Empty when the
+// member is at another level.
+std::string LevelForRenewal(std::string_view file_name, const std::string& shown_file,
+                            const Found& target, const MemberChange& change,
+                            input::MemberRecord* after) {
+  if (!change.renew_days || change.level) return "";
   int16_t lapsed = 0;
   std::string why;
   switch (ReadLapsedLevel(file_name, &lapsed, &why)) {
     case LapsedLevel::kNoSettings:
-      return;
+      return "";
     case LapsedLevel::kUnreadable:
-      Complain(why + "; whether the member stays at the lapsed level is not known");
-      return;
+      return why + "; whether the member stays at the lapsed level is not known";
     case LapsedLevel::kKnown:
       break;
   }
-  if (input::SecurityLevel(after) != lapsed) return;
+  if (input::SecurityLevel(*after) != lapsed) return "";
+  const BoardNights nights = ReadBoardNights(file_name, target.number);
+  if (!nights.trouble.empty()) Complain(nights.trouble);
+  if (std::optional<LevelBeforeLapse> held = FindLevelBeforeLapse(nights, lapsed)) {
+    input::SetSecurityLevel(*after, held->level);
+    return shown_file + ": " + MemberLabel(target) + ": level " + std::to_string(lapsed) + " -> " +
+           std::to_string(held->level) + ", held before the lapse of " + held->date;
+  }
   const std::string renew_with_level = "--renew " + std::to_string(target.number) + " " +
                                        std::to_string(*change.renew_days) + " --level N";
-  Complain(shown_file + ": " + MemberLabel(target) + " stays at the lapsed level " +
-           std::to_string(lapsed) + ", with a lapsed member's access; to give it a member's " +
-           "level, renew with --level: " + renew_with_level);
+  return shown_file + ": " + MemberLabel(target) + " stays at the lapsed level " +
+         std::to_string(lapsed) + ", with a lapsed member's access; to give it a member's " +
+         "level, renew with --level: " + renew_with_level;
 }
 
 // Writes the fields of `after` that differ from the target's record with one write, of the span
@@ -290,6 +302,7 @@ int ChangeMember(std::string_view file_name, std::string_view member, const Memb
   if (int status = MakeChange(target, change, shown_file, &after); status != kExitSuccess) {
     return status;
   }
+  const std::string level_line = LevelForRenewal(file_name, shown_file, target, change, &after);
   // A change that cannot be shown is not made: the operator would not know what was written.
   if (uint16_t err = ShowBeforeAndAfter(ListMember(target.record, target.number, calendar),
                                         ListMember(after, target.number, calendar));
@@ -298,7 +311,7 @@ int ChangeMember(std::string_view file_name, std::string_view member, const Memb
     Complain(shown_file + ": nothing was written");
     return kExitFailure;
   }
-  TellLapsedLevel(file_name, shown_file, target, change, after);
+  if (!level_line.empty()) Complain(level_line);
   if (dry_run) {
     Complain(shown_file + ": a dry run; nothing was written");
     return kExitSuccess;

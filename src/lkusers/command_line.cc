@@ -34,7 +34,7 @@ std::string ParseCommandLine(const std::vector<std::string_view>& args, Request*
   Reader reader{args};
   std::vector<std::string> positional;
   bool set = false, renew = false, import = false, help = false, version = false;
-  bool add = false, rename = false;
+  bool add = false, rename = false, history = false;
   bool options_ended = false;
   int options = 0;
   std::string error;
@@ -97,6 +97,9 @@ std::string ParseCommandLine(const std::vector<std::string_view>& args, Request*
       ok = value(&request->member);
       has_inline = false;
       ok = ok && value(&request->days);
+    } else if (option == "--history") {
+      history = true;
+      ok = value(&request->member);
     } else if (option == "--add") {
       add = true;
       ok = value(&request->name);
@@ -117,9 +120,10 @@ std::string ParseCommandLine(const std::vector<std::string_view>& args, Request*
     if (flag && has_inline) return std::string(option) + " takes no value";
   }
 
-  const int tasks = set + renew + add + rename + import + help + version;
+  const int tasks = set + renew + add + rename + history + import + help + version;
   if (tasks > 1) {
-    return "one of --set, --renew, --add, --rename, --import, --help and --version at a time";
+    return "one of --set, --renew, --add, --rename, --history, --import, --help and --version at "
+           "a time";
   }
   const bool listing_options = request->csv || request->expiring || request->name_part;
   const bool change_options = request->end || request->clear_block || request->dry_run;
@@ -157,6 +161,11 @@ std::string ParseCommandLine(const std::vector<std::string_view>& args, Request*
     return "";
   }
   if (request->transliterate) return "--transliterate is for --import, --add or --rename";
+  if (history) {
+    if (options != 1) return "--history takes a member and a member file, and nothing else";
+    request->task = Task::kHistory;
+    return "";
+  }
   if (set || renew) {
     if (listing_options) return "--csv, --expiring and --name are for a listing, not a change";
     if (renew && (request->end || request->clear_block)) {

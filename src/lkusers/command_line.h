@@ -11,7 +11,7 @@
 
 namespace lkusers {
 
-enum class Task { kList, kImport, kSet, kRenew, kAdd, kRename, kHelp, kVersion };
+enum class Task { kList, kImport, kSet, kRenew, kAdd, kRename, kHistory, kHelp, kVersion };
 
 struct Request {
   Task task = Task::kList;
@@ -25,7 +25,7 @@ struct Request {
   // --import.
   std::string csv_file;
   std::string new_file;
-  // --set, --renew and --rename.
+  // --set, --renew, --rename and --history.
   std::string member;
   std::optional<std::string> end;  // --set and --add
   bool clear_block = false;

@@ -14,6 +14,7 @@
 #include "lkusers/exit_status.h"
 #include "lkusers/import_file.h"
 #include "lkusers/list_members.h"
+#include "lkusers/member_history.h"
 #include "lkusers/member_match.h"
 #include "lkusers/messages.h"
 #include "lkusers/rename_member.h"
@@ -36,6 +37,7 @@ constexpr char kUsage[] =
     "       lkusers --add NAME [--level N] [--end DATE] [--transliterate]\n"
     "               [--dry-run] [FILE]\n"
     "       lkusers --rename MEMBER NAME [--transliterate] [--dry-run] [FILE]\n"
+    "       lkusers --history MEMBER [FILE]\n"
     "       lkusers --help | --version\n";
 
 constexpr char kHelp[] =
@@ -44,7 +46,7 @@ constexpr char kHelp[] =
     "lapsekeeper finds it: \\ and / both separate directories, and letter case does\n"
     "not matter.\n"
     "\n"
-    "Listing (no --import, --set, --renew, --add or --rename):\n"
+    "Listing (no --import, --set, --renew, --add, --rename or --history):\n"
     "  (no option)      a table of every whole record: record number, name, level,\n"
     "                   end date and time as stored (\"none\" for no end date), and\n"
     "                   the days left as a run today counts them. Names are code\n"
@@ -91,9 +93,12 @@ constexpr char kHelp[] =
     "                   the end date DAYS calendar days (1 to 32767) after the later\n"
     "                   of today and the member's end date; refused for a member\n"
     "                   with none or with a date that is not on the calendar.\n"
-    "    --level N      the security level too, in the same write. A renewal\n"
-    "                   without it says so when the member stays at the level\n"
-    "                   that LKEEP.CFG beside FILE lapses members to.\n"
+    "    --level N      the security level too, in the same write. Without it, a\n"
+    "                   member at the level that LKEEP.CFG beside FILE lapses\n"
+    "                   members to is given back the level it held before the\n"
+    "                   lapse when the board's nights show it (the newest night,\n"
+    "                   not undone, that lapsed it), and the renewal says so;\n"
+    "                   otherwise it says that the member stays lapsed.\n"
     "  --add NAME       appends a member named NAME to FILE, laid out as --import\n"
     "                   lays a record out, and says its record number.\n"
     "    --level N      its level; 0 when not given.\n"
@@ -104,6 +109,14 @@ constexpr char kHelp[] =
     "  --rename MEMBER NAME\n"
     "                   gives the member the name NAME, refused when another member\n"
     "                   holds it in any letter case.\n"
+    "  --history MEMBER\n"
+    "                   prints, oldest first, each night the nightly job kept in\n"
+    "                   backups beside FILE that changed the member: its date,\n"
+    "                   what happened, the fields before and after, and whether\n"
+    "                   it was undone. Only nights the job would trust are taken\n"
+    "                   (its marker, no link, made on FILE, its run ended with\n"
+    "                   status 0, both copies of FILE whole); each other is named\n"
+    "                   on standard error. Writes nothing.\n"
     "  --transliterate  with --add or --rename, as with --import.\n"
     "  --dry-run        shows the change without making it.\n"
     "--set and --renew show the member's table line before and after the change;\n"
@@ -228,6 +241,8 @@ int ToolMain(const std::vector<std::string>& words) {
     case Task::kRename:
       return RenameMember(request.file, request.member, request.name, request.transliterate,
                           request.dry_run);
+    case Task::kHistory:
+      return ShowMemberHistory(request.file, request.member);
     case Task::kSet:
     case Task::kRenew:
       return Change(request);

@@ -50,39 +50,6 @@ std::string PathsText(const Paths& paths) {
       {paths.member_file, paths.settings_file, paths.output_dir, paths.report});
 }
 
-bool ReadPaths(std::string_view bytes, Paths* paths) {
-  Paths read;
-  const struct {
-    std::string_view key;
-    std::string* value;
-  } keys[] = {{"member_file", &read.member_file},
-              {"settings_file", &read.settings_file},
-              {"output_dir", &read.output_dir},
-              {"report", &read.report}};
-  while (!bytes.empty()) {
-    const size_t end = bytes.find('\n');
-    const std::string_view line = bytes.substr(0, end);
-    bytes.remove_prefix(end == std::string_view::npos ? bytes.size() : end + 1);
-    const size_t equals = line.find('=');
-    if (equals == std::string_view::npos) return false;
-    const std::string_view key = line.substr(0, equals);
-    if (key == "board") continue;
-    bool known = false;
-    for (const auto& k : keys) {
-      if (k.key != key) continue;
-      if (!k.value->empty()) return false;
-      *k.value = std::string(line.substr(equals + 1));
-      known = true;
-    }
-    if (!known) return false;
-  }
-  for (const auto& k : keys) {
-    if (k.value->empty()) return false;
-  }
-  *paths = std::move(read);
-  return true;
-}
-
 std::string LastPart(std::string_view name) {
   const size_t slash = name.rfind('/');
   return std::string(slash == std::string_view::npos ? name : name.substr(slash + 1));
@@ -198,33 +165,6 @@ base::Status ListRefused(const Night& night, const std::string& file, const std:
                     "notice's name in the output directory, or its bytes are damaged): it is "
                     "refused whole; " +
                     doing);
-}
-
-bool IsNightName(std::string_view name) {
-  // 2026-12-24-030001
-  constexpr std::string_view kForm = "dddd-dd-dd-dddddd";
-  if (name.size() < kForm.size()) return false;
-  for (size_t i = 0; i < kForm.size(); ++i) {
-    const bool digit = name[i] >= '0' && name[i] <= '9';
-    if (kForm[i] == 'd' ? !digit : name[i] != kForm[i]) return false;
-  }
-  const std::string_view count = name.substr(kForm.size());
-  if (count.empty()) return true;
-  uint64_t n = 0;
-  return count[0] == '.' && count.size() <= 4 && count[1] != '0' &&
-         input::ReadDigits(count.substr(1), 10, 999, &n) && n >= 2;
-}
-
-std::string RecordValue(std::string_view record, std::string_view key) {
-  while (!record.empty()) {
-    const size_t end = record.find('\n');
-    const std::string_view line = record.substr(0, end);
-    record.remove_prefix(end == std::string_view::npos ? record.size() : end + 1);
-    if (line.size() > key.size() && line.substr(0, key.size()) == key && line[key.size()] == '=') {
-      return std::string(line.substr(key.size() + 1));
-    }
-  }
-  return "";
 }
 
 bool Exists(const Handle& dir, const std::string& name) {

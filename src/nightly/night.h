@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "base/status.h"
+#include "input/night_records.h"
 #include "platform/clock.h"
 #include "platform/job_files.h"
 
@@ -29,45 +30,26 @@ constexpr int kExitCannotCreate = 73;
 constexpr int kExitIoError = 74;
 constexpr int kExitTryLater = 75;
 
-// The files of a night's directory.
-namespace files {
-constexpr char kMarker[] = "night";  // made first: the directory is the job's own night
-constexpr char kMarkerHead[] = "lapsekeeper-nightly night\n";  // the marker's first line
-constexpr char kPaths[] = "paths";
-constexpr char kBegan[] = "began";  // the copies are on disk and the run starts
-constexpr char kRan[] = "ran";      // the run's ending, recorded as soon as it is known
-constexpr char kEnded[] = "ended";  // the copies from after are on disk, with the run's status
-constexpr char kScreen[] = "screen.txt";  // the run's standard error
-constexpr char kUndone[] = "undone";
-constexpr char kMembersBefore[] = "LKUSERS.DAT.before";
-constexpr char kMembersAfter[] = "LKUSERS.DAT.after";
-constexpr char kSettingsBefore[] = "LKEEP.CFG.before";
-constexpr char kNoticesListed[] = "notices.listed";  // the notices there before the run
-constexpr char kNoticesBefore[] = "notices.before";  // copies of those the night overwrites
-constexpr char kNoticesWritten[] = "notices";        // the notices the run wrote, with sums
-constexpr char kWhole[] = "whole";                   // where a cut night is run again
-}  // namespace files
+// The files of a night's directory, its paths record and its key=value records are the board's
+// records of a night, read by the member file tool as well: input/night_records.h is their one
+// description.
+namespace files = input::night::files;
+using input::night::IsNightName;
+using input::night::ReadPaths;
+using input::night::RecordValue;
 
 // The board's files as the program itself finds them from the board's settings, relative to
-// the board directory (lapsekeeper --dry-run --paths prints the same). They are never taken from
-// a night's files: a night records them, and is worked on only while the board names the same.
-struct Paths {
-  std::string member_file;
-  std::string settings_file;
-  std::string output_dir;
-  std::string report;
-  bool operator==(const Paths&) const = default;
-};
+// the board directory. They are never taken from a night's files: a night records them, and is
+// worked on only while the board names the same.
+using Paths = input::night::Paths;
 
 // The board's paths now, found as a run finds them, in the working directory (the board's).
 // Fails with the program's own status and line when a run could not find them either.
 // The program's lines that say why go to standard error, or with `program_lines` there.
 base::Status BoardPathsNow(Paths* paths, std::string* program_lines = nullptr);
 
-// The lines key=value of a paths file, and back; false when one of the four is missing or
-// given twice. A `board=` line of an older night is passed over.
+// The lines key=value of a paths file (ReadPaths reads them back).
 std::string PathsText(const Paths& paths);
-bool ReadPaths(std::string_view bytes, Paths* paths);
 
 // The last part of a host name: "SUBSLOG.CLR" of "news/SUBSLOG.CLR".
 std::string LastPart(std::string_view name);
@@ -109,12 +91,6 @@ base::Status CheckNightPaths(const Night& night, const std::string& doing);
 // Refuses with 65 the list `file` of `night`, one the job did not write: a name in it is no
 // notice's in the output directory, or its bytes are damaged. `doing` ends the line.
 base::Status ListRefused(const Night& night, const std::string& file, const std::string& doing);
-
-// True for a name the job gives a night: YYYY-MM-DD-HHMMSS, or that and .2 to .999.
-bool IsNightName(std::string_view name);
-
-// The values of a record file: "date=2026-12-24" gives "2026-12-24" for "date".
-std::string RecordValue(std::string_view record, std::string_view key);
 
 bool Exists(const platform::job::Handle& dir, const std::string& name);
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "input/digits.h"
+#include "input/night_records.h"
 
 namespace nightly {
 
@@ -74,13 +75,6 @@ bool EndingOfLine(std::string_view line, int* status) {
   return false;
 }
 
-bool ReadStatus(const std::string& record, int* status) {
-  uint64_t n = 0;
-  if (!input::ReadDigits(RecordValue(record, "status"), 10, 255, &n)) return false;
-  *status = static_cast<int>(n);
-  return true;
-}
-
 }  // namespace
 
 bool EndingOnScreen(std::string_view screen, int* status) {
@@ -100,11 +94,12 @@ bool EndingOnScreen(std::string_view screen, int* status) {
 NightState StateOf(const Night& night, int* status) {
   std::string record;
   if (ReadFile(night.dir, files::kEnded, Follow::kNo, &record) == 0) {
-    if (!ReadStatus(record, status)) *status = 0;
+    if (!input::night::RecordStatus(record, status)) *status = 0;
     return NightState::kEnded;
   }
   if (!Exists(night.dir, files::kBegan)) return NightState::kNotBegun;
-  if (ReadFile(night.dir, files::kRan, Follow::kNo, &record) == 0 && ReadStatus(record, status)) {
+  if (ReadFile(night.dir, files::kRan, Follow::kNo, &record) == 0 &&
+      input::night::RecordStatus(record, status)) {
     return NightState::kRan;
   }
   // The job was killed after the run had ended, and before it recorded so.
