@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "input/night_records.h"
 
+#include <vector>
+
 #include "input/digits.h"
+#include "platform/directory_reading.h"
 
 namespace input::night {
 
@@ -91,6 +94,39 @@ bool RecordStatus(std::string_view record, int* status) {
   if (!input::ReadDigits(RecordValue(record, "status"), 10, 255, &n)) return false;
   *status = static_cast<int>(n);
   return true;
+}
+
+std::string NightWaiting(const std::string& board) {
+  using platform::Reading;
+  std::string why;
+  platform::ReadDirectory top;
+  platform::ReadDirectory backups;
+  std::vector<platform::DirectoryEntry> names;
+  if (platform::OpenHostDirectory(board, &top, &why) != Reading::kDone ||
+      platform::OpenDirectoryIn(top, kBackupsName, &backups, &why) != Reading::kDone ||
+      platform::ListNames(backups, &names, &why) != Reading::kDone) {
+    return "";
+  }
+  std::string newest;
+  for (const platform::DirectoryEntry& entry : names) {
+    if (!entry.directory || entry.link || !IsNightName(entry.name)) continue;
+    if (newest.empty() || NightBefore(newest, entry.name)) newest = entry.name;
+  }
+  if (newest.empty()) return "";
+  // A night's records are a few lines: none is read whole beyond that.
+  constexpr uint64_t kMost = 4096;
+  platform::ReadDirectory night;
+  std::string bytes;
+  if (platform::OpenDirectoryIn(backups, newest, &night, &why) != Reading::kDone ||
+      platform::ReadFileIn(night, files::kMarker, kMost, &bytes, &why) != Reading::kDone ||
+      bytes.rfind(files::kMarkerHead, 0) != 0 ||
+      platform::ReadFileIn(night, files::kBegan, kMost, &bytes, &why) != Reading::kDone) {
+    return "";
+  }
+  for (const char* ending : {files::kRan, files::kEnded}) {
+    if (platform::ReadFileIn(night, ending, kMost, &bytes, &why) != Reading::kMissing) return "";
+  }
+  return std::string(kBackupsName) + "/" + newest;
 }
 
 }  // namespace input::night

@@ -61,4 +61,11 @@ std::string RecordValue(std::string_view record, std::string_view key);
 // holds none.
 bool RecordStatus(std::string_view record, int* status);
 
+// The newest of the nights in the backups directory of the board directory `board` (a host
+// path; "." for the working directory), as backups/NAME, when it began and has no record of how
+// its run ended: a night cut short, or one whose job died before it took its copies from after,
+// which the job's next night or its --finish finishes; until then the member file may hold half
+// of that night. "" when there is none, or when the nights cannot be read.
+std::string NightWaiting(const std::string& board);
+
 }  // namespace input::night

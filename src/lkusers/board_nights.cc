@@ -8,6 +8,7 @@
 #include "input/night_records.h"
 #include "platform/board_dir.h"
 #include "platform/directory_reading.h"
+#include "platform/process.h"
 
 namespace lkusers {
 namespace {
@@ -160,6 +161,20 @@ BoardNights ReadBoardNights(std::string_view member_file, uint64_t number) {
     }
   }
   return board;
+}
+
+void WarnNightWaiting(std::string_view member_file) {
+  std::string host;
+  if (platform::HostPath(member_file, false, &host) != 0) host = std::string(member_file);
+  const size_t slash = host.find_last_of("/\\");
+  const std::string board_dir = slash == std::string::npos ? "." : host.substr(0, slash + 1);
+  const std::string night = input::night::NightWaiting(board_dir);
+  if (night.empty()) return;
+  const std::string shown = (slash == std::string::npos ? "" : board_dir) + night;
+  platform::WriteStandardError("lkusers: warning: the nightly job's night " + shown +
+                               " did not end: until the next lapsekeeper-nightly finishes it (or "
+                               "lapsekeeper-nightly --finish " +
+                               shown + "), the member file may hold half of that night\n");
 }
 
 }  // namespace lkusers

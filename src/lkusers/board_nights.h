@@ -44,4 +44,8 @@ struct BoardNights {
 // copy is kept, so that the memory used does not grow with the nights' files.
 BoardNights ReadBoardNights(std::string_view member_file, uint64_t number);
 
+// One line on standard error when the board of `member_file` has a night of the job's waiting to
+// be finished (input::night::NightWaiting): what lkusers shows or changes may be half a night.
+void WarnNightWaiting(std::string_view member_file);
+
 }  // namespace lkusers

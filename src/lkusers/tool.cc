@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "lkusers/add_member.h"
+#include "lkusers/board_nights.h"
 #include "lkusers/change_member.h"
 #include "lkusers/command_line.h"
 #include "lkusers/end_date.h"
@@ -227,6 +228,18 @@ int ToolMain(const std::vector<std::string>& words) {
   if (std::string why; request.transliterate && !platform::CanTransliterate(&why)) {
     Complain("--transliterate " + why + "; give the names as code page 437 holds them");
     return kExitUsage;
+  }
+  switch (request.task) {
+    case Task::kList:
+    case Task::kSet:
+    case Task::kRenew:
+    case Task::kAdd:
+    case Task::kRename:
+    case Task::kHistory:
+      WarnNightWaiting(request.file);
+      break;
+    default:
+      break;
   }
   switch (request.task) {
     case Task::kHelp:

@@ -7,6 +7,7 @@
 #include "bulletins/ansi.h"
 #include "input/cp437.h"
 #include "input/member_file.h"
+#include "input/night_records.h"
 #include "input/settings.h"
 #include "platform/clock.h"
 #include "platform/file.h"
@@ -179,6 +180,14 @@ void PreviewGuard(PreviewLines& lines, const LapseLimit& limit, int32_t lapses, 
 
 base::Status Preview(const Options& options) {
   PreviewLines lines;
+  // A night of the nightly job cut short leaves the member file half done until it is finished:
+  // the preview shows what a run would do to the file as it is, and says so first.
+  if (const std::string night = input::night::NightWaiting("."); !night.empty()) {
+    lines.out += "warning: the nightly job's night " + night +
+                 " did not end: until the next lapsekeeper-nightly finishes it (or "
+                 "lapsekeeper-nightly --finish " +
+                 night + "), the member file may hold half of that night, and this shows it so\n";
+  }
   platform::PreviewDisk disk;
   RunPlan plan;
   plan.disk = &disk;

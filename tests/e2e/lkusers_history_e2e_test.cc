@@ -236,6 +236,13 @@ TEST(LkusersHistoryEndToEnd, ARenewalGivesBackTheLevelOfTheNewestTrustedLapse) {
     MakeNight(Nights()[0]);
     MakeNight(c.night);
 
+    // A night that began and never ended waits to be finished, and lkusers says so first.
+    const std::string waits =
+        !c.night.ran && c.night.marker
+            ? "lkusers: warning: the nightly job's night backups/2026-12-21-030000 did not end: "
+              "until the next lapsekeeper-nightly finishes it (or lapsekeeper-nightly --finish "
+              "backups/2026-12-21-030000), the member file may hold half of that night\n"
+            : "";
     const ProcessResult history = RunProcess(kTool, {"--history", "Bo Baker"});
     EXPECT_EQ(history.exit_status, 0) << history.err;
     if (c.passed_over.empty()) {
@@ -246,7 +253,7 @@ TEST(LkusersHistoryEndToEnd, ARenewalGivesBackTheLevelOfTheNewestTrustedLapse) {
           << history.out;
     } else {
       EXPECT_EQ(history.err,
-                "lkusers: backups/2026-12-21-030000: " + c.passed_over + "; passed over\n");
+                waits + "lkusers: backups/2026-12-21-030000: " + c.passed_over + "; passed over\n");
       EXPECT_EQ(history.out,
                 "record 2 (\"Bo Baker\"), as the board's nights changed it:\n"
                 "2026-12-10  lapsed: level 40 -> 10, lapse block cleared\n");
@@ -257,13 +264,14 @@ TEST(LkusersHistoryEndToEnd, ARenewalGivesBackTheLevelOfTheNewestTrustedLapse) {
         "of 2026-12-10\n";
     const ProcessResult dry = RunToday({"--renew", "2", "30", "--dry-run"});
     EXPECT_EQ(dry.exit_status, 0) << dry.err;
-    EXPECT_EQ(dry.err, given_back + "lkusers: LKUSERS.DAT: a dry run; nothing was written\n");
+    EXPECT_EQ(dry.err,
+              waits + given_back + "lkusers: LKUSERS.DAT: a dry run; nothing was written\n");
     EXPECT_NE(dry.out.find("after   2  Bo Baker     40  2027-01-21"), std::string::npos) << dry.out;
     EXPECT_EQ(ReadFile("LKUSERS.DAT"), kNow);
 
     const ProcessResult renewal = RunToday({"--renew", "bo baker", "30"});
     EXPECT_EQ(renewal.exit_status, 0) << renewal.err;
-    EXPECT_EQ(renewal.err, given_back);
+    EXPECT_EQ(renewal.err, waits + given_back);
     EXPECT_EQ(ReadFile("LKUSERS.DAT"), renewed_end);
   }
 }

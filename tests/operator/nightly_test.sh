@@ -549,6 +549,13 @@ STUB
   [ -e "$night/ended" ] && fail "the killed night has a record that it ended"
   nightly --list "$board"
   grep -q "^${night##*/}  *2026-12-24  *cut  *- " "$work/out" || fail "--list does not show the cut night: $(cat "$work/out")"
+  # Until it is finished, the member tool and the preview say that a night waits.
+  (cd "$board" && "$lkusers" > /dev/null 2> "$work/lkusers-err")
+  grep -q "^lkusers: warning: the nightly job's night backups/${night##*/} did not end" "$work/lkusers-err" ||
+    fail "lkusers does not say the cut night waits: $(cat "$work/lkusers-err")"
+  (cd "$board" && "$program" --dry-run > "$work/preview" 2>&1)
+  head -n 1 "$work/preview" | grep -q "^warning: the nightly job's night backups/${night##*/} did not end" ||
+    fail "the preview does not say the cut night waits: $(head -n 3 "$work/preview")"
   # A power cut loses any set of pages: every other 4 KiB page back as it was before.
   pages=$((($(stat -c %s "$data") + 4095) / 4096))
   page=0
@@ -594,6 +601,8 @@ STUB
   nightly --list "$board"
   grep -q "^${night##*/}  *2026-12-24  *finished " "$work/out" ||
     fail "--list does not show the finished night: $(cat "$work/out")"
+  (cd "$board" && "$lkusers" > /dev/null 2> "$work/lkusers-err")
+  grep -q 'did not end' "$work/lkusers-err" && fail "lkusers still says a night waits: $(cat "$work/lkusers-err")"
 
   # By hand: a night that ended is not finished again.
   nightly --finish "$night"
