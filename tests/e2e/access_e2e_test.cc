@@ -98,6 +98,9 @@ std::string ModeLetters(mode_t mode) {
 TEST(AccessEndToEnd, TheLineSaysWhoseTheFileIsItsModeAndTheMend) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run the programs as another user";
   if (testing_support::kUnderWine) GTEST_SKIP() << "Windows refuses in its own terms";
+  // The emulator's script starts the program where the build made it, which another user may not
+  // reach from every clone; the native build runs this test.
+  if (testing_support::kUnderEmulator) GTEST_SKIP() << "the emulated program stays in the build";
   const struct passwd* nobody = getpwuid(kNobody);
   const std::string user = nobody != nullptr ? nobody->pw_name : std::to_string(kNobody);
   const struct group* nogroup = getgrgid(kNobody);
