@@ -118,6 +118,33 @@ int OpenLocked(platform::Disk& disk, std::string_view file_name, const std::stri
   return TakeLock(*file, file_name, shown_file, dry_run, board);
 }
 
+int FoldMember(std::string_view member, std::string* folded_name) {
+  folded_name->clear();
+  if (AllDigits(member)) return kExitSuccess;
+  std::string bad;
+  std::optional<std::string> folded = FoldTerminalName(member, &bad);
+  if (!folded) {
+    Complain("the member's name " + Quoted(member) + " holds " + Quoted(bad) +
+             ", which no member file name can hold (not UTF-8, or not in code page 437)");
+    return kExitFailure;
+  }
+  *folded_name = *folded;
+  return kExitSuccess;
+}
+
+int OpenTheMember(std::string_view file_name, const std::string& shown_file,
+                  std::string_view member, const std::string& folded_name, bool dry_run,
+                  OpenMember* opened) {
+  if (int status =
+          OpenLocked(opened->disk, file_name, shown_file, dry_run, &opened->file, &opened->board);
+      status != kExitSuccess) {
+    return status;
+  }
+  opened->calendar = rules::TakeToday(platform::ReadDate());
+  return FindTarget(opened->file, shown_file, member, folded_name, opened->calendar,
+                    &opened->target);
+}
+
 int FindTarget(platform::File& file, const std::string& shown_file, std::string_view member,
                const std::string& folded_name, const rules::Calendar& calendar, Found* target) {
   std::vector<Found> found;
@@ -274,30 +301,15 @@ int ChangeMember(std::string_view file_name, std::string_view member, const Memb
                  bool dry_run) {
   const std::string shown_file = Shown(file_name);
   std::string folded_name;
-  if (!AllDigits(member)) {
-    std::string bad;
-    std::optional<std::string> folded = FoldTerminalName(member, &bad);
-    if (!folded) {
-      Complain("the member's name " + Quoted(member) + " holds " + Quoted(bad) +
-               ", which no member file name can hold (not UTF-8, or not in code page 437)");
-      return kExitFailure;
-    }
-    folded_name = *folded;
-  }
-
-  platform::RealDisk disk;
-  platform::File file;
-  platform::BoardLock board;
-  if (int status = OpenLocked(disk, file_name, shown_file, dry_run, &file, &board);
+  if (int status = FoldMember(member, &folded_name); status != kExitSuccess) return status;
+  OpenMember opened;
+  if (int status = OpenTheMember(file_name, shown_file, member, folded_name, dry_run, &opened);
       status != kExitSuccess) {
     return status;
   }
-  const rules::Calendar calendar = rules::TakeToday(platform::ReadDate());
-  Found target;
-  if (int status = FindTarget(file, shown_file, member, folded_name, calendar, &target);
-      status != kExitSuccess) {
-    return status;
-  }
+  platform::File& file = opened.file;
+  const rules::Calendar& calendar = opened.calendar;
+  const Found& target = opened.target;
   input::MemberRecord after;
   if (int status = MakeChange(target, change, shown_file, &after); status != kExitSuccess) {
     return status;

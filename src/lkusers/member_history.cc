@@ -84,30 +84,14 @@ std::optional<LevelBeforeLapse> FindLevelBeforeLapse(const BoardNights& nights, 
 int ShowMemberHistory(std::string_view file_name, std::string_view member) {
   const std::string shown_file = Shown(file_name);
   std::string folded_name;
-  if (!AllDigits(member)) {
-    std::string bad;
-    std::optional<std::string> folded = FoldTerminalName(member, &bad);
-    if (!folded) {
-      Complain("the member's name " + Quoted(member) + " holds " + Quoted(bad) +
-               ", which no member file name can hold (not UTF-8, or not in code page 437)");
-      return kExitFailure;
-    }
-    folded_name = *folded;
-  }
+  if (int status = FoldMember(member, &folded_name); status != kExitSuccess) return status;
   // Read as a dry run reads: shared, so that no change is met half way.
-  platform::RealDisk disk;
-  platform::File file;
-  platform::BoardLock board;
-  if (int status = OpenLocked(disk, file_name, shown_file, true, &file, &board);
+  OpenMember opened;
+  if (int status = OpenTheMember(file_name, shown_file, member, folded_name, true, &opened);
       status != kExitSuccess) {
     return status;
   }
-  const rules::Calendar calendar = rules::TakeToday(platform::ReadDate());
-  Found target;
-  if (int status = FindTarget(file, shown_file, member, folded_name, calendar, &target);
-      status != kExitSuccess) {
-    return status;
-  }
+  const Found& target = opened.target;
   const BoardNights nights = ReadBoardNights(file_name, target.number);
   if (!nights.trouble.empty()) {
     Complain(nights.trouble);

@@ -36,4 +36,23 @@ int OpenLocked(platform::Disk& disk, std::string_view file_name, const std::stri
 int FindTarget(platform::File& file, const std::string& shown_file, std::string_view member,
                const std::string& folded_name, const rules::Calendar& calendar, Found* target);
 
+// The member file open and locked, and the member a command names found in it: what every command
+// on one member starts from. Made in place, as the file holds its disk.
+struct OpenMember {
+  platform::RealDisk disk;
+  platform::File file;
+  platform::BoardLock board;
+  rules::Calendar calendar;
+  Found target;
+};
+
+// `member` (a record number, or a name as the operator typed it, UTF-8) folded for the search;
+// refuses a name no member file can hold. Returns kExitSuccess or the status to end with.
+int FoldMember(std::string_view member, std::string* folded_name);
+
+// OpenLocked, then FindTarget of `member` (folded as FoldMember folds it) on today's calendar.
+int OpenTheMember(std::string_view file_name, const std::string& shown_file,
+                  std::string_view member, const std::string& folded_name, bool dry_run,
+                  OpenMember* opened);
+
 }  // namespace lkusers

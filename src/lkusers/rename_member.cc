@@ -56,35 +56,21 @@ int RenameMember(std::string_view file_name, std::string_view member, std::strin
                  bool transliterate, bool dry_run) {
   const std::string shown_file = Shown(file_name);
   std::string folded_member;
-  if (!AllDigits(member)) {
-    std::string bad;
-    std::optional<std::string> folded = FoldTerminalName(member, &bad);
-    if (!folded) {
-      Complain("the member's name " + Quoted(member) + " holds " + Quoted(bad) +
-               ", which no member file name can hold (not UTF-8, or not in code page 437)");
-      return kExitFailure;
-    }
-    folded_member = *folded;
-  }
+  if (int status = FoldMember(member, &folded_member); status != kExitSuccess) return status;
   NameOutcome taken = TakeName(name, transliterate);
   if (!taken.error.empty()) {
     return RefuseName(taken.error + "; " + kNothingRenamed, taken.spellable);
   }
   TellNotes(taken.notes);
 
-  platform::RealDisk disk;
-  platform::File file;
-  platform::BoardLock board;
-  if (int status = OpenLocked(disk, file_name, shown_file, dry_run, &file, &board);
+  OpenMember opened;
+  if (int status = OpenTheMember(file_name, shown_file, member, folded_member, dry_run, &opened);
       status != kExitSuccess) {
     return status;
   }
-  const rules::Calendar calendar = rules::TakeToday(platform::ReadDate());
-  Found target;
-  if (int status = FindTarget(file, shown_file, member, folded_member, calendar, &target);
-      status != kExitSuccess) {
-    return status;
-  }
+  platform::RealDisk& disk = opened.disk;
+  platform::File& file = opened.file;
+  const Found& target = opened.target;
   FileScan scan;
   if (uint16_t err = FindNameHolders(file, FoldName(taken.cp437), &scan); err != 0) {
     return FileError(shown_file, "cannot read", err);
