@@ -309,6 +309,14 @@ int RunNight(const JobOptions& options, platform::job::Files& file_calls) {
                    " under [Service] (remove it after that night)");
     }
   }
+  if (status == kExitRefused) {
+    // A refusal writes nothing: there is no night to undo, only one to let through or mend.
+    Say(log, "lapsekeeper refused the night in " + board_path +
+                 " (status 65): nothing was written, so there is nothing to undo; the screen is "
+                 "in " +
+                 options.log);
+    return status;
+  }
   if (status != 0) {
     Say(log, "lapsekeeper ended with status " + std::to_string(status) + " in " + board_path +
                  "; the screen is in " + options.log + ", the copies in " + night.path);

@@ -749,6 +749,14 @@ EOF2
   grep -q 'MAX_LAPSES=11 lapsekeeper-nightly' "$work/err" ||
     fail "the refusal does not say how to let the night through: $(cat "$work/err")"
   grep -q 'Environment=MAX_LAPSES=11' "$work/err" || fail "the refusal does not say it for the unit"
+  # The unit's name quoted, as a shell must be given it; and no undo offered for a night that
+  # wrote nothing.
+  grep -q "systemctl edit 'lapsekeeper-nightly@[^ ]*\\x2d[^ ]*.service'" "$work/err" ||
+    grep -q "systemctl edit lapsekeeper-nightly@[a-zA-Z0-9:_.-]*.service" "$work/err" ||
+    fail "the unit's name is not as a shell takes it: $(cat "$work/err")"
+  grep -q 'nothing was written, so there is nothing to undo' "$work/err" ||
+    fail "the refusal does not say there is nothing to undo: $(cat "$work/err")"
+  grep -q 'the copies in' "$work/err" && fail "the refusal offers the copies to undo"
   MAX_LAPSES=11 "$wrapper" "$board" > /dev/null 2>&1 || fail "MAX_LAPSES=11 did not let the night through"
 }
 
