@@ -195,10 +195,13 @@ int RunNight(const JobOptions& options, platform::job::Files& file_calls) {
   // file creation mask: it writes the board's notices.
   {
     std::string said;
+    std::string events;
     platform::child::SetMask(run_mask);
-    const base::Status finished = FinishCutNights(board, &said);
+    const base::Status finished = FinishCutNights(board, &said, &events);
     platform::child::SetMask(kJobMask);
     Tell(log, said);
+    if (options.events != EventsTo::kNone) AppendToLog(log, events);
+    if (options.events == EventsTo::kMail) platform::WriteStandardError(events);
     if (!finished.ok()) return fail(finished);
   }
 
@@ -283,6 +286,8 @@ int RunNight(const JobOptions& options, platform::job::Files& file_calls) {
   std::string events;
   std::string printed;
   SplitEvents(ReadNightFile(night_dir, "output.txt"), &events, &printed);
+  // A night cut short is told whole once it is finished: not in part now.
+  if (KilledBySignal(status)) events.clear();
   AppendToLog(log, events);
 
   // Old nights go only after a night that completed, and never the newest few.
@@ -395,8 +400,9 @@ int RunByHand(const JobOptions& options, platform::job::Files& file_calls) {
   } else {
     platform::child::SetMask(run_mask);
     std::string said;
-    done = FinishNight(night, &said);
-    platform::WriteStandardOutput(said);
+    std::string events;
+    done = FinishNight(night, &said, &events);
+    platform::WriteStandardOutput(said + events);
   }
   return done.ok() ? 0 : fail(done);
 }

@@ -40,7 +40,7 @@ base::Status CannotFinish(const Night& night, const std::string& why) {
 // Runs the night of `date` over the member file and settings in `scratch`, which it enters and
 // leaves for `board`.
 base::Status RunAgain(const Night& night, const Handle& scratch, const platform::DateReading& date,
-                      const run::LapseLimit& limit, bool* refused) {
+                      const run::LapseLimit& limit, bool* refused, std::string* events) {
   if (int error = platform::job::Enter(scratch); error != 0) {
     return CannotFinish(night,
                         "cannot enter " + night.path + "/" + files::kWhole + ": " + Words(error));
@@ -51,7 +51,12 @@ base::Status RunAgain(const Night& night, const Handle& scratch, const platform:
   plan.console = &console;
   plan.max_lapses = limit;
   plan.date = &date;
+  // The whole night's events, told with the lines that say it was finished.
+  run::PreviewLines told;
+  told.held = true;
+  plan.events = &told;
   run::RunOutcome outcome = run::RunSequence(plan);
+  *events = std::move(told.out);
   platform::console::Finish(console, outcome.status.ok());
   platform::job::Enter(night.board);
   *refused = outcome.status.ending == base::Ending::kRefused;
@@ -102,7 +107,7 @@ bool WasCutShort(const Night& night) {
   return StateOf(night, &status) == NightState::kCutShort;
 }
 
-base::Status FinishNight(Night& night, std::string* said) {
+base::Status FinishNight(Night& night, std::string* said, std::string* events) {
   if (base::Status same = CheckNightPaths(night, "nothing was finished or run tonight");
       !same.ok()) {
     return same;
@@ -152,7 +157,10 @@ base::Status FinishNight(Night& night, std::string* said) {
         night, "cannot make its run in " + night.path + "/" + files::kWhole + ": " + Words(error));
   }
   bool refused = false;
-  if (base::Status ran = RunAgain(night, scratch, date, limit, &refused); !ran.ok()) return ran;
+  std::string told;
+  if (base::Status ran = RunAgain(night, scratch, date, limit, &refused, &told); !ran.ok()) {
+    return ran;
+  }
   std::string whole;
   if (int read = ReadFile(scratch, "LKUSERS.DAT", Follow::kNo, &whole); read != 0) {
     return CannotFinish(night, "cannot read its run's member file: " + Words(read));
@@ -248,10 +256,11 @@ base::Status FinishNight(Night& night, std::string* said) {
   for (const KeptField& kept : plan.kept) {
     *said += "kept " + KeptWords(kept) + ", changed since that night\n";
   }
+  if (events != nullptr) *events += told;
   return Done();
 }
 
-base::Status FinishCutNights(const Board& board, std::string* said) {
+base::Status FinishCutNights(const Board& board, std::string* said, std::string* events) {
   // The board's paths are found only once a night needs work: with none, a board whose settings
   // are missing meets them missing in tonight's run instead.
   const Paths unknown;
@@ -328,7 +337,7 @@ base::Status FinishCutNights(const Board& board, std::string* said) {
                  " before they were taken\n";
       }
     } else {
-      done = FinishNight(night, said);
+      done = FinishNight(night, said, events);
     }
     if (!done.ok()) return done;
   }

@@ -22,13 +22,14 @@ bool WasCutShort(const Night& night);
 
 // Finishes `night` and records that its run ended, with a line that names it. 75 while another
 // program holds the member file; 74 when the night cannot be run again or its files written.
-base::Status FinishNight(Night& night, std::string* said);
+// The whole night's events, as the run tells them (--events), are added to `*events` when given.
+base::Status FinishNight(Night& night, std::string* said, std::string* events = nullptr);
 
 // Finishes every night of `board` (its directory the working directory) that was cut short, oldest
 // first, with the board's paths found as BoardPathsNow finds them, and takes the copies from after
 // of each whose run ended before they were taken. A night cut short before a later night ran is
 // left, with a warning line. A night that cannot be opened or finished ends it with its line: the
 // job then runs nothing tonight. What it says, a line each, is added to `*said`.
-base::Status FinishCutNights(const Board& board, std::string* said);
+base::Status FinishCutNights(const Board& board, std::string* said, std::string* events = nullptr);
 
 }  // namespace nightly

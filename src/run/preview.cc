@@ -159,7 +159,7 @@ void PreviewEvents(PreviewLines& lines, int16_t record_number, const input::Memb
 }
 
 uint16_t WritePreview(PreviewLines& lines, bool all) {
-  if (lines.out.empty() || (!all && lines.out.size() < kOutputChunk)) return 0;
+  if (lines.held || lines.out.empty() || (!all && lines.out.size() < kOutputChunk)) return 0;
   const uint16_t err = platform::WriteStandardOutput(lines.out);
   lines.out.clear();
   return err;

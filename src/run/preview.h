@@ -22,6 +22,9 @@ namespace run {
 // The preview's lines not yet written to standard output.
 struct PreviewLines {
   std::string out;
+  // Kept whole for the caller rather than written out: a run made in-process, whose events its
+  // caller tells in its own place.
+  bool held = false;
 };
 
 // The lines the sequence adds as it goes: the night asked for by date and the settings as read,

@@ -591,6 +591,12 @@ STUB
   grep -q 'kept record 9 (L8): its security level is 77 now' "$work/out" "$work/err" ||
     fail "no line names the field the board changed"
   grep -q "finished the night of 2026-12-24" "$board/lapsekeeper.log" || fail "the log does not say the night was finished"
+  # Its events are told once, whole, when it is finished: none of the killed run's in part.
+  [ "$(grep -c '^record 1 L0: lapsed, level 50 -> 10$' "$board/lapsekeeper.log")" -eq 1 ] ||
+    fail "the finished night's events are not told once: $(grep -c '^record 1 L0' "$board/lapsekeeper.log")"
+  [ "$(grep -c '^record 4000 K3999:' "$board/lapsekeeper.log")" -eq 0 ] || fail "an untouched member has events"
+  [ "$(grep -c '^record 3997 L3996: lapsed' "$board/lapsekeeper.log")" -eq 1 ] ||
+    fail "the finished night's last lapse is not told"
   [ "$(find "$board/news" -name '*.CLR' | wc -l)" -eq 2001 ] || fail "the whole night did not lapse and warn"
   cmp -s "$night/SUBSLOG.CLR.after" "$work/whole-report" || fail "that night's report is not the whole night's"
   # The notices are those of the whole night and tonight, as the program made them by hand.
