@@ -87,6 +87,7 @@ windows-test: windows
 	@# The first start makes the wine prefix: once, here, not by tests started side by side. The
 	@# prefix's server is kept up for the tests, so that none starts while it is going down.
 	WINEPREFIX=$(WINE_PREFIX) $(BUILD)-wine/tests/wine-lapsekeeper --version >/dev/null
+	-WINEPREFIX=$(WINE_PREFIX) /usr/lib/wine/wineserver64 -w
 	WINEPREFIX=$(WINE_PREFIX) /usr/lib/wine/wineserver64 -p
 	WINEPREFIX=$(WINE_PREFIX) ctest --test-dir $(BUILD)-windows --output-on-failure -j $(JOBS) && \
 	  WINEPREFIX=$(WINE_PREFIX) ctest --test-dir $(BUILD)-wine --output-on-failure -j $(JOBS) -E '^operator[.]'; \
