@@ -84,14 +84,10 @@ windows-test: windows
 	cmake --build $(BUILD)-windows --target lapsekeeper_windows_tests -j $(JOBS)
 	@test -f $(BUILD)-wine/build.ninja || cmake -S . -B $(BUILD)-wine -G Ninja -DCMAKE_BUILD_TYPE=Release -DLAPSEKEEPER_MANUAL=OFF -DLAPSEKEEPER_WERROR=ON -DLAPSEKEEPER_WINDOWS_BUILD=$(abspath $(BUILD)-windows)
 	cmake --build $(BUILD)-wine --target lapsekeeper_tests -j $(JOBS)
-	@# The first start makes the wine prefix: once, here, not by tests started side by side. The
-	@# prefix's server is kept up for the tests, so that none starts while it is going down.
+	@# The first start makes the wine prefix: once, here, not by tests started side by side.
 	WINEPREFIX=$(WINE_PREFIX) $(BUILD)-wine/tests/wine-lapsekeeper --version >/dev/null
-	-WINEPREFIX=$(WINE_PREFIX) /usr/lib/wine/wineserver64 -w
-	WINEPREFIX=$(WINE_PREFIX) /usr/lib/wine/wineserver64 -p
-	WINEPREFIX=$(WINE_PREFIX) ctest --test-dir $(BUILD)-windows --output-on-failure -j $(JOBS) && \
-	  WINEPREFIX=$(WINE_PREFIX) ctest --test-dir $(BUILD)-wine --output-on-failure -j $(JOBS) -E '^operator[.]'; \
-	  status=$$?; WINEPREFIX=$(WINE_PREFIX) /usr/lib/wine/wineserver64 -k; exit $$status
+	WINEPREFIX=$(WINE_PREFIX) ctest --test-dir $(BUILD)-windows --output-on-failure -j $(JOBS)
+	WINEPREFIX=$(WINE_PREFIX) ctest --test-dir $(BUILD)-wine --output-on-failure -j $(JOBS) -E '^operator[.]'
 
 # libFuzzer targets, built with clang, AddressSanitizer and UBSan. New inputs go to a scratch
 # directory; the seed corpus in tests/fuzz/corpus stays as checked in.
