@@ -38,17 +38,31 @@ constexpr base::Step kSteps[] = {
 
 std::string Line(const std::string& text) { return text + "\r\n"; }
 
-// A counter's digits: at most "-32768". Made in place, from the last digit back, as the
-// countdown is made for every record.
+// A counter's digits: at most "-32768". Made in place, two digits a step from the last ones
+// back, as the countdown is made for every record.
 struct CounterDigits {
   explicit CounterDigits(int16_t value) {
+    static constexpr char kPairs[] =
+        "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243"
+        "4445464748495051525354555657585960616263646566676869707172737475767778798081828384858687"
+        "888990919293949596979899";
     const bool negative = value < 0;
     auto left = static_cast<uint32_t>(negative ? -int32_t{value} : int32_t{value});
     char* at = chars + sizeof chars;
-    do {
-      *--at = static_cast<char>('0' + left % 10);
-      left /= 10;
-    } while (left != 0);
+    while (left >= 100) {
+      const uint32_t pair = left % 100;
+      left /= 100;
+      at -= 2;
+      at[0] = kPairs[2 * pair];
+      at[1] = kPairs[2 * pair + 1];
+    }
+    if (left >= 10) {
+      at -= 2;
+      at[0] = kPairs[2 * left];
+      at[1] = kPairs[2 * left + 1];
+    } else {
+      *--at = static_cast<char>('0' + left);
+    }
     if (negative) *--at = '-';
     first = static_cast<size_t>(at - chars);
   }
