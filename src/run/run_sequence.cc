@@ -30,8 +30,8 @@ int32_t SecondsSinceMidnight(const platform::TimeReading& time) {
 bool VisitRecord(platform::File& members, Visit& visit, input::MemberRecord& record,
                  base::Status* failed) {
   // A step that went well makes no Status: a record is the run's common case, and a Status
-  // carries strings. make bench on the quiet board of 32,767 records: 1.24 of the floor, against
-  // 1.27 with one Status assigned over (1.44 against 1.51 over last night's notices).
+  // carries strings. Under callgrind on the quiet board of 32,767 records, a Status made and
+  // destroyed by each step cost a record 103 more instructions, an eighth of them all.
   RunState& state = visit.state;
   if (!input::ReadRecord(members, state.record_index, &record, failed)) return false;
   --state.users_to_go;
