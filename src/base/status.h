@@ -119,4 +119,18 @@ inline Status ErrorTest(platform::Disk& disk, uint16_t error, Where where) {
   return FullErrorTest(disk, error, where);
 }
 
+// The error tests above for the steps of every record, which make no Status when the step went
+// well with nothing pending: true then, else `failed` holds the Status of the failure.
+inline bool ErrorTest(uint16_t error, Where where, const platform::File& file, Status* failed) {
+  if (error == 0 && (file.disk == nullptr || file.disk->closing_failure.error == 0)) return true;
+  *failed = FullErrorTest(error, where, file);
+  return failed->ok();
+}
+
+inline bool ErrorTest(platform::Disk& disk, uint16_t error, Where where, Status* failed) {
+  if (error == 0 && disk.closing_failure.error == 0) return true;
+  *failed = FullErrorTest(disk, error, where);
+  return failed->ok();
+}
+
 }  // namespace base

@@ -206,25 +206,52 @@ bool StepFailed(uint16_t error, const platform::File& file) {
 
 }  // namespace
 
-Status ReadRecord(platform::File& file, int16_t index, MemberRecord* record) {
+bool ReadRecord(platform::File& file, int16_t index, MemberRecord* record, Status* failed) {
   const uint16_t seek = platform::Seek(file, static_cast<uint32_t>(index) * kRecordSize);
-  if (StepFailed(seek, file)) return base::FullErrorTest(seek, kMemberReadSeek, file);
+  if (StepFailed(seek, file)) {
+    *failed = base::FullErrorTest(seek, kMemberReadSeek, file);
+    return failed->ok();
+  }
   const uint16_t read = platform::ReadBytes(file, record->bytes.data(), kRecordSize);
-  if (StepFailed(read, file)) return base::FullErrorTest(read, kMemberRead, file);
-  return base::Ok();
+  if (StepFailed(read, file)) {
+    *failed = base::FullErrorTest(read, kMemberRead, file);
+    return failed->ok();
+  }
+  return true;
 }
 
-Status WriteBack(platform::File& file, const MemberRecord& record) {
+Status ReadRecord(platform::File& file, int16_t index, MemberRecord* record) {
+  Status failed;
+  ReadRecord(file, index, record, &failed);
+  return failed;
+}
+
+bool WriteBack(platform::File& file, const MemberRecord& record, Status* failed) {
   // The record's place comes from the file's position, one record past it after the read.
   uint32_t position = 0;
   const uint16_t tell = platform::Tell(file, &position);
-  if (StepFailed(tell, file)) return base::FullErrorTest(tell, kMemberWriteTell, file);
+  if (StepFailed(tell, file)) {
+    *failed = base::FullErrorTest(tell, kMemberWriteTell, file);
+    return failed->ok();
+  }
   const uint32_t index = position / kRecordSize - 1;
   const uint16_t seek = platform::Seek(file, index * kRecordSize);
-  if (StepFailed(seek, file)) return base::FullErrorTest(seek, kMemberWriteSeek, file);
+  if (StepFailed(seek, file)) {
+    *failed = base::FullErrorTest(seek, kMemberWriteSeek, file);
+    return failed->ok();
+  }
   const uint16_t write = platform::WriteBytes(file, record.bytes.data(), kRecordSize);
-  if (StepFailed(write, file)) return base::FullErrorTest(write, kMemberWrite, file);
-  return base::Ok();
+  if (StepFailed(write, file)) {
+    *failed = base::FullErrorTest(write, kMemberWrite, file);
+    return failed->ok();
+  }
+  return true;
+}
+
+Status WriteBack(platform::File& file, const MemberRecord& record) {
+  Status failed;
+  WriteBack(file, record, &failed);
+  return failed;
 }
 
 }  // namespace input

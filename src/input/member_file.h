@@ -106,4 +106,9 @@ base::Status ReadRecord(platform::File& file, int16_t index, MemberRecord* recor
 // file itself, so one positioning and one write reach the system.
 base::Status WriteBack(platform::File& file, const MemberRecord& record);
 
+// The read and the write back above as every record makes them: true when the step went well
+// with nothing pending, else `failed` holds its Status; a record that goes well makes none.
+bool ReadRecord(platform::File& file, int16_t index, MemberRecord* record, base::Status* failed);
+bool WriteBack(platform::File& file, const MemberRecord& record, base::Status* failed);
+
 }  // namespace input

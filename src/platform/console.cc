@@ -327,8 +327,8 @@ void PutField(Console& c, int blank_column, int blank_cells, int column, int row
   bool straight = row >= 1 && row < kRows && blank_column >= 1 &&
                   blank_column + blank_cells - 1 < kColumns && column >= 1 &&
                   column + text_cells - 1 < kColumns;
-  for (size_t at = 0; straight && at < text.size(); ++at) {
-    straight = !TakesNoCell(static_cast<uint8_t>(text[at]));
+  for (const char* at = text.data(); straight && at != text.data() + text.size(); ++at) {
+    straight = !TakesNoCell(static_cast<uint8_t>(*at));
   }
   // Straight only where neither ends in the last column (the cursor would wrap to the next row
   // before the line end), nor on the last row (each line end there scrolls the screen). A
@@ -348,16 +348,23 @@ void PutField(Console& c, int blank_column, int blank_cells, int column, int row
     return;
   }
   // The blanks the text then covers are not written: the grid ends as the two writes leave it.
-  const uint8_t colour = c.screen.colour;
+  // Each part is written from its first cell to its last, a cell a step: the parts of a counter
+  // are a few cells long, too few for the set-up of wider stores to pay.
+  const Cell blank{' ', c.screen.colour};
   const int blank_end = blank_column + blank_cells;
   const int text_end = column + text_cells;
-  for (int at = blank_column; at < blank_end && at < column; ++at)
-    CellAt(c, at, row) = {' ', colour};
-  for (int at = std::max(blank_column, text_end); at < blank_end; ++at) {
-    CellAt(c, at, row) = {' ', colour};
+  Cell* cell = &CellAt(c, blank_column, row);
+  for (Cell* const end = cell + std::max(0, std::min(blank_end, column) - blank_column);
+       cell < end;) {
+    *cell++ = blank;
   }
-  Cell* cell = &CellAt(c, column, row);
-  for (const char byte : text) *cell++ = {static_cast<uint8_t>(byte), colour};
+  cell = &CellAt(c, column, row);
+  for (const char* at = text.data(); at != text.data() + text.size();) {
+    *cell++ = {static_cast<uint8_t>(*at++), blank.colour};
+  }
+  const int after_text = std::max(blank_column, text_end);
+  cell = &CellAt(c, after_text, row);
+  for (Cell* const end = cell + std::max(0, blank_end - after_text); cell < end;) *cell++ = blank;
   c.screen.column = 1;
   c.screen.row = row + 1;
   NoticeBreak(c);
@@ -368,7 +375,9 @@ uint16_t Flush(Console& c) {
 }
 
 uint16_t FlushWhenDue(Console& c) {
-  if (!c.live || c.noticed != 0) return Flush(c);
+  // Off a terminal there is no frame to send: the end of the operation as Flush ends it there.
+  if (!c.live) return EndOperation(c, 0);
+  if (c.noticed != 0) return Flush(c);
   const int64_t now = SteadyMicroseconds();
   if ((*c.terminal).framed && now - (*c.terminal).last_frame < kFrameMicroseconds) return 0;
   return EndOperation(c, SendFrame(c, now));

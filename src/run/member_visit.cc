@@ -15,7 +15,7 @@ int16_t RecordNumber(const RunState& state) { return static_cast<int16_t>(state.
 
 }  // namespace
 
-base::Status VisitMember(input::MemberRecord& record, Visit& visit) {
+bool VisitMember(input::MemberRecord& record, Visit& visit, base::Status* failed) {
   const input::RunSettings& settings = visit.settings;
   const rules::MemberDecision decision = rules::DecideMember(record, settings, visit.calendar);
   RunState& state = visit.state;
@@ -29,39 +29,48 @@ base::Status VisitMember(input::MemberRecord& record, Visit& visit) {
   }
   if (decision.grant) {
     ++state.free_given;
-    base::Status status = ShowFreeGiven(visit.screen, state.free_given);
-    if (!status.ok()) return status;
-    status = bulletins::ReportFreeGrant(visit.report, display_name.view(), settings.free_days);
-    if (!status.ok()) return status;
+    *failed = ShowFreeGiven(visit.screen, state.free_given);
+    if (!failed->ok()) return false;
+    *failed = bulletins::ReportFreeGrant(visit.report, display_name.view(), settings.free_days);
+    if (!failed->ok()) return false;
   }
   if (decision.lapse) {
     ++state.expired_count;
-    base::Status status = ShowExpiredCount(visit.screen, state.expired_count);
-    if (!status.ok()) return status;
-    status = bulletins::ReportLapse(visit.report, display_name.view(), settings.expired_level);
-    if (!status.ok()) return status;
+    *failed = ShowExpiredCount(visit.screen, state.expired_count);
+    if (!failed->ok()) return false;
+    *failed = bulletins::ReportLapse(visit.report, display_name.view(), settings.expired_level);
+    if (!failed->ok()) return false;
   }
   if (decision.grant || decision.lapse) {
     // A changed record's lines reach the report file before the record can be written back, so
     // that a run killed at any moment leaves no change in the member file that the report does
     // not list. A quiet record has no line, so no step of the report to fail at.
-    base::Status status = base::ErrorTest(
-        platform::Flush(visit.report),
-        decision.lapse ? bulletins::kReportLapse : bulletins::kReportFreeGrant, visit.report);
-    if (!status.ok()) return status;
+    if (!base::ErrorTest(platform::Flush(visit.report),
+                         decision.lapse ? bulletins::kReportLapse : bulletins::kReportFreeGrant,
+                         visit.report, failed)) {
+      return false;
+    }
   }
   rules::ApplyToRecord(decision, record);
   if (decision.lapse) {
-    return bulletins::WriteExpiredNotice(visit.disk, RecordNumber(state), input::Name(record),
-                                         settings);
+    *failed = bulletins::WriteExpiredNotice(visit.disk, RecordNumber(state), input::Name(record),
+                                            settings);
+    return failed->ok();
   }
   if (decision.warn) {
     ++state.warned_count;
-    return bulletins::WriteWarningNotice(visit.disk, RecordNumber(state), input::Name(record),
-                                         rules::UnpackDateTime(decision.expiry), decision.days_left,
-                                         settings);
+    *failed = bulletins::WriteWarningNotice(visit.disk, RecordNumber(state), input::Name(record),
+                                            rules::UnpackDateTime(decision.expiry),
+                                            decision.days_left, settings);
+    return failed->ok();
   }
-  return base::Ok();
+  return true;
+}
+
+base::Status VisitMember(input::MemberRecord& record, Visit& visit) {
+  base::Status failed;
+  VisitMember(record, visit, &failed);
+  return failed;
 }
 
 }  // namespace run

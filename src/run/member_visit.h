@@ -30,5 +30,8 @@ struct Visit {
 // of its events. Returns the first failed output; the record may then hold changes that the run
 // will not write back.
 base::Status VisitMember(input::MemberRecord& record, Visit& visit);
+// The same as the run makes it for every record: true when every output went well, else
+// `failed` holds the Status of the first that failed; a quiet record makes no Status.
+bool VisitMember(input::MemberRecord& record, Visit& visit, base::Status* failed);
 
 }  // namespace run

@@ -25,24 +25,20 @@ int32_t SecondsSinceMidnight(const platform::TimeReading& time) {
 }
 
 // One record: read it into `record`, show the countdown, visit the member and write the record
-// back. The record is the caller's, read over for each record in turn.
-base::Status VisitRecord(StatusScreen& screen, platform::Disk& disk, platform::File& members,
-                         platform::File& report, const input::RunSettings& settings,
-                         const rules::Calendar& calendar, RunState& state, PreviewLines* preview,
-                         input::MemberRecord& record) {
-  // Each step's Status is its own, not assigned over the last one's: a record is the run's
-  // common case, and a Status carries strings. make bench on the quiet board of 32,767 records:
-  // 1.24 of the floor, against 1.27 with one Status assigned over (1.44 against 1.51 over last
-  // night's notices).
-  if (base::Status status = input::ReadRecord(members, state.record_index, &record); !status.ok()) {
-    return status;
-  }
+// back. The record and the visit are the caller's, made once for the run. True when every step
+// went well; otherwise `failed` holds the Status of the step that failed.
+bool VisitRecord(platform::File& members, Visit& visit, input::MemberRecord& record,
+                 base::Status* failed) {
+  // A step that went well makes no Status: a record is the run's common case, and a Status
+  // carries strings. Under callgrind on the quiet board of 32,767 records, a Status made and
+  // destroyed by each step cost a record 103 more instructions, an eighth of them all.
+  RunState& state = visit.state;
+  if (!input::ReadRecord(members, state.record_index, &record, failed)) return false;
   --state.users_to_go;
-  if (base::Status status = ShowUsersToGo(screen, state.users_to_go); !status.ok()) return status;
-  Visit visit{screen, disk, settings, calendar, state, report, preview};
-  if (base::Status status = VisitMember(record, visit); !status.ok()) return status;
+  if (!ShowUsersToGo(visit.screen, state.users_to_go, failed)) return false;
+  if (!VisitMember(record, visit, failed)) return false;
   // Every visited record goes back, changed or not.
-  return input::WriteBack(members, record);
+  return input::WriteBack(members, record, failed);
 }
 
 // Notes the other spellings of the input `name` beside the one the run opened, for the log.
@@ -155,13 +151,16 @@ base::Status Run(const RunPlan& plan, RunOutcome& outcome) {
   status = ShowLabels(screen);
   if (!status.ok()) return status;
 
-  // Within the loop, as in a record's steps, each Status is its own. A read that fails ends the
-  // run, so no record is ever visited with another's bytes.
+  // Within the loop, as in a record's steps, a Status is made only by a step that fails. A read
+  // that fails ends the run, so no record is ever visited with another's bytes.
+  // One Status for every record: a record that goes well leaves it as it was.
   input::MemberRecord record;
+  base::Status visited;
+  Visit visit{screen, disk, settings, calendar, state, report, nullptr};
   for (; state.record_index < state.record_count; ++state.record_index) {
-    if (base::Status visited = VisitRecord(screen, disk, members, report, settings, calendar, state,
-                                           preview != nullptr ? preview : events, record);
-        !visited.ok()) {
+    // The events' lines, until writing them fails.
+    visit.preview = preview != nullptr ? preview : events;
+    if (!VisitRecord(members, visit, record, &visited)) {
       WriteRunEvents(outcome, events, true);
       return visited;
     }

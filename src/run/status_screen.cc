@@ -38,15 +38,38 @@ constexpr base::Step kSteps[] = {
 
 std::string Line(const std::string& text) { return text + "\r\n"; }
 
-// A counter's digits: at most "-32768". Made in place, as the countdown is made for every
-// record.
+// A counter's digits: at most "-32768". Made in place, two digits a step from the last ones
+// back, as the countdown is made for every record.
 struct CounterDigits {
-  explicit CounterDigits(int16_t value)
-      : size(static_cast<size_t>(std::to_chars(chars, chars + sizeof chars, value).ptr - chars)) {}
-  std::string_view view() const { return {chars, size}; }
+  explicit CounterDigits(int16_t value) {
+    static constexpr char kPairs[] =
+        "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243"
+        "4445464748495051525354555657585960616263646566676869707172737475767778798081828384858687"
+        "888990919293949596979899";
+    const bool negative = value < 0;
+    auto left = static_cast<uint32_t>(negative ? -int32_t{value} : int32_t{value});
+    char* at = chars + sizeof chars;
+    while (left >= 100) {
+      const uint32_t pair = left % 100;
+      left /= 100;
+      at -= 2;
+      at[0] = kPairs[2 * pair];
+      at[1] = kPairs[2 * pair + 1];
+    }
+    if (left >= 10) {
+      at -= 2;
+      at[0] = kPairs[2 * left];
+      at[1] = kPairs[2 * left + 1];
+    } else {
+      *--at = static_cast<char>('0' + left);
+    }
+    if (negative) *--at = '-';
+    first = static_cast<size_t>(at - chars);
+  }
+  std::string_view view() const { return {chars + first, sizeof chars - first}; }
 
   char chars[6];
-  size_t size;
+  size_t first;
 };
 
 // A console line, skipped while a closing failure is pending: DOS skips every text write then.
@@ -64,16 +87,24 @@ struct CounterCells {
 };
 
 // Blanks a counter's cells and shows its new value, each with a line end; sent at the
-// terminal's frame rate. While a closing failure is pending, only the cursor moves.
-base::Status ShowCounter(StatusScreen& screen, const CounterCells& cells, int16_t value,
-                         base::Where where) {
+// terminal's frame rate. While a closing failure is pending, only the cursor moves. True when
+// the update went well with nothing pending; otherwise `failed` holds its Status.
+bool ShowCounter(StatusScreen& screen, const CounterCells& cells, int16_t value, base::Where where,
+                 base::Status* failed) {
   if (platform::ClosingFailurePending(screen.disk)) {
     console::MoveTo(screen.console, cells.column, cells.row);
   } else {
     console::PutField(screen.console, cells.blank_column, cells.blank_cells, cells.column,
                       cells.row, CounterDigits(value).view());
   }
-  return base::ErrorTest(screen.disk, console::FlushWhenDue(screen.console), where);
+  return base::ErrorTest(screen.disk, console::FlushWhenDue(screen.console), where, failed);
+}
+
+base::Status ShowCounter(StatusScreen& screen, const CounterCells& cells, int16_t value,
+                         base::Where where) {
+  base::Status failed;
+  ShowCounter(screen, cells, value, where, &failed);
+  return failed;
 }
 
 }  // namespace
@@ -101,11 +132,17 @@ base::Status ShowLabels(StatusScreen& screen) {
   return base::ErrorTest(screen.disk, console::Flush(screen.console), kLabels);
 }
 
-base::Status ShowUsersToGo(StatusScreen& screen, int16_t users_to_go) {
+bool ShowUsersToGo(StatusScreen& screen, int16_t users_to_go, base::Status* failed) {
   console::SetColour(screen.console, kCounterColour);
   // Six blanks, not four, and from column 14: the countdown falls, and a shorter number must not
   // leave the digits of a longer one behind (999 after 1000).
-  return ShowCounter(screen, {14, 6, 15, 4}, users_to_go, kUsersToGo);
+  return ShowCounter(screen, {14, 6, 15, 4}, users_to_go, kUsersToGo, failed);
+}
+
+base::Status ShowUsersToGo(StatusScreen& screen, int16_t users_to_go) {
+  base::Status failed;
+  ShowUsersToGo(screen, users_to_go, &failed);
+  return failed;
 }
 
 base::Status ShowFreeGiven(StatusScreen& screen, int16_t free_given) {

@@ -50,6 +50,9 @@ base::Status ShowLabels(StatusScreen& screen);
 
 // The counter updates: each blanks its counter's cells and shows the new value.
 base::Status ShowUsersToGo(StatusScreen& screen, int16_t users_to_go);
+// The countdown as every record shows it: true when it went well with nothing pending, else
+// `failed` holds the Status; a record that goes well makes none.
+bool ShowUsersToGo(StatusScreen& screen, int16_t users_to_go, base::Status* failed);
 base::Status ShowFreeGiven(StatusScreen& screen, int16_t free_given);
 base::Status ShowExpiredCount(StatusScreen& screen, int16_t expired_count);
 

@@ -138,6 +138,19 @@ TEST_F(ScreenTest, CountdownBlanksCellsFourteenToNineteenBeforeEachValue) {
   }
 }
 
+// The counters' digits are made by the screen itself: every value a counter can hold, each
+// digit in its place, counting down as the countdown does (from -10000 on the number runs one
+// cell past the blanks, to column 20).
+TEST_F(ScreenTest, CountdownShowsEveryValueACounterCanHold) {
+  ASSERT_TRUE(run::ClearScreen(screen).ok());
+  console::MoveTo(con, 1, 4);
+  ASSERT_TRUE(run::ShowLabels(screen).ok());
+  for (int value = 32767; value >= -32768; --value) {
+    ASSERT_TRUE(run::ShowUsersToGo(screen, static_cast<int16_t>(value)).ok());
+    ASSERT_EQ(RowText(con, 4), "Users To Go:  " + std::to_string(value)) << value;
+  }
+}
+
 TEST_F(ScreenTest, FreeGrantCounterTakesTheColourInEffect) {
   ASSERT_TRUE(run::ClearScreen(screen).ok());
   console::MoveTo(con, 1, 4);
