@@ -161,6 +161,10 @@ bool HeldInAConsoleWrite(int pid) {
   return false;
 }
 
+// The run gives a held write half a second; the tests wait several seconds, so that a machine
+// busy with the other tests cannot make a run that ends look like one held for ever.
+constexpr int kEndsWithin = 5000;
+
 // Waits up to `milliseconds` for process `pid` to end by itself, and leaves it to be waited for;
 // its exit status, or -1 if it has not ended.
 int EndedWithin(int pid, int milliseconds) {
@@ -223,7 +227,7 @@ TEST_P(SignalOnStoppedTerminal, EndsTheRunWithoutWaitingForTheTerminal) {
   }
   const bool held = HeldInAConsoleWrite(run.pid);
   kill(run.pid, c.signal);
-  const int ended = EndedWithin(run.pid, 1500);
+  const int ended = EndedWithin(run.pid, kEndsWithin);
   // The terminal goes on; a run that did not end is then ended.
   if (c.typed) {
     ASSERT_EQ(write(run.master, "\x11", 1), 1);
@@ -263,7 +267,7 @@ TEST(HeldConsoleWrite, IsCutShortWhenTheEndingsTimeIsUp) {
   }
   ASSERT_TRUE(FileExists(held)) << "the run never came to its second console write";
   kill(run.pid, SIGTERM);
-  const int ended = EndedWithin(run.pid, 1500);
+  const int ended = EndedWithin(run.pid, kEndsWithin);
   if (ended == -1) kill(run.pid, SIGKILL);
   const testing_support::ProcessResult result = testing_support::FinishOnTerminal(run);
   const std::string modes_after = testing_support::TerminalModes(run);
