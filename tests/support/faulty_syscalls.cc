@@ -103,8 +103,21 @@ bool Strikes(Call call, Role role, bool standard_stream) {
 bool StrikesOn(Call call, int fd) { return Strikes(call, RoleOf(fd), fd >= 0 && fd < 3); }
 
 // A write held as on a stopped terminal: it waits until a signal's handler has run, and fails.
-ssize_t Held() {
-  ::pause();
+// With `marker`, the file a test waits for is made first, the signals blocked meanwhile, so that
+// one the test sends once it sees the file is never handled before the wait begins (and the
+// wait then never ends).
+ssize_t Held(const std::string& marker = "") {
+  sigset_t blocked;
+  sigset_t before;
+  sigemptyset(&blocked);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGALRM}) sigaddset(&blocked, signal);
+  ::sigprocmask(SIG_BLOCK, &blocked, &before);
+  if (!marker.empty()) {
+    int made = ::open(marker.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (made >= 0) ::close(made);
+  }
+  ::sigsuspend(&before);
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
   errno = EINTR;
   return -1;
 }
@@ -259,9 +272,7 @@ ssize_t Write(int fd, const void* data, size_t size) {
   if (testing_support::StrikesOn(Call::kWrite, fd)) {
     if (!g_fault->held.empty()) {
       g_held_fd = fd;
-      int made = ::open(g_fault->held.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-      if (made >= 0) ::close(made);
-      return testing_support::Held();
+      return testing_support::Held(g_fault->held);
     }
     if (g_fault->error != 0) {
       errno = g_fault->error;
