@@ -48,19 +48,6 @@ std::string LinesOf(std::string_view text, std::string_view prefix, std::string_
   return kept;
 }
 
-// True for the run's completed line, "lapsekeeper: 2026-12-24 03:00:01 completed: ...".
-bool IsCompletedLine(std::string_view line) {
-  constexpr std::string_view kPrefix = "lapsekeeper: ";
-  if (line.substr(0, kPrefix.size()) != kPrefix) return false;
-  line.remove_prefix(kPrefix.size());
-  const size_t words = line.find(" completed: ");
-  if (words == std::string_view::npos) return false;
-  for (char c : line.substr(0, words)) {
-    if (!((c >= '0' && c <= '9') || c == '-' || c == ':' || c == ' ')) return false;
-  }
-  return true;
-}
-
 // The lines of the run's events (--events) in `output`, "record ..." and "totals: ...", and the
 // rest.
 void SplitEvents(std::string_view output, std::string* events, std::string* rest) {
@@ -81,7 +68,10 @@ std::string WithoutCompleted(std::string_view lines) {
     const std::string_view line =
         lines.substr(0, end == std::string_view::npos ? lines.size() : end + 1);
     lines.remove_prefix(line.size());
-    if (!IsCompletedLine(line)) kept += line;
+    constexpr std::string_view kPrefix = "lapsekeeper: ";
+    const bool completed =
+        line.substr(0, kPrefix.size()) == kPrefix && IsCompletedLine(line.substr(kPrefix.size()));
+    if (!completed) kept += line;
   }
   return kept;
 }

@@ -26,17 +26,6 @@ bool LeadingNumber(std::string_view text, int* value) {
   return true;
 }
 
-// "2026-12-22 03:00:01 completed: ", as the run's completed line begins after its prefix.
-bool IsCompletedLine(std::string_view line) {
-  constexpr std::string_view kWhen = "dddd-dd-dd dd:dd:dd";
-  if (line.size() < kWhen.size()) return false;
-  for (size_t i = 0; i < kWhen.size(); ++i) {
-    const bool digit = line[i] >= '0' && line[i] <= '9';
-    if (kWhen[i] == 'd' ? !digit : line[i] != kWhen[i]) return false;
-  }
-  return StartsWith(line.substr(kWhen.size()), " completed: ");
-}
-
 // The exit status of one line of the run's ending (after "lapsekeeper: "), as the program
 // ends with it; false for any other line.
 bool EndingOfLine(std::string_view line, int* status) {
@@ -76,6 +65,17 @@ bool EndingOfLine(std::string_view line, int* status) {
 }
 
 }  // namespace
+
+// "2026-12-22 03:00:01 completed: ", as the run's completed line begins after its prefix.
+bool IsCompletedLine(std::string_view line) {
+  constexpr std::string_view kWhen = "dddd-dd-dd dd:dd:dd";
+  if (line.size() < kWhen.size()) return false;
+  for (size_t i = 0; i < kWhen.size(); ++i) {
+    const bool digit = line[i] >= '0' && line[i] <= '9';
+    if (kWhen[i] == 'd' ? !digit : line[i] != kWhen[i]) return false;
+  }
+  return StartsWith(line.substr(kWhen.size()), " completed: ");
+}
 
 bool EndingOnScreen(std::string_view screen, int* status) {
   constexpr std::string_view kPrefix = "lapsekeeper: ";

@@ -25,6 +25,10 @@ NightState StateOf(const Night& night, int* status);
 // as "lapsekeeper: 2026-12-22 03:00:01 completed: ..." for 0; false when it holds none.
 bool EndingOnScreen(std::string_view screen, int* status);
 
+// True for the run's completed line after its "lapsekeeper: " prefix:
+// "2026-12-22 03:00:01 completed: ...".
+bool IsCompletedLine(std::string_view line);
+
 // Records, synced, that the night's run ended with `status` (0 to 255): `ran`. The job calls it
 // right after the run exits, before the copies from after. 73 when it cannot be written.
 base::Status RecordRunEnding(const Night& night, int status);
